@@ -1,0 +1,181 @@
+#include "run_trel.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace {
+
+void remove_tree(const std::string& path)
+{
+    if (DIR* d = opendir(path.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name == "." || name == "..")
+                continue;
+            std::string child = path + "/" + name;
+            struct stat st;
+            if (lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                remove_tree(child);
+            else
+                unlink(child.c_str());
+        }
+        closedir(d);
+    }
+    rmdir(path.c_str());
+}
+
+}  // namespace
+
+scratch_dir::scratch_dir()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/trel-test-XXXXXX";
+    if (mkdtemp(templ.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    path_ = templ;
+}
+
+scratch_dir::~scratch_dir()
+{
+    remove_tree(path_);
+}
+
+void scratch_dir::write(const std::string& name, const std::string& content) const
+{
+    std::ofstream f(file(name), std::ios::binary);
+    f << content;
+}
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::string scratch_dir::read(const std::string& name) const
+{
+    return slurp(file(name));
+}
+
+bool scratch_dir::exists(const std::string& name) const
+{
+    return access(file(name).c_str(), F_OK) == 0;
+}
+
+std::vector<std::string> scratch_dir::list() const
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(path_.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+trel_result run_trel(const std::vector<std::string>& args, const std::string& dir,
+                     const run_options& options)
+{
+    std::map<std::string, std::string> env = {
+        {"PATH", "/usr/bin:/bin"},
+        {"LANG", "C"},
+    };
+    if (options.catalog)
+        env["ORVHOME"] = TREL_BUILD_DIR;
+    for (const auto& [k, v] : options.env)
+        env[k] = v;
+    std::vector<std::string> env_strings;
+    for (const auto& [k, v] : env)
+        env_strings.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (auto& s : env_strings)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+
+    std::vector<std::string> argv_strings = {TREL_BINARY};
+    argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& s : argv_strings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    char out_name[] = "/tmp/trel-out-XXXXXX";
+    char err_name[] = "/tmp/trel-err-XXXXXX";
+    int out_fd = mkstemp(out_name);
+    int err_fd = mkstemp(err_name);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+    posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
+    pid_t pid;
+    trel_result result;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int wstatus = 0;
+        waitpid(pid, &wstatus, 0);
+        result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(out_fd);
+    close(err_fd);
+    result.out = slurp(out_name);
+    result.err = slurp(err_name);
+    unlink(out_name);
+    unlink(err_name);
+    return result;
+}
+
+std::string banner(const std::string& text)
+{
+    std::string blanks(86, ' ');
+    return blanks + "\n  ** " + text + " **  \n" + blanks + "\n";
+}
+
+const std::string help_hint = "\nFM0022(I) For help: trel -h\n\n";
+
+const std::string full_usage =
+    "\n"
+    "FM0009(I) Usage:\n\n"
+    "To make changes to entries:\n"
+    "trel [-c catalog] [-d DSN] [-D DSN] [-f filename] [-F filename]\n"
+    "\t[-g n] [-G n] -i File_Map1 [-o File_Map2] [-n|-p|-P]\n"
+    "\t[-t type] [-T type]\n"
+    "\n"
+    "To erase entries:\n"
+    "trel [-c catalog] [-d DSN] -e [-f filename] [-g n] -i File_Map1\n"
+    "\t[-o File_Map2] [-p] [-t type]\n"
+    "\n"
+    "To make changes using a VSAM table:\n"
+    "trel -i File_Map1 [-o File_Map2] [-p|-P]\n"
+    "\t{-V VSAM_Table | -v VSAM_Table}\n"
+    "\n"
+    "To make changes using a GDG table:\n"
+    "trel -i File_Map1 -N GDG_Table [-o File_Map2] [-p|-P]\n"
+    "\n"
+    "To make changes using a Record Descriptor table:\n"
+    "trel -i File_Map1 [-o File_Map2] [-p|-P] -r Record_Descriptor_Table\n"
+    "\t-R Directory_Pathname\n"
+    "\n"
+    "To perform directory/file integrity check:\n"
+    "trel -i File_Map1 -K [-x|-y]\n"
+    "\n";

@@ -1,0 +1,54 @@
+// Runs build/trel as a process in a scratch directory and captures what it
+// printed, its exit status and the files it left.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct trel_result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+class scratch_dir {
+public:
+    scratch_dir();
+    ~scratch_dir();
+    scratch_dir(const scratch_dir&) = delete;
+    scratch_dir& operator=(const scratch_dir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    void write(const std::string& name, const std::string& content) const;
+    std::string read(const std::string& name) const;
+    bool exists(const std::string& name) const;
+    // The names in the directory, sorted, without "." and "..".
+    std::vector<std::string> list() const;
+
+private:
+    std::string path_;
+};
+
+struct run_options {
+    bool catalog = true;  // ORVHOME names the build's compiled catalog
+    std::map<std::string, std::string> env;  // more environment, or overrides
+};
+
+// Runs trel with the arguments (argv[0] not included) in the directory.
+trel_result run_trel(const std::vector<std::string>& args, const std::string& dir,
+                     const run_options& options = {});
+
+// The three-line banner of a message text on standard error.
+std::string banner(const std::string& text);
+
+// What a refusal without -h prints after its message: an empty line, the
+// help hint and an empty line.
+extern const std::string help_hint;
+// The full usage (after -h), from the empty line on.
+extern const std::string full_usage;
+
+std::string slurp(const std::string& path);
