@@ -25,34 +25,71 @@ const int overlong_field_message[FIELD_COUNT] = {26, 33, 35, 37, 41, 43};
 
 }  // namespace
 
-void filemap_entry::set(int field, std::string value)
+std::string_view filemap_entry::as_read(int field) const
 {
-    if (!extra)
-        extra = std::make_unique<entry_extra>();
-    extra->value[field] = std::move(value);
-    extra->owned |= 1u << field;
+    const char* p = line;
+    for (int i = 0; i < field; ++i)
+        p = std::strchr(p, ';') + 1;
+    const char* semi = std::strchr(p, ';');
+    return std::string_view(p, static_cast<std::size_t>(semi - p));
 }
+
+void filemap_entry::set(int field, std::string_view value)
+{
+    std::size_t total = fields_text().size() - length[field] + value.size();
+    std::unique_ptr<char[]> next(new char[total]);
+    char* out = next.get();
+    for (int i = 0; i < FIELD_COUNT; ++i) {
+        std::string_view v = i == field ? value : get(i);
+        std::memcpy(out, v.data(), v.size());
+        out += v.size();
+        *out++ = ';';
+    }
+    rebuilt = std::move(next);
+    length[field] = static_cast<std::uint16_t>(value.size());
+}
+
+namespace {
+
+struct entry_splits {
+    const filemap_entry* owner = nullptr;
+    bool dataset_done = false;
+    bool pathname_done = false;
+    std::vector<std::string> dataset_field;
+    std::vector<std::string> pathname_field;
+};
+entry_splits splits;
+
+entry_splits& splits_of(const filemap_entry* entry)
+{
+    if (splits.owner != entry) {
+        splits.owner = entry;
+        splits.dataset_done = false;
+        splits.pathname_done = false;
+    }
+    return splits;
+}
+
+}  // namespace
 
 std::vector<std::string>& filemap_entry::dataset_field()
 {
-    if (!extra)
-        extra = std::make_unique<entry_extra>();
-    if (!extra->dataset_split) {
-        extra->dataset_field = split_dataset_name(as_read(FIELD_DATASET));
-        extra->dataset_split = true;
+    entry_splits& s = splits_of(this);
+    if (!s.dataset_done) {
+        s.dataset_field = split_dataset_name(as_read(FIELD_DATASET));
+        s.dataset_done = true;
     }
-    return extra->dataset_field;
+    return s.dataset_field;
 }
 
 std::vector<std::string>& filemap_entry::pathname_field()
 {
-    if (!extra)
-        extra = std::make_unique<entry_extra>();
-    if (!extra->pathname_split) {
-        extra->pathname_field = split_pathname(as_read(FIELD_PATHNAME));
-        extra->pathname_split = true;
+    entry_splits& s = splits_of(this);
+    if (!s.pathname_done) {
+        s.pathname_field = split_pathname(as_read(FIELD_PATHNAME));
+        s.pathname_done = true;
     }
-    return extra->pathname_field;
+    return s.pathname_field;
 }
 
 void orv_initialize_list()
@@ -375,14 +412,7 @@ void orv_write_file_map()
     for (const auto& entry : filemap_list) {
         if (entry.deleted)
             continue;
-        if (entry.unchanged_text()) {
-            out.write(entry.text_as_read());
-        } else {
-            for (int field = 0; field < FIELD_COUNT; ++field) {
-                out.write(entry.get(field));
-                out.write(";");
-            }
-        }
+        out.write(entry.fields_text());
         out.write("\n");
     }
     out.commit();

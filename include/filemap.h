@@ -21,41 +21,27 @@ enum filemap_field {
 inline constexpr std::size_t field_limit[FIELD_COUNT] = {64, 10, 3, 1024, 1024, 4};
 inline constexpr int max_name_parts = 32;
 
-// Replaced values and the splits of an entry, made only for entries that a
-// step changes or rebuilds: most entries of a large map never need them.
-struct entry_extra {
-    std::string value[FIELD_COUNT];
-    unsigned owned = 0;  // bit i: value[i] replaces the field as read
-    bool dataset_split = false;
-    bool pathname_split = false;
-    std::vector<std::string> dataset_field;
-    std::vector<std::string> pathname_field;
-};
-
-// One accepted File_Map line. The fields as read stay views into the loaded
-// map (they stand one after another, each ended by ";"); a field that a step
-// replaces is held in `extra`.
+// One accepted File_Map line. Its six fields stand one after another, each
+// ended by ";", in the loaded map; an entry whose field a step replaces gets
+// a text of its own, so unchanged entries cost no more than a few lengths.
 struct filemap_entry {
-    const char* line = nullptr;
-    std::uint16_t length[FIELD_COUNT] = {};
+    const char* line = nullptr;            // the line as read
+    std::unique_ptr<char[]> rebuilt;       // the current text, once a field was replaced
+    std::uint16_t length[FIELD_COUNT] = {};  // lengths of the current fields
     std::uint8_t changed = 0;
     std::uint8_t deleted = 0;
-    std::unique_ptr<entry_extra> extra;
 
-    std::string_view as_read(int field) const
+    const char* text() const { return rebuilt ? rebuilt.get() : line; }
+    std::string_view get(int field) const
     {
         std::size_t offset = 0;
         for (int i = 0; i < field; ++i)
             offset += length[i] + 1u;
-        return std::string_view(line + offset, length[field]);
+        return std::string_view(text() + offset, length[field]);
     }
-    std::string_view get(int field) const
-    {
-        if (extra && (extra->owned & (1u << field)))
-            return extra->value[field];
-        return as_read(field);
-    }
-    void set(int field, std::string value);
+    // The field as it stood in the input map, whatever a step replaced since.
+    std::string_view as_read(int field) const;
+    void set(int field, std::string_view value);
 
     std::string_view dataset() const { return get(FIELD_DATASET); }
     std::string_view catalog() const { return get(FIELD_CATALOG); }
@@ -65,19 +51,20 @@ struct filemap_entry {
     std::string_view gdgnum() const { return get(FIELD_GDGNUM); }
 
     // The dataset name as read, split into its parts, and the path name as
-    // read, split into its components; made on first use, never split again,
-    // and open to in-place changes that later references see.
+    // read, split into its components; never split again, and open to
+    // in-place changes that later references of the same entry see. Only the
+    // entry being worked on keeps its splits: the steps that use them finish
+    // one entry before they take the next.
     std::vector<std::string>& dataset_field();
     std::vector<std::string>& pathname_field();
 
-    // The whole line as read up to its sixth ";", when no field was replaced.
-    bool unchanged_text() const { return !extra || extra->owned == 0; }
-    std::string_view text_as_read() const
+    // The current line up to its sixth ";", as the writer puts it out.
+    std::string_view fields_text() const
     {
         std::size_t n = FIELD_COUNT;
         for (auto l : length)
             n += l;
-        return std::string_view(line, n);
+        return std::string_view(text(), n);
     }
 
     bool is_library() const { return catalog() == "__LIB"; }
