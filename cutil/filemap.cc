@@ -1,9 +1,11 @@
 #include "filemap.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,9 +18,26 @@ int h_locked = 0;
 
 namespace {
 
-// The loaded map; entries keep views into it until the process ends.
-std::unique_ptr<char[]> map_buffer;
+// The loaded map; entries keep views into it until the process ends, so it
+// is never released.
+char* map_buffer = nullptr;
 std::size_t map_size = 0;
+
+// Storage for the whole map in one piece, asked for directly from the system
+// in huge pages where it can have them: a map of a million entries is read in
+// a fraction of the time that small pages need.
+char* map_storage(std::size_t size)
+{
+    const std::size_t huge = std::size_t(2) << 20;
+    std::size_t length = (size + huge - 1) / huge * huge + huge;
+    void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    auto base = reinterpret_cast<std::uintptr_t>(p);
+    auto aligned = (base + huge - 1) / huge * huge;
+    ::madvise(reinterpret_cast<void*>(aligned), length - (aligned - base), MADV_HUGEPAGE);
+    return reinterpret_cast<char*>(aligned);
+}
 
 const int invalid_field_message[FIELD_COUNT] = {25, 32, 34, 36, 40, 42};
 const int overlong_field_message[FIELD_COUNT] = {26, 33, 35, 37, 41, 43};
@@ -134,6 +153,14 @@ std::vector<std::string> split_dataset_name(std::string_view name)
 
 char dataset_part_overflow(std::string_view name)
 {
+    // Fewer separators than parts allowed cannot overflow; most names are short.
+    if (name.size() < max_name_parts)
+        return 0;
+    int separators = 0;
+    for (char c : name)
+        separators += (c == '.') | (c == '(') | (c == ')');
+    if (separators < max_name_parts)
+        return 0;
     int parts = 1;
     bool in_variable = false;
     for (char c : name) {
@@ -180,21 +207,21 @@ void read_whole_file(int fd)
     struct stat st;
     std::size_t capacity = 1 << 16;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        capacity = static_cast<std::size_t>(st.st_size) + 1;
+        capacity = static_cast<std::size_t>(st.st_size) + 2;  // room to see the end
     set_alloc_site(24, static_cast<long>(capacity));
-    map_buffer.reset(new char[capacity]);
+    map_buffer = map_storage(capacity);
     map_size = 0;
     for (;;) {
         if (map_size + 1 >= capacity) {
             // A file that grows while read, or one that is not regular.
             std::size_t bigger = capacity * 2;
             set_alloc_site(24, static_cast<long>(bigger));
-            std::unique_ptr<char[]> grown(new char[bigger]);
-            std::memcpy(grown.get(), map_buffer.get(), map_size);
-            map_buffer = std::move(grown);
+            char* grown = map_storage(bigger);
+            std::memcpy(grown, map_buffer, map_size);
+            map_buffer = grown;  // the smaller piece is not worth returning
             capacity = bigger;
         }
-        ssize_t n = ::read(fd, map_buffer.get() + map_size, capacity - 1 - map_size);
+        ssize_t n = ::read(fd, map_buffer + map_size, capacity - 1 - map_size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -209,19 +236,47 @@ void read_whole_file(int fd)
     map_buffer[map_size] = '\0';
 }
 
-// Takes the six fields of a data line; false when a separator is missing.
-bool take_fields(filemap_entry& entry, const char* line, const char* end, int lineno)
+// Bytes equal to zero in v: exact, one high bit per such byte.
+inline std::uint64_t zero_bytes(std::uint64_t v)
+{
+    const std::uint64_t low7 = 0x7f7f7f7f7f7f7f7full;
+    return ~(((v & low7) + low7) | v | low7);
+}
+
+// The first ";", newline or NUL from p on, eight bytes at a time. The map
+// always ends with a NUL and the storage behind it is readable.
+inline const char* find_separator(const char* p)
+{
+    const std::uint64_t ones = 0x0101010101010101ull;
+    for (;;) {
+        std::uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        std::uint64_t hits = zero_bytes(v ^ (ones * ';')) | zero_bytes(v ^ (ones * '\n')) | zero_bytes(v);
+        if (hits != 0) {
+            if constexpr (std::endian::native == std::endian::little)
+                return p + std::countr_zero(hits) / 8;
+            else
+                return p + std::countl_zero(hits) / 8;
+        }
+        p += sizeof v;
+    }
+}
+
+// Takes the six fields of the data line at `line`; false when a separator is
+// missing. Sets `stop` to where the line's text ends or its sixth ";" is.
+bool take_fields(filemap_entry& entry, const char* line, int lineno, const char*& stop)
 {
     const char* p = line;
     for (int field = 0; field < FIELD_COUNT; ++field) {
-        const char* semi = static_cast<const char*>(std::memchr(p, ';', end - p));
-        if (semi == nullptr) {
+        const char* q = find_separator(p);
+        if (*q != ';') {
+            stop = q;
             ORV_TRACE("orv_load_file_map line %d: no separator for field %d", lineno, field + 1);
             orv_report(invalid_field_message[field], h_fileinput.c_str(), lineno);
             err_WARNING_flag = 1;
             return false;
         }
-        std::size_t len = static_cast<std::size_t>(semi - p);
+        std::size_t len = static_cast<std::size_t>(q - p);
         if (len > field_limit[field]) {
             std::string value(p, len);
             orv_abort(overlong_field_message[field], value.c_str(), static_cast<int>(field_limit[field]));
@@ -234,8 +289,9 @@ bool take_fields(filemap_entry& entry, const char* line, const char* end, int li
                 orv_abort(at == '.' ? 28 : 30, value.c_str(), max_name_parts);
             }
         }
-        p = semi + 1;
+        p = q + 1;
     }
+    stop = p;
     return true;
 }
 
@@ -253,35 +309,28 @@ void orv_load_file_map()
     orv_initialize_list();
     orv_lock_filemap();
 
-    const char* data = map_buffer.get();
+    const char* data = map_buffer;
     const char* const data_end = data + map_size;
     std::size_t lines = 1;
     for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', data_end - p))); ++p)
         ++lines;
     set_alloc_site(24, static_cast<long>(sizeof(filemap_entry)));
     filemap_list.reserve(lines);
-    // A line's text ends at a NUL byte, as it does for the C string functions.
-    const bool has_nul = std::memchr(data, '\0', map_size) != nullptr;
-
     int lineno = 0;
     for (const char* line = data; line < data_end;) {
-        const char* nl = static_cast<const char*>(std::memchr(line, '\n', data_end - line));
-        const char* end = nl ? nl : data_end;
-        const char* next = nl ? nl + 1 : data_end;
         ++lineno;
-        if (has_nul) {
-            if (const char* z = static_cast<const char*>(std::memchr(line, '\0', end - line)))
-                end = z;
+        const char* stop = line;
+        if (*line != '\n' && *line != '\r' && *line != '#') {
+            filemap_entry entry;
+            entry.line = line;
+            if (take_fields(entry, line, lineno, stop))
+                filemap_list.push_back(std::move(entry));
         }
-        if (*line == '\n' || *line == '\r' || *line == '#') {
-            line = next;
-            continue;
-        }
-        filemap_entry entry;
-        entry.line = line;
-        if (take_fields(entry, line, end, lineno))
-            filemap_list.push_back(std::move(entry));
-        line = next;
+        // The rest of the line is ignored: what follows the sixth ";", and
+        // anything behind a NUL byte.
+        const char* nl = *stop == '\n' ? stop
+                                        : static_cast<const char*>(std::memchr(stop, '\n', data_end - stop));
+        line = nl ? nl + 1 : data_end;
     }
     orv_unlock_filemap();
     ORV_TRACE("orv_load_file_map return OK, %zu entries", filemap_list.size());
