@@ -343,6 +343,14 @@ TEST(VsamTable, CannotBeOpened)
                              banner("FM00" + number +
                                     "(S) ERROR accessing input file no.tab for VSAM, errno=2. Command aborted."));
         EXPECT_EQ(r.status, 2);
+
+        // A directory opens but cannot be read: reported like a failed open.
+        r = run_trel({"-i", "in.map", option, ".", "-p"}, dir.path());
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "fopen(): Is a directory\n" +
+                             banner("FM00" + number +
+                                    "(S) ERROR accessing input file . for VSAM, errno=21. Command aborted."));
+        EXPECT_EQ(r.status, 2);
     }
 }
 
