@@ -1,7 +1,265 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "console.h"
+#include "options.h"
 #include "steps.h"
 
-void orv_load_vsamfile() { step_not_built("The VSAM action"); }
-void orv_load_vsamcedafile() { step_not_built("The VSAM_CEDA action"); }
-void orv_compare_filemap_and_vsam() { step_not_built("The VSAM comparison"); }
-void orv_update_filemap_for_vsam() { step_not_built("The VSAM update"); }
+// One file definition of the VSAM table: the name the transaction system
+// knows the file by, and the dataset name the map uses.
+struct vsam_entry {
+    std::string file;
+    std::string dsname;
+};
+
+// The VSAM table, in the order of the table file.
+std::vector<vsam_entry> vsam_list;
+
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+// The whole table file; a failure to read it is reported as a failure to open
+// it, with the reader's message.
+std::string read_table(int message)
+{
+    const char* name = h_vsamfile_in.c_str();
+    int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        int err = errno;
+        orv_abort_sys("fopen()", err, message, name, err);
+    }
+    struct stat st;
+    std::size_t capacity = 1 << 16;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        capacity = static_cast<std::size_t>(st.st_size) + 1;
+    std::string data;
+    std::size_t size = 0;
+    for (;;) {
+        if (size == data.size()) {
+            // A file that grows while read, or one that is not regular.
+            std::size_t bigger = std::max(capacity, data.size() * 2);
+            set_alloc_site(24, static_cast<long>(bigger));
+            data.resize(bigger);
+        }
+        ssize_t n = ::read(fd, data.data() + size, data.size() - size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            int err = errno;
+            ::close(fd);
+            orv_abort_sys("fopen()", err, message, name, err);
+        }
+        if (n == 0)
+            break;
+        size += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    data.resize(size);
+    return data;
+}
+
+// Calls f with each line of the table, its line end included when it has
+// one; like a C string, a line's text stops at a NUL byte.
+template <class F>
+void for_each_line(std::string_view data, F&& f)
+{
+    while (!data.empty()) {
+        std::size_t nl = data.find('\n');
+        std::size_t length = nl == npos ? data.size() : nl + 1;
+        std::string_view line = data.substr(0, length);
+        line = line.substr(0, line.find('\0'));
+        f(line);
+        data.remove_prefix(length);
+    }
+}
+
+// The map entries by dataset name; the VSAM steps change no dataset name, so
+// one index serves the comparison and the update.
+const dataset_index& map_index()
+{
+    static dataset_index index;
+    static bool built = false;
+    if (!built) {
+        set_alloc_site(24, static_cast<long>(filemap_list.size() * 3 * sizeof(std::uint32_t)));
+        index.build();
+        built = true;
+    }
+    return index;
+}
+
+}  // namespace
+
+void orv_load_vsamfile()
+{
+    ORV_TRACE("orv_load_vsamfile begin, file %s", h_vsamfile_in.c_str());
+    const std::string data = read_table(54);
+
+    enum { ORV_FALSE, DATASET, DSNAME } VSAM_ENT_NAME = ORV_FALSE;
+    bool in_macro = false;
+    vsam_entry unlisted;          // the current entry until its DSNAME= is read
+    std::size_t listed_at = npos;  // then its place in the table
+    auto current = [&]() -> vsam_entry& { return listed_at == npos ? unlisted : vsam_list[listed_at]; };
+
+    int lineno = 0;
+    for_each_line(data, [&](std::string_view line) {
+        ++lineno;
+        if (line.find("DFHFCT") != npos) {
+            const std::string label(line.substr(0, line.find(' ')));
+            ORV_TRACE("orv_load_vsamfile line %d: macro %s", lineno, label.c_str());
+            // Macros before the first complete definition, such as the
+            // table's opening one, carry no file and are not tested.
+            if (!vsam_list.empty()) {
+                const vsam_entry& previous = current();
+                if (VSAM_ENT_NAME == ORV_FALSE)
+                    orv_abort(57, label.c_str());
+                if (previous.file.empty())
+                    orv_abort(55, label.c_str());
+                if (previous.dsname.empty())
+                    orv_abort(56, label.c_str());
+            }
+            VSAM_ENT_NAME = ORV_FALSE;
+            set_alloc_site(58, static_cast<long>(sizeof(vsam_entry)));
+            unlisted = vsam_entry{};
+            listed_at = npos;
+            in_macro = true;
+        }
+
+        std::string_view text = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+        if (!text.starts_with("DATASET=") && !text.starts_with("DSNAME="))
+            return;
+        if (!in_macro) {
+            ORV_TRACE("orv_load_vsamfile line %d: operand before the first macro ignored", lineno);
+            return;
+        }
+        const bool is_dataset = line.find("DATASET=") != npos;
+        VSAM_ENT_NAME = is_dataset ? DATASET : DSNAME;
+        std::string_view value = line.substr(line.find('=') + 1);
+        value = value.substr(0, std::min(value.find_first_of("\n\t, \r"), value.size()));
+
+        if (is_dataset) {
+            if (value.empty())
+                orv_abort(60, lineno);
+            set_alloc_site(59, static_cast<long>(value.size() + 1));
+            current().file = value;
+        } else {
+            if (value.empty())
+                orv_abort(62, lineno);
+            set_alloc_site(61, static_cast<long>(value.size() + 1));
+            // A second DSNAME= of the macro replaces the first: the entry is
+            // listed once.
+            current().dsname = value;
+            if (listed_at == npos) {
+                set_alloc_site(58, static_cast<long>(sizeof(vsam_entry)));
+                vsam_list.push_back(std::move(unlisted));
+                listed_at = vsam_list.size() - 1;
+            }
+        }
+        ORV_TRACE("orv_load_vsamfile line %d: %s %s", lineno, is_dataset ? "DATASET" : "DSNAME",
+                  std::string(value).c_str());
+    });
+
+    // The last macro is tested by no following macro line; a listed entry
+    // without its file cannot be applied to the map.
+    if (listed_at != npos && vsam_list[listed_at].file.empty())
+        orv_abort(55, "");
+    ORV_TRACE("orv_load_vsamfile return OK, %zu entries", vsam_list.size());
+}
+
+void orv_load_vsamcedafile()
+{
+    ORV_TRACE("orv_load_vsamcedafile begin, file %s", h_vsamfile_in.c_str());
+    const std::string data = read_table(44);
+
+    std::string pending_file;  // empty: no file pending
+    int lineno = 0;
+    for_each_line(data, [&](std::string_view line) {
+        ++lineno;
+        std::string_view text = line.substr(std::min(line.find_first_not_of(" \t-"), line.size()));
+        if (text.starts_with("FILE(")) {
+            std::size_t close = text.find(')', 5);
+            if (close == npos)
+                orv_abort(47, lineno, std::string(text).c_str());
+            if (!pending_file.empty())
+                orv_abort(45, lineno, std::string(text.substr(0, close)).c_str());
+            set_alloc_site(53, static_cast<long>(close - 5 + 1));
+            pending_file = text.substr(5, close - 5);
+            ORV_TRACE("orv_load_vsamcedafile line %d: file %s", lineno, pending_file.c_str());
+        } else if (text.starts_with("DSNAME(")) {
+            std::size_t close = text.find(')', 7);
+            if (close == npos)
+                orv_abort(50, lineno, std::string(text).c_str());
+            if (pending_file.empty())
+                orv_abort(48, lineno, std::string(text.substr(0, close)).c_str());
+            std::string_view value = text.substr(7, close - 7);
+            if (value.empty()) {
+                ORV_TRACE("orv_load_vsamcedafile line %d: empty dataset name, file %s dropped", lineno,
+                          pending_file.c_str());
+                pending_file.clear();
+                return;
+            }
+            set_alloc_site(51, static_cast<long>(sizeof(vsam_entry)));
+            vsam_list.emplace_back();
+            set_alloc_site(52, static_cast<long>(value.size() + 1));
+            vsam_list.back().dsname = value;
+            set_alloc_site(53, static_cast<long>(pending_file.size() + 1));
+            vsam_list.back().file = std::move(pending_file);
+            pending_file.clear();
+            ORV_TRACE("orv_load_vsamcedafile line %d: dataset %s", lineno, vsam_list.back().dsname.c_str());
+        }
+    });
+    ORV_TRACE("orv_load_vsamcedafile return OK, %zu entries", vsam_list.size());
+}
+
+void orv_compare_filemap_and_vsam()
+{
+    ORV_TRACE("orv_compare_filemap_and_vsam begin");
+    const dataset_index& index = map_index();
+    print_search_header();
+    bool found = false;
+    for (const auto& v : vsam_list) {
+        index.for_each(v.dsname, [&](const filemap_entry& entry) {
+            print_entry_line(entry);
+            found = true;
+        });
+    }
+    printline();
+    if (!found) {
+        ORV_TRACE("orv_compare_filemap_and_vsam no matching entry");
+        orv_stop(64, h_fileinput.c_str(), h_vsamfile_in.c_str());
+    }
+    ORV_TRACE("orv_compare_filemap_and_vsam return OK");
+}
+
+void orv_update_filemap_for_vsam()
+{
+    ORV_TRACE("orv_update_filemap_for_vsam begin");
+    const dataset_index& index = map_index();
+    long count = 0;
+    for (const auto& v : vsam_list) {
+        index.for_each(v.dsname, [&](filemap_entry& entry) {
+            if (v.file.size() > field_limit[FIELD_PATHNAME])
+                orv_abort(95, v.file.c_str(), static_cast<int>(field_limit[FIELD_PATHNAME]));
+            set_alloc_site(24, static_cast<long>(v.file.size() + 1));
+            if (entry.type() != "VS")
+                entry.set(FIELD_TYPE, "VS");
+            entry.set(FIELD_PATHNAME, v.file);
+            if (entry.gdgnum() != "0")
+                entry.set(FIELD_GDGNUM, "0");
+            entry.changed = 1;
+            ++count;
+        });
+    }
+    if (count == 0) {
+        ORV_TRACE("orv_update_filemap_for_vsam no matching entry");
+        orv_stop(63, h_fileinput.c_str(), h_vsamfile_in.c_str());
+    }
+    ORV_TRACE("orv_update_filemap_for_vsam return OK, %ld changes", count);
+}
