@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_trel.h"
+
+namespace {
+
+const std::string dirs_open =
+    "#----------------------- List of directories -----------------------------------\n";
+const std::string files_open =
+    "#----------------------- List of files -----------------------------------------\n";
+const std::string list_close =
+    "#-------------------------------------------------------------------------------\n";
+
+std::string lines(const std::vector<std::string>& items)
+{
+    std::string out;
+    for (const auto& item : items)
+        out += item + "\n";
+    return out;
+}
+
+std::string dir_list(const std::vector<std::string>& items)
+{
+    return dirs_open + lines(items) + list_close;
+}
+
+std::string file_list(const std::vector<std::string>& items)
+{
+    return files_open + lines(items) + list_close;
+}
+
+// A file entry of catalog CAT, or a library entry.
+std::string file(const std::string& dataset, const std::string& path, const std::string& gdg = "0")
+{
+    return dataset + ";CAT;FS;" + path + ";;" + gdg + ";\n";
+}
+
+std::string library(const std::string& dataset, const std::string& path)
+{
+    return dataset + ";__LIB;FS;" + path + ";;0;\n";
+}
+
+std::string vsam(const std::string& dataset, const std::string& path)
+{
+    return dataset + ";CAT;VS;" + path + ";;0;\n";
+}
+
+std::string multiple_dataset(const std::string& dataset)
+{
+    return "#\n# Warning dataset " + dataset + " is multiply defined in File_Map\n";
+}
+
+std::string multiple_file(const std::string& path, const std::string& first, const std::string& second)
+{
+    return "#\n# Warning file " + path + " is multiply defined in datasets " + first + " and " + second + "\n";
+}
+
+std::string multiple_directory(const std::string& path, const std::string& first, const std::string& second)
+{
+    return "#\n# Warning directory " + path + " is multiply defined in datasets " + first + " and " + second +
+           "\n";
+}
+
+// 141 and 146: first defined as file, then used as directory.
+std::string file_then_dir(const std::string& name, const std::string& ds1, const std::string& path1,
+                          const std::string& ds2, const std::string& path2)
+{
+    return "#\n# Warning '" + name + "' is defined as file in dataset " + ds1 + " (pathname " + path1 +
+           ") and as directory in dataset " + ds2 + " (pathname " + path2 + ") \n";
+}
+
+std::string dir_then_file(const std::string& name, const std::string& ds1, const std::string& path1,
+                          const std::string& ds2, const std::string& path2)
+{
+    return "#\n# Warning '" + name + "' is defined as directory in dataset " + ds1 + " (pathname " + path1 +
+           ") and as file in dataset " + ds2 + " (pathname " + path2 + ") \n";
+}
+
+struct check_case {
+    const char* name;
+    std::string map;
+    std::vector<std::string> options;  // after -i in.map -K
+    std::string out;
+};
+
+void run_cases(const std::vector<check_case>& cases)
+{
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_dir dir;
+        dir.write("in.map", c.map);
+        std::vector<std::string> args = {"-i", "in.map", "-K"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        auto r = run_trel(args, dir.path());
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(FileCheck, WarningBlocks)
+{
+    run_cases({
+        {"same dataset and mapped name", file("A", "/u/x") + file("A", "/u/x"), {}, multiple_dataset("A")},
+        {"file mapped twice", file("A", "/u/x") + file("B", "/u/x"), {}, multiple_file("/u/x", "A", "B")},
+        {"file becomes directory",
+         file("A", "/u/data/x") + file("B", "/u/data/x/y") + file("C", "/u/data/x/z"),
+         {"-y"},
+         file_then_dir("x", "A", "/u/data/x", "B", "/u/data/x/y") +
+             file_list({"/u/data/x/z", "/u/data/x/y"})},
+        {"the directory made from a file belongs to the entry that made it",
+         file("A", "/u/data/x") + file("B", "/u/data/x/y") + file("C", "/u/data/x"),
+         {},
+         file_then_dir("x", "A", "/u/data/x", "B", "/u/data/x/y") +
+             dir_then_file("x", "B", "/u/data/x/y", "C", "/u/data/x")},
+        {"directory then file", file("B", "/u/data/x/y") + file("A", "/u/data/x"), {"-y"},
+         dir_then_file("x", "B", "/u/data/x/y", "A", "/u/data/x") + file_list({"/u/data/x/y"})},
+        {"library mapped twice", library("L1", "/lib/one") + library("L2", "/lib/one"), {},
+         multiple_directory("/lib/one", "L1", "L2")},
+        {"library over a file", file("A", "/lib/one") + library("L", "/lib/one"), {"-x", "-y"},
+         file_then_dir("one", "A", "/lib/one", "L", "/lib/one") + dir_list({"/lib"}) + file_list({"/lib/one"})},
+        {"file over a library", library("L", "/lib/one") + file("A", "/lib/one"), {"-x", "-y"},
+         dir_then_file("one", "L", "/lib/one", "A", "/lib/one") + dir_list({"/lib/one"}) + file_list({})},
+        {"inner component of the root", file("A", "top") + file("B", "top/f"), {},
+         file_then_dir("top", "A", "top", "B", "top/f")},
+        {"each conflict has its block, in map order",
+         file("A", "/u/x") + file("B", "/u/x") + file("C", "/u/x") + file("A", "/u/x"), {},
+         multiple_file("/u/x", "A", "B") + multiple_file("/u/x", "A", "C") + multiple_dataset("A")},
+        {"names differing in case do not conflict", file("A", "/u/A") + file("B", "/u/a"), {"-y"},
+         file_list({"/u/a", "/u/A"})},
+        {"no conflict writes nothing", file("A", "/u/a/f1") + file("B", "/u/a/f2") + library("L", "/lib"), {},
+         ""},
+        {"VS entries take no part", file("A", "/u/x") + vsam("V", "/u/x") + vsam("W", "/u/x/y") + vsam("A", "/u/x"),
+         {"-x", "-y"}, dir_list({"/u"}) + file_list({"/u/x"})},
+        {"only the exact type VS is left out", file("A", "/u/x") + "B;CAT;VSX;/u/x;;0;\n", {},
+         multiple_file("/u/x", "A", "B")},
+    });
+}
+
+TEST(FileCheck, FirstRuleForTheLastComponentWins)
+{
+    run_cases({
+        {"same dataset before library over file", file("A", "/u/x") + library("A", "/u/x"), {},
+         multiple_dataset("A")},
+        {"same dataset before library over directory", library("L", "/u/x") + library("L", "/u/x"), {},
+         multiple_dataset("L")},
+        {"same dataset before file over directory", file("A", "/u/d/f") + file("A", "/u/d"), {},
+         multiple_dataset("A")},
+        {"library over an inner directory", file("A", "/u/d/f") + library("L", "/u/d"), {},
+         multiple_directory("/u/d", "A", "L")},
+        {"file over an inner directory", file("A", "/u/d/f") + file("B", "/u/d"), {},
+         dir_then_file("d", "A", "/u/d/f", "B", "/u/d")},
+        {"the found node keeps its type and entry",
+         file("A", "/u/x") + library("L", "/u/x") + file("B", "/u/x"), {"-x"},
+         file_then_dir("x", "A", "/u/x", "L", "/u/x") + multiple_file("/u/x", "A", "B") + dir_list({"/u"})},
+    });
+}
+
+TEST(FileCheck, ListOrders)
+{
+    const std::string two_dirs = file("A", "/u/a/f1") + file("B", "/u/a/f2") + file("C", "/u/b/g1");
+    const std::string around_subdir = file("A", "/d/f1") + file("B", "/d/s/g") + file("C", "/d/f2");
+    run_cases({
+        {"directories", two_dirs, {"-x"}, dir_list({"/u/b", "/u/a"})},
+        {"files", two_dirs, {"-y"}, file_list({"/u/b/g1", "/u/a/f2", "/u/a/f1"})},
+        {"directories before files whatever the option order", two_dirs, {"-y", "-x"},
+         dir_list({"/u/b", "/u/a"}) + file_list({"/u/b/g1", "/u/a/f2", "/u/a/f1"})},
+        {"directory written again after a subdirectory", around_subdir, {"-x", "-y"},
+         dir_list({"/d", "/d/s", "/d"}) + file_list({"/d/f2", "/d/s/g", "/d/f1"})},
+        {"warnings come before the lists", two_dirs + file("D", "/u/b/g1"), {"-x", "-y"},
+         multiple_file("/u/b/g1", "C", "D") + dir_list({"/u/b", "/u/a"}) +
+             file_list({"/u/b/g1", "/u/a/f2", "/u/a/f1"})},
+        {"a level runs in the reverse order of first occurrence",
+         file("A", "/p/x/1") + file("B", "/q/y") + file("C", "/p/z") + file("D", "/p/x/2"), {"-x", "-y"},
+         dir_list({"/q", "/p", "/p/x"}) + file_list({"/q/y", "/p/z", "/p/x/2", "/p/x/1"})},
+    });
+}
+
+TEST(FileCheck, LineForms)
+{
+    run_cases({
+        {"GDG entry", file("G", "/g/data", "5"), {"-x", "-y"}, dir_list({"/g"}) + file_list({"/g/data_00"})},
+        {"empty GDG number", file("G", "/g/data", ""), {"-y"}, file_list({"/g/data_00"})},
+        {"GDG number not exactly 0", file("G", "/g/a", "00") + file("H", "/g/b", " 0"), {"-y"},
+         file_list({"/g/b_00", "/g/a_00"})},
+        {"GDG number 0", file("G", "/g/data", "0"), {"-y"}, file_list({"/g/data"})},
+        {"library leaf", library("L", "/lib/one"), {"-x", "-y"}, dir_list({"/lib/one"}) + file_list({})},
+        {"library with files below", library("L", "/lib/one") + file("M", "/lib/one/m"), {"-x", "-y"},
+         dir_list({"/lib/one"}) + file_list({"/lib/one/m"})},
+        {"library leaf between files", file("A", "/l/f") + library("L", "/l/lib") + file("B", "/l/g"),
+         {"-x"}, dir_list({"/l", "/l/lib", "/l"})},
+        {"name without a slash", file("A", "data1"), {"-x", "-y"}, dir_list({"data1"}) + file_list({"data1"})},
+        {"relative name", file("A", "rel/data1"), {"-x", "-y"}, dir_list({"rel"}) + file_list({"rel/data1"})},
+        {"absolute name", file("A", "/a/b"), {"-x", "-y"}, dir_list({"/a"}) + file_list({"/a/b"})},
+        {"doubled slash", file("A", "a//b"), {"-x", "-y"}, dir_list({"a/"}) + file_list({"a//b"})},
+        {"trailing slash", file("A", "/u/"), {"-x", "-y"}, dir_list({"/u"}) + file_list({"/u/"})},
+        {"a//b and a/b are different", file("A", "a//b") + file("B", "a/b"), {"-y"},
+         file_list({"a/b", "a//b"})},
+        {"files in the root directory", file("A", "/f") + file("B", "/g"), {"-x", "-y"},
+         dir_list({"", ""}) + file_list({"/g", "/f"})},
+        {"empty mapped name", file("A", ""), {"-x", "-y"}, dir_list({""}) + file_list({""})},
+    });
+}
+
+TEST(FileCheck, EmptyTree)
+{
+    run_cases({
+        {"empty map, both lists", "", {"-x", "-y"}, dir_list({}) + file_list({})},
+        {"comments only, files", "# nothing\n", {"-y"}, file_list({})},
+        {"only VS entries", vsam("V", "/u/x") + vsam("W", "/u/y"), {"-x"}, dir_list({})},
+        {"no list asked for", file("A", "/u/x"), {}, ""},
+    });
+}
+
+TEST(FileCheck, WritesNoMap)
+{
+    scratch_dir dir;
+    dir.write("in.map", file("A", "/u/x"));
+    auto r = run_trel({"-i", "in.map", "-K", "-y", "-o", "out.map"}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, file_list({"/u/x"}));
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(dir.exists("out.map"));
+}
+
+TEST(FileCheck, ReaderWarningMakesStatusOne)
+{
+    scratch_dir dir;
+    dir.write("in.map", "broken\n" + file("A", "/u/x"));
+    auto r = run_trel({"-i", "in.map", "-K", "-y"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, file_list({"/u/x"}));
+    EXPECT_EQ(r.err, banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 1."));
+}
+
+TEST(FileCheck, DeepestPaths)
+{
+    // 1024 slashes: 1025 empty components; a path of 512 levels.
+    const std::string slashes(1024, '/');
+    std::string nested;
+    for (int i = 0; i < 512; ++i)
+        nested += (i == 0 ? "" : "/") + std::string(1, 'a');
+    run_cases({
+        {"only slashes", file("A", slashes), {"-x", "-y"},
+         dir_list({slashes.substr(0, 1023)}) + file_list({slashes})},
+        {"many levels", file("A", nested) + file("B", nested), {"-x", "-y"},
+         multiple_file(nested, "A", "B") + dir_list({nested.substr(0, nested.size() - 2)}) + file_list({nested})},
+    });
+}
+
+// Thousands of entries over a few directories, one of them large; some
+// mapped names repeat. Each list level runs in the reverse order of first
+// occurrence, so the expected lists follow without building a tree.
+TEST(FileCheck, GeneratedMap)
+{
+    const int count = 30000;
+    const int subdirs = 7;
+    std::string map;
+    std::string warnings;
+    std::vector<std::string> big_files;                  // /data/big, in map order
+    std::vector<std::vector<std::string>> small(subdirs);  // /data/dK, in map order
+    for (int i = 0; i < count; ++i) {
+        const std::string ds = "DS" + std::to_string(i);
+        if (i % 3 == 0) {
+            std::string path = "/data/d" + std::to_string(i % subdirs) + "/f" + std::to_string(i);
+            small[i % subdirs].push_back(path);
+            map += file(ds, path, i % 2 == 0 ? "0" : "3");
+        } else {
+            std::string path = "/data/big/f" + std::to_string(i);
+            big_files.push_back(path);
+            map += file(ds, path);
+        }
+        if (i % 1000 == 999) {
+            // repeats a name of the large directory, found through its index
+            const int first = i - 500 - (i - 500) % 3 + 1;
+            const std::string path = "/data/big/f" + std::to_string(first);
+            map += file("DUP" + std::to_string(i), path);
+            warnings += multiple_file(path, "DS" + std::to_string(first), "DUP" + std::to_string(i));
+        }
+    }
+    // First occurrences under /data: d0 (i=0), big (i=1), d3 (i=3), d6, d2, d5, d1, d4.
+    const std::vector<std::string> order = {"d0", "big", "d3", "d6", "d2", "d5", "d1", "d4"};
+    std::vector<std::string> dirs;
+    std::vector<std::string> files;
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        dirs.push_back("/data/" + *it);
+        const auto& members = *it == "big" ? big_files : small[(*it)[1] - '0'];
+        for (auto f = members.rbegin(); f != members.rend(); ++f) {
+            const int i = std::stoi(f->substr(f->rfind('f') + 1));
+            files.push_back(*f + (*it != "big" && i % 2 == 1 ? "_00" : ""));
+        }
+    }
+    run_cases({{"generated", map, {"-x", "-y"}, warnings + dir_list(dirs) + file_list(files)}});
+}
+
+}  // namespace
