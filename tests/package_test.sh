@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # cpack -G DEB builds a sound Debian package whose unpacked trel finds its
 # catalog. Skipped (status 77) where dpkg-deb is missing.
-# Usage: package_test.sh CPACK BUILD_DIR VERSION
+# Usage: package_test.sh CPACK BUILD_DIR VERSION TREL_LOCALE_CATALOG
 set -euo pipefail
-cpack="$1" build="$2" version="$3"
+cpack="$1" build="$2" version="$3" locale_catalog="$4"
 . "$(dirname "$0")/installed_trel.sh"
 
-command -v dpkg-deb >/dev/null || { echo "dpkg-deb missing: skipped"; exit 77; }
+command -v dpkg-deb >/dev/null && command -v dpkg >/dev/null || { echo "dpkg-deb missing: skipped"; exit 77; }
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -30,15 +30,18 @@ field Description | head -1 | grep -q . || fail "no description summary"
 [ "$(field Description | wc -l)" -gt 1 ] || fail "no long description"
 
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort >"$scratch/files"
-printf '%s\n' ./usr/bin/trel ./usr/share/locale/C/LC_MESSAGES/nlsmsg \
-    ./usr/share/locale/en/LC_MESSAGES/nlsmsg ./usr/share/man/man1/trel.1.gz \
-    ./usr/share/trel/pack/nlsmsg | cmp -s - "$scratch/files" ||
+{
+    echo ./usr/bin/trel
+    [ "$locale_catalog" = OFF ] || printf '%s\n' ./usr/share/locale/C/LC_MESSAGES/nlsmsg ./usr/share/locale/en/LC_MESSAGES/nlsmsg
+    echo ./usr/share/man/man1/trel.1.gz
+    echo ./usr/share/trel/pack/nlsmsg
+} | cmp -s - "$scratch/files" ||
     fail "package contents: $(cat "$scratch/files")"
 
 dpkg-deb -x "$deb" "$scratch/root"
 root="$scratch/root"
 expect_usage "unpacked, ORVHOME" "$root/usr/bin/trel" LANG=C ORVHOME="$root/usr/share/trel"
-for lang in C $(english_locales); do
+[ "$locale_catalog" = OFF ] || for lang in C $(english_locales); do
     expect_usage "unpacked, default search, LANG=$lang" "$root/usr/bin/trel" \
         LANG="$lang" NLSPATH="$(default_nlspath "$root")"
 done
