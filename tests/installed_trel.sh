@@ -1,0 +1,56 @@
+# Shared by the install and package tests: runs an installed trel and checks
+# that it prints the full usage and finds its catalog.
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+full_usage()
+{
+    printf '\nFM0009(I) Usage:\n\n'
+    printf 'To make changes to entries:\n'
+    printf 'trel [-c catalog] [-d DSN] [-D DSN] [-f filename] [-F filename]\n'
+    printf '\t[-g n] [-G n] -i File_Map1 [-o File_Map2] [-n|-p|-P]\n'
+    printf '\t[-t type] [-T type]\n\n'
+    printf 'To erase entries:\n'
+    printf 'trel [-c catalog] [-d DSN] -e [-f filename] [-g n] -i File_Map1\n'
+    printf '\t[-o File_Map2] [-p] [-t type]\n\n'
+    printf 'To make changes using a VSAM table:\n'
+    printf 'trel -i File_Map1 [-o File_Map2] [-p|-P]\n'
+    printf '\t{-V VSAM_Table | -v VSAM_Table}\n\n'
+    printf 'To make changes using a GDG table:\n'
+    printf 'trel -i File_Map1 -N GDG_Table [-o File_Map2] [-p|-P]\n\n'
+    printf 'To make changes using a Record Descriptor table:\n'
+    printf 'trel -i File_Map1 [-o File_Map2] [-p|-P] -r Record_Descriptor_Table\n'
+    printf '\t-R Directory_Pathname\n\n'
+    printf 'To perform directory/file integrity check:\n'
+    printf 'trel -i File_Map1 -K [-x|-y]\n\n'
+}
+
+# The C library's default catalog search, moved under a scratch root.
+default_nlspath()
+{
+    local d="$1/usr/share/locale"
+    echo "$d/%L/%N:$d/%L/LC_MESSAGES/%N:$d/%l/%N:$d/%l/LC_MESSAGES/%N"
+}
+
+# expect_usage LABEL TREL [VAR=VALUE...]: trel -h in a clean environment
+# with the variables given prints the full usage, nothing on standard error
+# (so no catopen line), and ends with status 2.
+expect_usage()
+{
+    local label="$1" trel="$2"
+    shift 2
+    local out err status
+    out=$(mktemp) err=$(mktemp)
+    status=0
+    env -i PATH=/usr/bin:/bin "$@" "$trel" -h >"$out" 2>"$err" || status=$?
+    [ "$status" -eq 2 ] || fail "$label: status $status, expected 2"
+    [ ! -s "$err" ] || fail "$label: standard error: $(cat "$err")"
+    cmp -s "$out" <(full_usage) || fail "$label: unexpected usage: $(diff <(full_usage) "$out")"
+    rm -f "$out" "$err"
+}
+
+# The English locales this machine can switch to, beside C.
+english_locales()
+{
+    locale -a 2>/dev/null | grep -E '^en_[A-Z]+\.(utf8|UTF-8)$' | head -1
+}
