@@ -1,6 +1,225 @@
-#include "console.h"
-#include "steps.h"
+#include <sys/stat.h>
 
-void orv_load_recdescriptor_file() { step_not_built("The RECORD PROPERTY action"); }
-void orv_compare_filemap_and_rec() { step_not_built("The record property comparison"); }
-void orv_update_filemap_recordproperty() { step_not_built("The record property update"); }
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "console.h"
+#include "options.h"
+#include "steps.h"
+#include "table_file.h"
+
+namespace {
+
+// One line of the record descriptor table; the texts are views into the
+// table as read.
+struct rec_entry {
+    std::string_view dsname;
+    std::string_view type;  // record format code
+    std::string_view len;   // record length, free text
+};
+
+std::string rec_text;
+std::vector<rec_entry> rec_list;
+
+const std::size_t path_limit = 1024;
+
+const dataset_index& rec_map_index()
+{
+    static const dataset_index index = [] {
+        dataset_index i;
+        i.build();
+        return i;
+    }();
+    return index;
+}
+
+// Where a field that starts at `from` ends: at its first blank, else at its
+// first tab; npos when it runs to the end of the line.
+std::size_t field_end(std::string_view text, std::size_t from)
+{
+    std::size_t end = text.find(' ', from);
+    if (end == std::string_view::npos)
+        end = text.find('\t', from);
+    return end;
+}
+
+// A "/" would put the record-property file outside the -R directory, and a
+// ";" would end the path's field early in the written map.
+bool unfit_for_file_name(std::string_view field)
+{
+    return field.find_first_of("/;") != std::string_view::npos;
+}
+
+void read_rec_line(std::string_view line, int lineno)
+{
+    line = line.substr(0, line.find('\r'));
+    std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos)
+        orv_abort(120, lineno);
+    line = line.substr(start);
+
+    std::size_t end = field_end(line, 0);
+    std::string_view dsname = line.substr(0, end);
+    std::size_t from = end == std::string_view::npos ? end : line.find_first_not_of(" \t", end);
+    if (from == std::string_view::npos)
+        orv_abort(122, lineno);
+    end = field_end(line, from);
+    std::string_view type = line.substr(from, end == std::string_view::npos ? end : end - from);
+    ORV_TRACE("orv_load_recdescriptor_file line %d: dataset %.*s, code %.*s", lineno,
+              static_cast<int>(dsname.size()), dsname.data(), static_cast<int>(type.size()), type.data());
+    if (unfit_for_file_name(type))
+        orv_abort(122, lineno);
+
+    from = end == std::string_view::npos ? end : line.find_first_not_of(" \t", end);
+    if (from == std::string_view::npos)
+        orv_abort(124, lineno);
+    end = field_end(line, from);
+    std::string_view len = line.substr(from, end == std::string_view::npos ? end : end - from);
+    ORV_TRACE("orv_load_recdescriptor_file line %d: length %.*s", lineno, static_cast<int>(len.size()), len.data());
+    if (unfit_for_file_name(len))
+        orv_abort(124, lineno);
+
+    set_alloc_site(118, static_cast<long>(sizeof(rec_entry)));
+    rec_list.push_back({dsname, type, len});
+}
+
+std::string property_line(const rec_entry& rec)
+{
+    if (rec.type == "F")
+        return "record " + std::string(rec.len) + "\n";
+    if (rec.type == "V")
+        return "recordv " + std::string(rec.len) + "\n";
+    return std::string(rec.type) + " " + std::string(rec.len) + "\n";
+}
+
+// The record-property files of this run. Many pairs share one format, and
+// rewriting a file with the line it already holds changes nothing, so such a
+// write is left out - but only for a regular file (a device or pipe would see
+// every write) that has been opened a second time already: that open proves
+// the file can be opened again as it stands, which the first, creating open
+// does not (a umask may leave the new file without write permission). Files
+// are known by device and inode, so that two names of one file do not hide a
+// change of its line.
+class property_files {
+public:
+    void write(const std::string& path, const std::string& line, std::string_view dataset)
+    {
+        if (auto p = by_path_.find(path); p != by_path_.end()) {
+            const file_state& state = files_[p->second];
+            if (state.reopened && state.line == line)
+                return;
+        }
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        if (f == nullptr)
+            fail("fopen()", errno, path, dataset);
+        struct stat st;
+        const bool regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+        const char* label = nullptr;
+        int err = 0;
+        if (std::fwrite(line.data(), 1, line.size(), f) != line.size()) {
+            label = "fwrite()";
+            err = errno;
+        }
+        if (std::fclose(f) != 0 && label == nullptr) {
+            label = "fclose()";
+            err = errno;
+        }
+        if (label != nullptr)
+            fail(label, err, path, dataset);
+        if (!regular)
+            return;
+        file_id id{st.st_dev, st.st_ino};
+        auto [it, first_open] = files_.try_emplace(id);
+        if (!first_open)
+            it->second.reopened = true;
+        it->second.line = line;
+        by_path_.insert_or_assign(path, id);
+    }
+
+private:
+    using file_id = std::pair<dev_t, ino_t>;
+    struct file_state {
+        std::string line;
+        bool reopened = false;
+    };
+
+    [[noreturn]] static void fail(const char* label, int err, const std::string& path, std::string_view dataset)
+    {
+        std::string name(dataset);
+        orv_abort_sys(label, err, 127, path.c_str(), name.c_str(), err);
+    }
+
+    std::unordered_map<std::string, file_id> by_path_;
+    std::map<file_id, file_state> files_;
+};
+
+}  // namespace
+
+void orv_load_recdescriptor_file()
+{
+    ORV_TRACE("orv_load_recdescriptor_file begin, file %s", h_recdescriptor_in.c_str());
+    if (int err = read_table_file(h_recdescriptor_in, rec_text, 118))
+        orv_abort_sys("fopen()", err, 117, h_recdescriptor_in.c_str());
+    for_each_table_line(rec_text, read_rec_line);
+    ORV_TRACE("orv_load_recdescriptor_file return OK, %zu entries", rec_list.size());
+}
+
+void orv_compare_filemap_and_rec()
+{
+    ORV_TRACE("orv_compare_filemap_and_rec begin");
+    print_search_header();
+    bool found = false;
+    for (const auto& rec : rec_list) {
+        rec_map_index().for_each(rec.dsname, [&](const filemap_entry& entry) {
+            print_entry_line(entry);
+            found = true;
+        });
+    }
+    printline();
+    if (!found) {
+        ORV_TRACE("orv_compare_filemap_and_rec no matching entry");
+        orv_stop(129, h_recdescriptor_in.c_str(), h_fileinput.c_str());
+    }
+    ORV_TRACE("orv_compare_filemap_and_rec return OK");
+}
+
+void orv_update_filemap_recordproperty()
+{
+    ORV_TRACE("orv_update_filemap_recordproperty begin");
+    if (!h_recordproperty_path || h_recordproperty_path->empty()) {
+        ORV_TRACE("orv_update_filemap_recordproperty no -R directory");
+        orv_report(125);
+        print_Usage(__LINE__, nullptr);
+        end_run(2);
+    }
+    const std::string& dir = *h_recordproperty_path;
+    property_files files;
+    long count = 0;
+    for (const auto& rec : rec_list) {
+        const std::string path = dir + "/" + std::string(rec.type) + std::string(rec.len) + ".trel";
+        std::string line;
+        rec_map_index().for_each(rec.dsname, [&](filemap_entry& entry) {
+            ORV_TRACE("orv_update_filemap_recordproperty %.*s: %s", static_cast<int>(entry.dataset().size()),
+                      entry.dataset().data(), path.c_str());
+            if (path.size() >= path_limit)
+                orv_abort(126, path.c_str(), static_cast<int>(path_limit));
+            if (line.empty())
+                line = property_line(rec);
+            files.write(path, line, entry.dataset());
+            entry.set(FIELD_RECPROPERTY, path);
+            entry.changed = 1;
+            ++count;
+        });
+    }
+    if (count == 0) {
+        ORV_TRACE("orv_update_filemap_recordproperty no matching entry");
+        orv_stop(128, h_fileinput.c_str(), h_recdescriptor_in.c_str());
+    }
+    ORV_TRACE("orv_update_filemap_recordproperty return OK, %ld entries", count);
+}

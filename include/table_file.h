@@ -1,0 +1,31 @@
+// The table files of the table-driven updates, read whole: the readers keep
+// views into the text, which lives until the process ends.
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+// Reads the file into `text`. Returns 0, or the errno of the open or read
+// that failed. `alloc_message` names the storage for the allocation banner.
+int read_table_file(const std::string& name, std::string& text, int alloc_message);
+
+// Calls f(line, number) for each line of the text, counted from 1, without
+// its line feed. A line's text ends at a NUL byte, as it does for the C
+// string functions.
+template <class F>
+void for_each_table_line(std::string_view text, F&& f)
+{
+    const bool has_nul = text.find('\0') != std::string_view::npos;
+    int number = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t nl = text.find('\n', start);
+        std::size_t end = nl == std::string_view::npos ? text.size() : nl;
+        std::string_view line = text.substr(start, end - start);
+        if (has_nul)
+            line = line.substr(0, line.find('\0'));
+        f(line, ++number);
+        start = end + 1;
+    }
+}

@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "listing_expect.h"
+#include "run_trel.h"
+
+namespace {
+
+// A.PLAIN names two entries; the others one each.
+const std::string rec_map =
+    "# record property test map\n"
+    "A.PLAIN;CAT1;FS;/d/plain;;0;\n"
+    "A.VSAM;CAT1;VS;/d/vsam;old.trel;0;\n"
+    "A.LIB;__LIB;FS;/d/lib;;0;\n"
+    "A.GDG;CAT2;FS;/d/gdg;;3;\n"
+    "A.PLAIN;CAT3;FS;/d/plain2;;0;\n";
+
+// The output map of rec_map with these record-property paths, in map order.
+std::string map_with(const std::string& plain, const std::string& vsam, const std::string& lib,
+                     const std::string& gdg, const std::string& plain2)
+{
+    return "A.PLAIN;CAT1;FS;/d/plain;" + plain + ";0;\n" + "A.VSAM;CAT1;VS;/d/vsam;" + vsam + ";0;\n" +
+           "A.LIB;__LIB;FS;/d/lib;" + lib + ";0;\n" + "A.GDG;CAT2;FS;/d/gdg;" + gdg + ";3;\n" +
+           "A.PLAIN;CAT3;FS;/d/plain2;" + plain2 + ";0;\n";
+}
+
+using file_set = std::map<std::string, std::string>;
+
+// The files of a directory and their contents.
+file_set files_in(const std::string& path)
+{
+    file_set files;
+    if (DIR* d = opendir(path.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name != "." && name != "..")
+                files[name] = slurp(path + "/" + name);
+        }
+        closedir(d);
+    }
+    return files;
+}
+
+std::string at_line(int number, int line)
+{
+    const char* text = number == 120 ? "(S) ERROR:Missing dataset name in Record Descriptor Table"
+                                     : "(S) ERROR: Invalid Record in Record Descriptor Table";
+    return banner("FM0" + std::to_string(number) + text + " at line " + std::to_string(line) +
+                  ". Command aborted.");
+}
+
+const std::string no_directory =
+    banner("FM0125(S) ERROR:Directory pathname must be specified with -R command option. Command aborted.");
+const std::string nothing_updated =
+    banner("FM0128(W) WARNING. No matching entries found between in.map and r.tab\n");
+const std::string nothing_compared = banner("FM0129(W) WARNING:No matching entries found between r.tab and in.map.");
+
+const std::string f80 = "props/F80.trel";
+
+struct rec_case {
+    const char* name;
+    std::string table;
+    std::vector<std::string> options = {"-R", "props"};  // after -i in.map -r r.tab -o out.map
+    std::string out = "";
+    std::string err = "";
+    int status = 0;
+    std::optional<std::string> map = std::nullopt;  // none: no output map written
+    file_set files = {};                            // the files in props afterwards
+    file_set existing = {};                         // the files in props before
+};
+
+const std::string long_junk(5000, 'x');
+
+// Built on first use: the cases quote texts of another unit (the usage).
+const std::vector<rec_case>& rec_cases()
+{
+    static const std::vector<rec_case> cases = {
+        // The table reader.
+        {.name = "FixedWithBlanks",
+         .table = "A.PLAIN F 80\n",
+         .map = map_with(f80, "old.trel", "", "", f80),
+         .files = {{"F80.trel", "record 80\n"}}},
+        {.name = "LeadingBlanksAndCarriageReturn",
+         .table = " \t A.PLAIN F 80\r\n",
+         .map = map_with(f80, "old.trel", "", "", f80),
+         .files = {{"F80.trel", "record 80\n"}}},
+        {.name = "TabsOnly",
+         .table = "A.PLAIN\tF\t80",
+         .map = map_with(f80, "old.trel", "", "", f80),
+         .files = {{"F80.trel", "record 80\n"}}},
+        {.name = "RunsOfBlanksAndTabs",
+         .table = "A.PLAIN  \t F \t 80\n",
+         .map = map_with(f80, "old.trel", "", "", f80),
+         .files = {{"F80.trel", "record 80\n"}}},
+        {.name = "FourthFieldIgnored",
+         .table = "A.PLAIN F 80 more fields\n",
+         .map = map_with(f80, "old.trel", "", "", f80),
+         .files = {{"F80.trel", "record 80\n"}}},
+        {.name = "LongLineReadWhole",
+         .table = "A.PLAIN F 80 " + long_junk + "\n",
+         .map = map_with(f80, "old.trel", "", "", f80),
+         .files = {{"F80.trel", "record 80\n"}}},
+        {.name = "LengthNotTested",
+         .table = "A.GDG F ABC\n",
+         .map = map_with("", "old.trel", "", "props/FABC.trel", ""),
+         .files = {{"FABC.trel", "record ABC\n"}}},
+        {.name = "EmptyLine", .table = "A.PLAIN F 80\n\nA.GDG F 80\n", .err = at_line(120, 2), .status = 2},
+        {.name = "LastLineEmpty", .table = "A.PLAIN F 80\n\n", .err = at_line(120, 2), .status = 2},
+        {.name = "BlanksOnly", .table = " \t\r\n", .err = at_line(120, 1), .status = 2},
+        {.name = "NameAlone", .table = "A.PLAIN\n", .err = at_line(122, 1), .status = 2},
+        {.name = "NameAndBlanks", .table = "A.GDG F 80\nA.PLAIN \t \r\n", .err = at_line(122, 2), .status = 2},
+        {.name = "NoLength", .table = "A.PLAIN F\n", .err = at_line(124, 1), .status = 2},
+        {.name = "CodeAndBlanks", .table = "A.PLAIN F  \n", .err = at_line(124, 1), .status = 2},
+        {.name = "TabThenBlankSplitsAtBlank", .table = "A.PLAIN\tF 80\n", .err = at_line(124, 1), .status = 2},
+        {.name = "LineAfterLongLine", .table = "A.PLAIN F 80 " + long_junk + "\nA.GDG\n", .err = at_line(122, 2),
+         .status = 2},
+        {.name = "SlashInCode", .table = "A.PLAIN F 80\nA.GDG ../F 80\n", .err = at_line(122, 2), .status = 2},
+        {.name = "SlashInLength", .table = "A.PLAIN F 8/0\n", .err = at_line(124, 1), .status = 2},
+        {.name = "SlashInCodeWithoutLength", .table = "A.PLAIN a/b\n", .err = at_line(122, 1), .status = 2},
+        {.name = "SemicolonInCode", .table = "A.PLAIN F;X 80\n", .err = at_line(122, 1), .status = 2},
+        {.name = "SemicolonInLength", .table = "A.PLAIN F 80;\n", .err = at_line(124, 1), .status = 2},
+
+        // The files and the stored paths.
+        {.name = "VariableAndOtherCodes",
+         .table = "A.VSAM V 256\nA.LIB FB 80\nA.GDG f 80\n",
+         .map = map_with("", "props/V256.trel", "props/FB80.trel", "props/f80.trel", ""),
+         .files = {{"V256.trel", "recordv 256\n"}, {"FB80.trel", "FB 80\n"}, {"f80.trel", "f 80\n"}}},
+        {.name = "SharedFormatOneFile",
+         .table = "A.PLAIN F 80\nA.GDG F 80\n",
+         .map = map_with(f80, "old.trel", "", f80, f80),
+         .files = {{"F80.trel", "record 80\n"}}},
+        {.name = "LastLineWins",
+         .table = "A.PLAIN F 80\nA.PLAIN V 90\n",
+         .map = map_with("props/V90.trel", "old.trel", "", "", "props/V90.trel"),
+         .files = {{"F80.trel", "record 80\n"}, {"V90.trel", "recordv 90\n"}}},
+        {.name = "OneNameTwoLines",
+         .table = "A.PLAIN F 80\nA.GDG F8 0\n",
+         .map = map_with(f80, "old.trel", "", f80, f80),
+         .files = {{"F80.trel", "F8 0\n"}}},
+        {.name = "OneNameLineRestored",
+         .table = "A.PLAIN F 80\nA.GDG F8 0\nA.LIB F 80\n",
+         .map = map_with(f80, "old.trel", f80, f80, f80),
+         .files = {{"F80.trel", "record 80\n"}}},
+        {.name = "ExistingFileEmptied",
+         .table = "A.GDG F 80\n",
+         .map = map_with("", "old.trel", "", f80, ""),
+         .files = {{"F80.trel", "record 80\n"}, {"other.trel", "kept\n"}},
+         .existing = {{"F80.trel", "a much longer line that was there before\n"}, {"other.trel", "kept\n"}}},
+        {.name = "TrailingSlash",
+         .table = "A.GDG F 80\n",
+         .options = {"-R", "props/"},
+         .map = map_with("", "old.trel", "", "props//F80.trel", ""),
+         .files = {{"F80.trel", "record 80\n"}}},
+        {.name = "MissingDirectory",
+         .table = "A.GDG F 80\nA.PLAIN F 80\n",
+         .options = {"-R", "nodir"},
+         .err = "fopen(): No such file or directory\n" +
+                banner("FM0127(S) ERROR opening file nodir/F80.trel to write record property, for the dataset A.GDG, "
+                       "errno=2. Command aborted."),
+         .status = 2},
+
+        // No directory, no match.
+        {.name = "NoDirectory", .table = "A.PLAIN F 80\n", .options = {}, .out = help_hint, .err = no_directory,
+         .status = 2},
+        {.name = "NoDirectoryBeforeNoMatch", .table = "NOT.IN.MAP F 80\n", .options = {}, .out = help_hint,
+         .err = no_directory, .status = 2},
+        {.name = "NoDirectoryAfterListing",
+         .table = "A.GDG F 80\n",
+         .options = {"-p"},
+         .out = search_header() + gdg_line("A.GDG", "CAT2", "/d/gdg", "3") + rule() + help_hint,
+         .err = no_directory,
+         .status = 2},
+        {.name = "NoDirectoryFullUsage", .table = "A.PLAIN F 80\n", .options = {"-h"}, .out = full_usage,
+         .err = no_directory, .status = 2},
+        {.name = "NoMatch", .table = "NOT.IN.MAP F 80\na.plain F 80\n", .err = nothing_updated, .status = 1},
+        {.name = "EmptyTable", .table = "", .err = nothing_updated, .status = 1},
+        {.name = "CompareNoMatch",
+         .table = "NOT.IN.MAP F 80\n",
+         .options = {"-R", "props", "-p"},
+         .out = search_header() + rule(),
+         .err = nothing_compared,
+         .status = 1},
+        {.name = "CompareEmptyTable",
+         .table = "",
+         .options = {"-R", "props", "-p", "-P"},
+         .out = search_header() + rule(),
+         .err = nothing_compared,
+         .status = 1},
+
+        // Listings.
+        {.name = "CompareUpdateAndReport",
+         .table = "A.GDG F 80\nA.LIB V 10\nA.PLAIN U 1\n",
+         .options = {"-R", "props", "-p", "-P"},
+         .out = search_header() + gdg_line("A.GDG", "CAT2", "/d/gdg", "3") + lib_line("A.LIB", "/d/lib") +
+                plain_line("A.PLAIN", "CAT1", "FS", "/d/plain") + plain_line("A.PLAIN", "CAT3", "FS", "/d/plain2") +
+                rule() + change_header() + plain_line("A.PLAIN", "CAT1", "FS", "/d/plain") +
+                lib_line("A.LIB", "/d/lib") + gdg_line("A.GDG", "CAT2", "/d/gdg", "3") +
+                plain_line("A.PLAIN", "CAT3", "FS", "/d/plain2") + rule(),
+         .map = map_with("props/U1.trel", "old.trel", "props/V10.trel", f80, "props/U1.trel"),
+         .files = {{"F80.trel", "record 80\n"}, {"V10.trel", "recordv 10\n"}, {"U1.trel", "U 1\n"}}},
+        {.name = "ChangeReportAlone",
+         .table = "A.VSAM F 80\n",
+         .options = {"-R", "props", "-P"},
+         .out = change_header() + plain_line("A.VSAM", "CAT1", "VS", "/d/vsam") + rule(),
+         .map = map_with("", f80, "", "", ""),
+         .files = {{"F80.trel", "record 80\n"}}},
+    };
+    return cases;
+}
+
+void PrintTo(const rec_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::string case_name(const ::testing::TestParamInfo<rec_case>& param)
+{
+    return param.param.name;
+}
+
+class RecordPropertyAction : public ::testing::TestWithParam<rec_case> {};
+
+TEST_P(RecordPropertyAction, OutputsStatusMapAndFiles)
+{
+    const rec_case& c = GetParam();
+    scratch_dir dir;
+    dir.write("in.map", rec_map);
+    dir.write("r.tab", c.table);
+    mkdir(dir.file("props").c_str(), 0777);
+    for (const auto& [name, content] : c.existing)
+        dir.write("props/" + name, content);
+    std::vector<std::string> args = {"-i", "in.map", "-r", "r.tab", "-o", "out.map"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    auto r = run_trel(args, dir.path());
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.status);
+    if (c.map) {
+        EXPECT_EQ(dir.read("out.map"), *c.map);
+    } else {
+        EXPECT_FALSE(dir.exists("out.map"));
+    }
+    EXPECT_EQ(files_in(dir.file("props")), c.files.empty() ? c.existing : c.files);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecordPropertyAction, ::testing::ValuesIn(rec_cases()), case_name);
+
+TEST(RecordDescriptorTable, MissingFile)
+{
+    scratch_dir dir;
+    dir.write("in.map", rec_map);
+    auto r = run_trel({"-i", "in.map", "-r", "none.tab", "-R", ".", "-p"}, dir.path());
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "fopen(): No such file or directory\n" +
+                         banner("FM0117(S) ERROR accessing input file none.tab for modifying RECORD PROPERTIES. "
+                                "Command aborted."));
+    EXPECT_EQ(r.status, 2);
+}
+
+// A directory of `length` characters under the scratch directory, made of
+// components of at most 100 characters.
+std::string make_long_directory(const scratch_dir& dir, std::size_t length)
+{
+    std::string path;
+    while (path.size() < length) {
+        std::size_t part = std::min<std::size_t>(100, length - path.size() - (path.empty() ? 0 : 1));
+        if (!path.empty())
+            path += "/";
+        path += std::string(part, 'd');
+        mkdir(dir.file(path).c_str(), 0777);
+    }
+    return path;
+}
+
+TEST(RecordPropertyPath, LimitOf1024Characters)
+{
+    scratch_dir dir;
+    dir.write("in.map", rec_map);
+    const std::string props = make_long_directory(dir, 1014);
+    ASSERT_EQ(props.size(), 1014u);
+
+    // 1014 + "/F80.trel": 1023 characters.
+    dir.write("r.tab", "A.GDG F 80\n");
+    auto r = run_trel({"-i", "in.map", "-r", "r.tab", "-R", props, "-o", "out.map"}, dir.path());
+    const std::string accepted = props + "/F80.trel";
+    ASSERT_EQ(accepted.size(), 1023u);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(dir.read(accepted), "record 80\n");
+    EXPECT_EQ(dir.read("out.map"), map_with("", "old.trel", "", accepted, ""));
+
+    dir.write("r.tab", "A.GDG F 800\n");
+    r = run_trel({"-i", "in.map", "-r", "r.tab", "-R", props, "-o", "out2.map"}, dir.path());
+    const std::string refused = props + "/F800.trel";
+    ASSERT_EQ(refused.size(), 1024u);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, banner("FM0126(S) ERROR:Size of Record Property " + refused +
+                            " exceedes the limit of 1024 bytes. Command aborted."));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_FALSE(dir.exists(refused));
+    EXPECT_FALSE(dir.exists("out2.map"));
+}
+
+TEST(RecordPropertyFile, WriteFailureEndsTheRun)
+{
+    scratch_dir dir;
+    dir.write("in.map", rec_map);
+    dir.write("r.tab", "A.PLAIN F 80\nA.GDG V 80\n");
+    mkdir(dir.file("props").c_str(), 0777);
+    ASSERT_EQ(symlink("/dev/full", dir.file("props/V80.trel").c_str()), 0);
+    auto r = run_trel({"-i", "in.map", "-r", "r.tab", "-R", "props", "-o", "out.map"}, dir.path());
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "fclose(): No space left on device\n" +
+                         banner("FM0127(S) ERROR opening file props/V80.trel to write record property, for the "
+                                "dataset A.GDG, errno=28. Command aborted."));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(dir.read("props/F80.trel"), "record 80\n");
+    EXPECT_FALSE(dir.exists("out.map"));
+}
+
+// Two names of one file: each pair's line reaches the file, the last one stays.
+TEST(RecordPropertyFile, SecondNameOfOneFile)
+{
+    scratch_dir dir;
+    dir.write("in.map", rec_map);
+    dir.write("r.tab", "A.PLAIN F 80\nA.GDG V 80\nA.LIB F 80\n");
+    mkdir(dir.file("props").c_str(), 0777);
+    ASSERT_EQ(symlink("F80.trel", dir.file("props/V80.trel").c_str()), 0);
+    auto r = run_trel({"-i", "in.map", "-r", "r.tab", "-R", "props", "-o", "out.map"}, dir.path());
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(dir.read("props/F80.trel"), "record 80\n");
+    EXPECT_EQ(dir.read("out.map"), map_with(f80, "old.trel", f80, "props/V80.trel", f80));
+}
+
+// A file created without write permission cannot be opened again by the
+// next pair of the same format.
+TEST(RecordPropertyFile, ReopenRefusedAtSecondPair)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind the superuser";
+    scratch_dir dir;
+    dir.write("in.map", rec_map);
+    dir.write("r.tab", "A.GDG F 80\nA.LIB F 80\n");
+    mkdir(dir.file("props").c_str(), 0777);
+    mode_t old = umask(0277);
+    auto r = run_trel({"-i", "in.map", "-r", "r.tab", "-R", "props", "-o", "out.map"}, dir.path());
+    umask(old);
+    EXPECT_EQ(r.err, "fopen(): Permission denied\n" +
+                         banner("FM0127(S) ERROR opening file props/F80.trel to write record property, for the "
+                                "dataset A.LIB, errno=13. Command aborted."));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_FALSE(dir.exists("out.map"));
+}
+
+}  // namespace
