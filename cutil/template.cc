@@ -12,7 +12,7 @@ struct option_messages {
     int too_many;    // a 17th numbered reference
     int bad_letter;  // a letter other than D, d, F, f
     int bad_number;  // a field number outside 1 to 32
-    int bad_spec;    // "." or "/" inside a reference, a stray "%", no closing "}"
+    int bad_reference;    // "." or "/" inside a reference, a stray "%", no closing "}"
     int absent[4];   // no such qualifier or component, by letter D, d, F, f
     int alloc[4];    // a value text, by letter D, d, F, f
 };
@@ -247,7 +247,7 @@ field_references parse_field_references(std::string_view value, change_option op
         for (bool set : refs.whole_name)
             forms += set;
         if (forms > 1 || (forms == 1 && refs.count > 0))
-            orv_abort(m.bad_spec, text.c_str());
+            orv_abort(m.bad_reference, text.c_str());
     }
     ORV_TRACE("parse_field_references return OK, %d references", refs.count);
     return refs;
@@ -269,15 +269,15 @@ std::string build_format_string(std::string_view value, change_option option)
         // There is no literal "%": one that opens no reference, or a
         // reference that is never closed, has no meaning.
         if (i + 1 >= n || value[i + 1] != '{')
-            orv_abort(m.bad_spec, std::string(value).c_str());
+            orv_abort(m.bad_reference, std::string(value).c_str());
         formatstr += "%s";
         std::size_t j = i + 2;
         for (; j < n && value[j] != '}'; ++j) {
             if (value[j] == '.' || value[j] == '/')
-                orv_abort(m.bad_spec, std::string(value).c_str());
+                orv_abort(m.bad_reference, std::string(value).c_str());
         }
         if (j == n)
-            orv_abort(m.bad_spec, std::string(value).c_str());
+            orv_abort(m.bad_reference, std::string(value).c_str());
         i = j + 1;
     }
     ORV_TRACE("build_format_string return OK, format %s", formatstr.c_str());

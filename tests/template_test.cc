@@ -89,8 +89,8 @@ TEST_F(TemplatePasses, RejectedValues)
     std::string seventeen;
     for (int i = 1; i <= 16; ++i)
         seventeen += "%{D1}";
-    const std::string spec = "(S) ERROR:Invalid field specification in command option ";
-    const std::string spec_in = "(S) ERROR:Invalid field specification in command option in ";
+    const std::string invalid = "(S) ERROR:Invalid field specification in command option ";
+    const std::string invalid_in = "(S) ERROR:Invalid field specification in command option in ";
     const std::string tail = ". Command aborted.";
     const std::string whole_f = "(S) ERROR: Invalid format in usage of -F '%{F*}' or -F '%{f*}'. Command aborted.";
     const std::string whole_d = "(S) ERROR: Invalid format in usage of -F '%{D*}' or -F '%{d*}'. Command aborted.";
@@ -105,31 +105,31 @@ TEST_F(TemplatePasses, RejectedValues)
         {"field 33 in -F", OPTION_F, "/%{f33}", "FM0103(S) ERROR: 33 invalid field number. Command aborted."},
         {"a huge number", OPTION_F, "/%{f99999999999}", "FM0103(S) ERROR: 2147483647 invalid field number. Command aborted."},
         {"star in -D", OPTION_D, "%{D*}", number(83, "0")},
-        {"bad letter", OPTION_D, "%{X1}", "FM0082" + spec + "%{X1}" + tail},
-        {"bad letter in -F", OPTION_F, "/a/%{x1}", "FM0098" + spec + "/a/%{x1}" + tail},
-        {"no letter", OPTION_D, "%{}", "FM0082" + spec + "%{}" + tail},
-        {"value ends after %{", OPTION_F, "/a%{", "FM0098" + spec + "/a%{" + tail},
+        {"bad letter", OPTION_D, "%{X1}", "FM0082" + invalid + "%{X1}" + tail},
+        {"bad letter in -F", OPTION_F, "/a/%{x1}", "FM0098" + invalid + "/a/%{x1}" + tail},
+        {"no letter", OPTION_D, "%{}", "FM0082" + invalid + "%{}" + tail},
+        {"value ends after %{", OPTION_F, "/a%{", "FM0098" + invalid + "/a%{" + tail},
         {"seventeenth reference, before its letter", OPTION_D, seventeen + "%{X1}",
-         "FM0081" + spec + seventeen + "%{X1}" + tail},
-        {"seventeenth reference in -F", OPTION_F, seventeen + "%{D1}", "FM0097" + spec + seventeen + "%{D1}" + tail},
-        {"slash inside a reference", OPTION_D, "%{D1/x}", "FM0084" + spec_in + "%{D1/x}" + tail},
-        {"slash inside a reference in -F", OPTION_F, "%{D1/x}", "FM0104" + spec_in + "%{D1/x}" + tail},
-        {"dot inside a reference", OPTION_D, "%{D1.x}", "FM0084" + spec_in + "%{D1.x}" + tail},
+         "FM0081" + invalid + seventeen + "%{X1}" + tail},
+        {"seventeenth reference in -F", OPTION_F, seventeen + "%{D1}", "FM0097" + invalid + seventeen + "%{D1}" + tail},
+        {"slash inside a reference", OPTION_D, "%{D1/x}", "FM0084" + invalid_in + "%{D1/x}" + tail},
+        {"slash inside a reference in -F", OPTION_F, "%{D1/x}", "FM0104" + invalid_in + "%{D1/x}" + tail},
+        {"dot inside a reference", OPTION_D, "%{D1.x}", "FM0084" + invalid_in + "%{D1.x}" + tail},
         {"the reference pass comes first", OPTION_D, "%{D99.x}", number(83, "99")},
         {"the first bad reference from the left", OPTION_D, "%{D1.x}%{D0}", number(83, "0")},
         {"second %{f*}", OPTION_F, "%{f*}%{f*}", "FM0099" + whole_f},
         {"second %{F*}", OPTION_F, "%{F*}/%{F*}", "FM0100" + whole_f},
         {"second %{d*}", OPTION_F, "%{d*}%{d*}", "FM0101" + whole_d},
         {"second %{D*}", OPTION_F, "/%{D*}/%{D*}", "FM0102" + whole_d},
-        {"a % without {", OPTION_D, "A%B", "FM0084" + spec_in + "A%B" + tail},
-        {"a % at the end", OPTION_F, "/a/%", "FM0104" + spec_in + "/a/%" + tail},
-        {"a doubled %", OPTION_D, "%%{D1}", "FM0084" + spec_in + "%%{D1}" + tail},
-        {"no closing brace", OPTION_D, "X.%{D1", "FM0084" + spec_in + "X.%{D1" + tail},
-        {"no closing brace in -F", OPTION_F, "/x/%{f2", "FM0104" + spec_in + "/x/%{f2" + tail},
+        {"a % without {", OPTION_D, "A%B", "FM0084" + invalid_in + "A%B" + tail},
+        {"a % at the end", OPTION_F, "/a/%", "FM0104" + invalid_in + "/a/%" + tail},
+        {"a doubled %", OPTION_D, "%%{D1}", "FM0084" + invalid_in + "%%{D1}" + tail},
+        {"no closing brace", OPTION_D, "X.%{D1", "FM0084" + invalid_in + "X.%{D1" + tail},
+        {"no closing brace in -F", OPTION_F, "/x/%{f2", "FM0104" + invalid_in + "/x/%{f2" + tail},
         {"whole name with a numbered reference", OPTION_F, "/x/%{d*}/%{D1}",
-         "FM0104" + spec_in + "/x/%{d*}/%{D1}" + tail},
-        {"numbered reference before a whole name", OPTION_F, "%{F1}%{f*}", "FM0104" + spec_in + "%{F1}%{f*}" + tail},
-        {"two different whole-name forms", OPTION_F, "%{d*}%{D*}", "FM0104" + spec_in + "%{d*}%{D*}" + tail},
+         "FM0104" + invalid_in + "/x/%{d*}/%{D1}" + tail},
+        {"numbered reference before a whole name", OPTION_F, "%{F1}%{f*}", "FM0104" + invalid_in + "%{F1}%{f*}" + tail},
+        {"two different whole-name forms", OPTION_F, "%{d*}%{D*}", "FM0104" + invalid_in + "%{d*}%{D*}" + tail},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
