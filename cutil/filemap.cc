@@ -129,25 +129,8 @@ void orv_unlock_filemap()
 
 std::vector<std::string> split_dataset_name(std::string_view name)
 {
-    std::vector<std::string> parts(1);
-    bool in_variable = false;
-    for (char c : name) {
-        if (c == '&') {
-            in_variable = true;
-            parts.back() += c;
-        } else if (c == '.' && in_variable) {
-            // the '.' after a variable name belongs to the variable
-            in_variable = false;
-            parts.back() += c;
-        } else if (c == '.' || c == '(' || c == ')') {
-            in_variable = false;
-            if (parts.size() == max_name_parts)
-                break;  // the reader has refused such names already
-            parts.emplace_back();
-        } else {
-            parts.back() += c;
-        }
-    }
+    std::vector<std::string> parts;
+    for_each_dataset_part(name, [&](std::string_view part) { parts.emplace_back(part); });
     return parts;
 }
 

@@ -84,6 +84,33 @@ void orv_write_file_map();
 
 // The splits of the reader, also used by the tests.
 std::vector<std::string> split_dataset_name(std::string_view name);
+// Calls part(std::string_view) for each part of a dataset name, in order, by
+// the rules of split_dataset_name, without storing them; a part is always a
+// run of the name, since only the separators are left out.
+template <class F>
+void for_each_dataset_part(std::string_view name, F&& part)
+{
+    std::size_t start = 0;
+    int parts = 1;
+    bool in_variable = false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c == '&') {
+            in_variable = true;
+        } else if (c == '.' && in_variable) {
+            // the '.' after a variable name belongs to the variable
+            in_variable = false;
+        } else if (c == '.' || c == '(' || c == ')') {
+            in_variable = false;
+            part(name.substr(start, i - start));
+            if (parts == max_name_parts)
+                return;  // the reader has refused such names already
+            start = i + 1;
+            ++parts;
+        }
+    }
+    part(name.substr(start));
+}
 // 0 when the name has at most 32 parts; otherwise '.' or '(' for the
 // character at which a 33rd part would begin.
 char dataset_part_overflow(std::string_view name);

@@ -1,0 +1,406 @@
+#include "template.h"
+
+#include <cctype>
+#include <climits>
+
+#include "console.h"
+#include "options.h"
+
+namespace {
+
+struct option_messages {
+    int too_many;    // a 17th numbered reference
+    int bad_letter;  // a letter other than D, d, F, f
+    int bad_number;  // a field number outside 1 to 32
+    int bad_reference;    // "." or "/" inside a reference, a stray "%", no closing "}"
+    int absent[4];   // no such qualifier or component, by letter D, d, F, f
+    int alloc[4];    // a value text, by letter D, d, F, f
+};
+
+const option_messages dataset_messages = {81, 82, 83, 84, {86, 88, 90, 92}, {85, 87, 89, 91}};
+const option_messages pathname_messages = {97, 98, 103, 104, {107, 110, 112, 114}, {105, 108, 111, 113}};
+
+// -F qualifiers holding a variable, by letter D and d.
+const int pathname_variable_alloc[2] = {106, 109};
+
+// A second reference of a whole-name form, by form.
+const int repeated_whole_name_message[WHOLE_FORMS] = {102, 101, 100, 99};
+
+const option_messages& messages_of(change_option option)
+{
+    return option == OPTION_D ? dataset_messages : pathname_messages;
+}
+
+bool is_reference_letter(char c)
+{
+    return c == 'D' || c == 'd' || c == 'F' || c == 'f';
+}
+
+// D, d, F, f as 0 to 3: the order of whole_name_form and of the tables above.
+int letter_index(char c)
+{
+    switch (c) {
+    case 'D': return WHOLE_D;
+    case 'd': return WHOLE_d;
+    case 'F': return WHOLE_F;
+    default: return WHOLE_f;
+    }
+}
+
+int as_int(long number)
+{
+    if (number > INT_MAX)
+        return INT_MAX;
+    if (number < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(number);
+}
+
+void upper_range(char* p, char* end)
+{
+    for (; p != end; ++p)
+        *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+}
+
+void lower_range(char* p, char* end)
+{
+    while (p != end) {
+        if (*p == '$') {
+            // A $-variable keeps its case up to and including the "}", "."
+            // or "/" that ends it.
+            for (++p; p != end;) {
+                char c = *p++;
+                if (c == '}' || c == '.' || c == '/')
+                    break;
+            }
+            continue;
+        }
+        *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+        ++p;
+    }
+}
+
+char lowered(char c)
+{
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+// Appends the qualifier with its variables as ${NAME}, lowering the rest when
+// asked; variable names keep their case.
+void append_variable_form(std::string& out, std::string_view q, bool lower)
+{
+    std::size_t i = 0;
+    const std::size_t n = q.size();
+    while (i < n) {
+        char c = q[i];
+        if (c == '&') {
+            out += "${";
+            std::size_t j = i + 1;
+            if (j < n)
+                out += q[j++];  // the first character always belongs to the name
+            while (j < n && q[j] != '.' && q[j] != '&')
+                out += q[j++];
+            out += '}';
+            if (j < n && q[j] == '.')
+                ++j;
+            i = j;
+        } else if (c == '.') {
+            // Outside a variable the "." is dropped and what follows is text.
+            if (++i < n) {
+                out += lower ? lowered(q[i]) : q[i];
+                ++i;
+            }
+        } else {
+            out += lower ? lowered(c) : c;
+            ++i;
+        }
+    }
+}
+
+bool has_variable(std::string_view q)
+{
+    return q.find('&') != std::string_view::npos;
+}
+
+// A qualifier as it goes into a pathname: variables as ${NAME}, any other
+// qualifier in the case asked for.
+void append_path_qualifier(std::string& out, std::string_view q, bool lower)
+{
+    if (has_variable(q)) {
+        append_variable_form(out, q, lower);
+        return;
+    }
+    std::size_t at = out.size();
+    out.append(q);
+    if (lower)
+        lower_range(out.data() + at, out.data() + out.size());
+    else
+        upper_range(out.data() + at, out.data() + out.size());
+}
+
+// A value parsed once per run, when the first selected entry reaches its step.
+struct prepared_template {
+    bool ready = false;
+    field_references refs;
+    int whole = -1;  // the whole-name form in use, if any
+    std::string formatstr;
+    std::vector<std::string> pieces;  // the literal text around the placeholders
+};
+
+prepared_template dataset_template;
+prepared_template pathname_template;
+std::vector<std::string> p;
+std::string tmpstrbuf;
+
+const prepared_template& prepare(prepared_template& t, const std::string& value, change_option option)
+{
+    if (t.ready)
+        return t;
+    ORV_TRACE("prepare begin, -%c value %s", option, value.c_str());
+    set_alloc_site(option == OPTION_D ? 80 : 96, static_cast<long>(value.size()) + 1);
+    t.refs = parse_field_references(value, option);
+    t.formatstr = build_format_string(value, option);
+    for (int form = 0; form < WHOLE_FORMS; ++form) {
+        if (t.refs.whole_name[form])
+            t.whole = form;
+    }
+    // No "%" of the value is left outside a reference, so every "%" of the
+    // format opens a placeholder.
+    std::size_t start = 0;
+    for (std::size_t at; (at = t.formatstr.find('%', start)) != std::string::npos; start = at + 2)
+        t.pieces.push_back(t.formatstr.substr(start, at - start));
+    t.pieces.push_back(t.formatstr.substr(start));
+    t.ready = true;
+    ORV_TRACE("prepare return OK, format %s, %d references", t.formatstr.c_str(), t.refs.count);
+    return t;
+}
+
+// The format with the values put into its placeholders in order.
+std::string fill_format(const prepared_template& t, const std::string* values, std::size_t count)
+{
+    std::size_t size = 0;
+    for (const auto& piece : t.pieces)
+        size += piece.size();
+    for (std::size_t i = 0; i < count; ++i)
+        size += values[i].size();
+    std::string out;
+    out.reserve(size);
+    out += t.pieces[0];
+    for (std::size_t i = 1; i < t.pieces.size(); ++i) {
+        if (i - 1 < count)
+            out += values[i - 1];
+        out += t.pieces[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+field_references parse_field_references(std::string_view value, change_option option)
+{
+    ORV_TRACE("parse_field_references begin, -%c", option);
+    const option_messages& m = messages_of(option);
+    const std::string text(value);
+    field_references refs;
+    const std::size_t n = value.size();
+    std::size_t i = 0;
+    while (i < n) {
+        if (value[i] != '%') {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= n || value[i + 1] != '{') {
+            i += 2;
+            continue;
+        }
+        if (refs.count == max_field_references)
+            orv_abort(m.too_many, text.c_str());
+        const char letter = i + 2 < n ? value[i + 2] : '\0';
+        if (!is_reference_letter(letter))
+            orv_abort(m.bad_letter, text.c_str());
+        field_reference& r = refs.tmp[refs.count];
+        r.change_field = letter;
+        if (option == OPTION_F && i + 3 < n && value[i + 3] == '*') {
+            const int form = letter_index(letter);
+            if (refs.whole_name[form])
+                orv_abort(repeated_whole_name_message[form]);
+            refs.whole_name[form] = true;
+            ORV_TRACE("parse_field_references whole name %c*", letter);
+            i += 4;
+            continue;
+        }
+        const long number = leading_integer(value.substr(i + 3));
+        if (number < 1 || number > max_name_parts)
+            orv_abort(m.bad_number, as_int(number));
+        r.field_num = static_cast<int>(number) - 1;
+        const std::size_t close = value.find('}', i + 3);
+        if (close == std::string_view::npos)
+            break;  // not counted; the format pass rejects the value
+        ++refs.count;
+        ORV_TRACE("parse_field_references reference %c%ld", letter, number);
+        i = close + 1;
+    }
+    if (option == OPTION_F) {
+        // A whole-name reference stands alone: with another reference beside
+        // it the format would have more placeholders than texts.
+        int forms = 0;
+        for (bool set : refs.whole_name)
+            forms += set;
+        if (forms > 1 || (forms == 1 && refs.count > 0))
+            orv_abort(m.bad_reference, text.c_str());
+    }
+    ORV_TRACE("parse_field_references return OK, %d references", refs.count);
+    return refs;
+}
+
+std::string build_format_string(std::string_view value, change_option option)
+{
+    ORV_TRACE("build_format_string begin, -%c", option);
+    const option_messages& m = messages_of(option);
+    std::string formatstr;
+    formatstr.reserve(value.size());
+    const std::size_t n = value.size();
+    std::size_t i = 0;
+    while (i < n) {
+        if (value[i] != '%') {
+            formatstr += value[i++];
+            continue;
+        }
+        // There is no literal "%": one that opens no reference, or a
+        // reference that is never closed, has no meaning.
+        if (i + 1 >= n || value[i + 1] != '{')
+            orv_abort(m.bad_reference, std::string(value).c_str());
+        formatstr += "%s";
+        std::size_t j = i + 2;
+        for (; j < n && value[j] != '}'; ++j) {
+            if (value[j] == '.' || value[j] == '/')
+                orv_abort(m.bad_reference, std::string(value).c_str());
+        }
+        if (j == n)
+            orv_abort(m.bad_reference, std::string(value).c_str());
+        i = j + 1;
+    }
+    ORV_TRACE("build_format_string return OK, format %s", formatstr.c_str());
+    return formatstr;
+}
+
+std::string cnv_variable_in_dataset(std::string_view qualifier)
+{
+    std::string out;
+    append_variable_form(out, qualifier, false);
+    return out;
+}
+
+std::string cnv_variable_in_dataset_for_lowercase_field(std::string_view qualifier)
+{
+    std::string out;
+    append_variable_form(out, qualifier, true);
+    return out;
+}
+
+std::string& change_case_upper(std::string& text)
+{
+    upper_range(text.data(), text.data() + text.size());
+    return text;
+}
+
+std::string& change_case_lower(std::string& text)
+{
+    lower_range(text.data(), text.data() + text.size());
+    return text;
+}
+
+void resolve_field_references(filemap_entry& entry, change_option option, const field_references& refs,
+                              std::vector<std::string>& values)
+{
+    const option_messages& m = messages_of(option);
+    if (values.size() < static_cast<std::size_t>(refs.count))
+        values.resize(refs.count);
+    for (int i = 0; i < refs.count; ++i) {
+        const field_reference& r = refs.tmp[i];
+        const int letter = letter_index(r.change_field);
+        const bool from_dataset = letter == WHOLE_D || letter == WHOLE_d;
+        const bool upper = letter == WHOLE_D || letter == WHOLE_F;
+        std::vector<std::string>& slots = from_dataset ? entry.dataset_field() : entry.pathname_field();
+        if (r.field_num >= static_cast<int>(slots.size())) {
+            ORV_TRACE("resolve_field_references no field %c%d", r.change_field, r.field_num + 1);
+            const std::string name(entry.dataset());
+            orv_abort(m.absent[letter], r.change_field, r.field_num + 1, name.c_str());
+        }
+        std::string& slot = slots[r.field_num];
+        std::string& value = values[i];
+        if (option == OPTION_F && from_dataset && has_variable(slot)) {
+            // The variable forms leave the stored qualifier as it is.
+            set_alloc_site(pathname_variable_alloc[letter], static_cast<long>(slot.size()) + 1);
+            value.clear();
+            append_variable_form(value, slot, !upper);
+        } else {
+            // The stored qualifier or component itself is converted, so later
+            // references of this entry see the converted text.
+            set_alloc_site(m.alloc[letter], static_cast<long>(slot.size()) + 1);
+            value.assign(upper ? change_case_upper(slot) : change_case_lower(slot));
+        }
+    }
+}
+
+const std::string& build_whole_name(const filemap_entry& entry, whole_name_form form)
+{
+    tmpstrbuf.clear();
+    if (form == WHOLE_F || form == WHOLE_f) {
+        tmpstrbuf.assign(entry.pathname());
+        if (form == WHOLE_F)
+            change_case_upper(tmpstrbuf);
+        else
+            change_case_lower(tmpstrbuf);
+        return tmpstrbuf;
+    }
+    const bool lower = form == WHOLE_d;
+    bool first = true;
+    auto add = [&](std::string_view q) {
+        if (!first)
+            tmpstrbuf += '/';
+        first = false;
+        append_path_qualifier(tmpstrbuf, q, lower);
+    };
+    // Qualifiers that a -D reference of this entry has converted are in the
+    // stored split; otherwise the name as read is walked without making one.
+    if (entry.extra && entry.extra->dataset_split) {
+        for (const auto& q : entry.extra->dataset_field)
+            add(q);
+    } else {
+        for_each_dataset_part(entry.as_read(FIELD_DATASET), add);
+    }
+    return tmpstrbuf;
+}
+
+void rebuild_dataset_name(filemap_entry& entry)
+{
+    ORV_TRACE("rebuild_dataset_name begin");
+    const prepared_template& t = prepare(dataset_template, *h_modify_DATASET, OPTION_D);
+    resolve_field_references(entry, OPTION_D, t.refs, p);
+    std::string name = fill_format(t, p.data(), static_cast<std::size_t>(t.refs.count));
+    if (name.size() > field_limit[FIELD_DATASET])
+        orv_abort(79, name.c_str(), static_cast<int>(field_limit[FIELD_DATASET]));
+    ORV_TRACE("rebuild_dataset_name new dataset %s", name.c_str());
+    entry.set(FIELD_DATASET, std::move(name));
+    ORV_TRACE("rebuild_dataset_name return OK");
+}
+
+void rebuild_pathname(filemap_entry& entry)
+{
+    ORV_TRACE("rebuild_pathname begin");
+    const prepared_template& t = prepare(pathname_template, *h_modify_FILENAME, OPTION_F);
+    std::string path;
+    if (t.whole >= 0) {
+        const std::string& whole = build_whole_name(entry, static_cast<whole_name_form>(t.whole));
+        path = fill_format(t, &whole, 1);
+    } else {
+        resolve_field_references(entry, OPTION_F, t.refs, p);
+        path = fill_format(t, p.data(), static_cast<std::size_t>(t.refs.count));
+    }
+    if (path.size() > field_limit[FIELD_PATHNAME])
+        orv_abort(95, path.c_str(), static_cast<int>(field_limit[FIELD_PATHNAME]));
+    ORV_TRACE("rebuild_pathname new pathname %s", path.c_str());
+    entry.set(FIELD_PATHNAME, std::move(path));
+    ORV_TRACE("rebuild_pathname return OK");
+}

@@ -1,0 +1,55 @@
+// The template language of -D and -F: field references to the qualifiers of
+// the dataset name and the components of the pathname, the whole-name forms,
+// symbolic variables and case conversion.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "filemap.h"
+
+// Which value a template is: the two differ in their messages and in the
+// whole-name forms, which only -F knows.
+enum change_option : char { OPTION_D = 'D', OPTION_F = 'F' };
+
+inline constexpr int max_field_references = 16;
+
+struct field_reference {
+    char change_field = 0;  // D, d, F or f
+    int field_num = 0;      // the field number minus one
+};
+
+enum whole_name_form { WHOLE_D, WHOLE_d, WHOLE_F, WHOLE_f, WHOLE_FORMS };
+
+// What the reference pass read from one value.
+struct field_references {
+    std::array<field_reference, max_field_references> tmp;
+    int count = 0;
+    bool whole_name[WHOLE_FORMS] = {};
+};
+
+// The reference pass: every error ends the run.
+field_references parse_field_references(std::string_view value, change_option option);
+// The format pass: the value with each reference replaced by "%s".
+std::string build_format_string(std::string_view value, change_option option);
+
+// Symbolic variables (&NAME.) written as ${NAME}; the qualifier is unchanged.
+std::string cnv_variable_in_dataset(std::string_view qualifier);
+// The same, with every character outside the variable names lowered.
+std::string cnv_variable_in_dataset_for_lowercase_field(std::string_view qualifier);
+// In place; the text itself is returned.
+std::string& change_case_upper(std::string& text);
+// In place, sparing $-variables; the text itself is returned.
+std::string& change_case_lower(std::string& text);
+
+// Apply the -D or -F value of the run to one selected entry.
+void rebuild_dataset_name(filemap_entry& entry);
+void rebuild_pathname(filemap_entry& entry);
+// The texts of the numbered references of the value being applied, in order,
+// into p (its strings are reused from one entry to the next).
+void resolve_field_references(filemap_entry& entry, change_option option, const field_references& refs,
+                              std::vector<std::string>& p);
+// The text of a whole-name form for the entry; valid until the next call.
+const std::string& build_whole_name(const filemap_entry& entry, whole_name_form form);

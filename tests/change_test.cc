@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "run_trel.h"
+
+namespace {
+
+// One run of trel -i in.map ... on a small map, and everything it must leave.
+struct run_case {
+    std::string name;
+    std::string map;
+    std::vector<std::string> args;  // after "-i in.map"
+    std::string out;
+    std::string err;
+    int status = 0;
+    std::optional<std::string> written;  // out.map, or nullopt: it must not exist
+};
+
+void check(const run_case& c)
+{
+    SCOPED_TRACE(c.name);
+    scratch_dir dir;
+    dir.write("in.map", c.map);
+    std::vector<std::string> args = {"-i", "in.map"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = run_trel(args, dir.path());
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.status);
+    if (c.written)
+        EXPECT_EQ(dir.read("out.map"), *c.written);
+    else
+        EXPECT_FALSE(dir.exists("out.map"));
+}
+
+std::string pad(std::string text, std::size_t width)
+{
+    if (text.size() < width)
+        text.resize(width, ' ');
+    return text;
+}
+
+// The listing line in its plain, GDG and library forms.
+std::string row(const std::string& ds, const std::string& cat, const std::string& type, const std::string& path)
+{
+    return pad(ds.substr(0, 45), 48) + pad(cat, 11) + pad(type, 3) + "   " + path + "\n";
+}
+std::string gdg_row(const std::string& ds, const std::string& cat, const std::string& path, const std::string& gdg)
+{
+    return pad(ds.substr(0, 45), 48) + pad(cat, 11) + "GDG   " + path + " [" + gdg + "]\n";
+}
+std::string lib_row(const std::string& ds, const std::string& path)
+{
+    return pad(ds.substr(0, 45), 48) + pad(" ", 11) + "LIB   " + path + "\n";
+}
+// The dataset/GDG listing line.
+std::string n_row(const std::string& ds, const std::string& gdg)
+{
+    return pad(ds.substr(0, 45), 48) + "        " + (gdg == "0" ? "n/a" : gdg) + "\n";
+}
+
+const std::string rule = std::string(79, '-') + "\n";
+const std::string columns = "\t\tDataSet Name\t\t\tCatalog    Type  Mapped Name\n";
+const std::string search_header = "\n\t\t\tList of matching entries\n" + columns + rule;
+const std::string change_header = "\n\t\t\tList of modified entries\n" + columns + rule;
+const std::string erase_header = "\n                        List of entries deleted\n" + columns + rule;
+const std::string gdg_header = "\n\t\t\tList of selected entries\n\t\tDataSet Name\t\t\tGDG Number\n" + rule;
+
+const std::string plain = "PLAIN.FS;MASTERCAT;FS;/data/plain;;0;\n";
+const std::string vs3 = "OLD.VS;USERCAT1;VS;/data/vs;;3;\n";
+const std::string gdg5 = "GDG.FIVE;USERCAT1;FS;/data/five;;5;\n";
+const std::string gdg00 = "GDG.ZERO2;USERCAT1;FS;/data/zero2;;00;\n";
+const std::string lib = "LIB.LOAD;__LIB;FS;/opt/load;;0;\n";
+
+TEST(ChangeStep, TypeTable)
+{
+    const std::vector<run_case> cases = {
+        {"LIB makes a library and keeps the GDG number", vs3, {"-T", "LIB", "-o", "out.map"}, "", "", 0,
+         "OLD.VS;__LIB;FS;/data/vs;;3;\n"},
+        {"GDG on GDG number 0 gives 9 in MASTERCAT", plain, {"-T", "GDG", "-o", "out.map"}, "", "", 0,
+         "PLAIN.FS;MASTERCAT;FS;/data/plain;;9;\n"},
+        {"GDG keeps a GDG number 5", gdg5, {"-T", "GDG", "-o", "out.map"}, "", "", 0,
+         "GDG.FIVE;MASTERCAT;FS;/data/five;;5;\n"},
+        {"GDG keeps 00: the test is on the exact text 0", gdg00, {"-T", "GDG", "-o", "out.map"}, "", "", 0,
+         "GDG.ZERO2;MASTERCAT;FS;/data/zero2;;00;\n"},
+        {"VS on a library moves it to MASTERCAT", lib, {"-t", "LIB", "-T", "VS", "-o", "out.map"}, "", "", 0,
+         "LIB.LOAD;MASTERCAT;VS;/opt/load;;0;\n"},
+        {"VS on a GDG entry keeps its catalog", gdg5, {"-T", "VS", "-o", "out.map"}, "", "", 0,
+         "GDG.FIVE;USERCAT1;VS;/data/five;;0;\n"},
+        {"FS on a VS entry", vs3, {"-T", "FS", "-o", "out.map"}, "", "", 0, "OLD.VS;USERCAT1;FS;/data/vs;;0;\n"},
+        {"FS on 00 gives 0", gdg00, {"-T", "FS", "-o", "out.map"}, "", "", 0,
+         "GDG.ZERO2;USERCAT1;FS;/data/zero2;;0;\n"},
+        {"LIB then -C: the catalog is the -C value", plain, {"-T", "LIB", "-C", "USERCAT1", "-o", "out.map"}, "",
+         "", 0, "PLAIN.FS;USERCAT1;FS;/data/plain;;0;\n"},
+        {"FS then -C on a former library", lib, {"-t", "LIB", "-T", "FS", "-C", "USERCAT9", "-o", "out.map"}, "",
+         "", 0, "LIB.LOAD;USERCAT9;FS;/opt/load;;0;\n"},
+        {"GDG then -G: the GDG number is the -G value", plain, {"-T", "GDG", "-G", "7", "-o", "out.map"}, "", "",
+         0, "PLAIN.FS;MASTERCAT;FS;/data/plain;;7;\n"},
+        {"VS then -G", gdg5, {"-T", "VS", "-G", "3", "-o", "out.map"}, "", "", 0,
+         "GDG.FIVE;USERCAT1;VS;/data/five;;3;\n"},
+        {"without -t no library is changed", plain + lib + vs3, {"-T", "VS", "-C", "NEWCAT", "-o", "out.map"}, "",
+         "", 0, "PLAIN.FS;NEWCAT;VS;/data/plain;;0;\n" + lib + "OLD.VS;NEWCAT;VS;/data/vs;;0;\n"},
+        {"only the selected entries change, in map order", plain + gdg5 + vs3,
+         {"-c", "USERCAT1", "-G", "12", "-o", "out.map"}, "", "", 0,
+         plain + "GDG.FIVE;USERCAT1;FS;/data/five;;12;\nOLD.VS;USERCAT1;VS;/data/vs;;12;\n"},
+    };
+    for (const auto& c : cases)
+        check(c);
+}
+
+TEST(ChangeStep, ChangedReport)
+{
+    const std::vector<run_case> cases = {
+        {"a catalog set to its own value still counts as changed", plain + gdg5,
+         {"-d", "PLAIN", "-C", "MASTERCAT", "-P", "-o", "out.map"},
+         change_header +
+             "PLAIN.FS                                        MASTERCAT  FS    /data/plain\n" + rule,
+         "", 0, plain + gdg5},
+        {"a type set to its own value still counts as changed", plain, {"-T", "FS", "-P"},
+         change_header + row("PLAIN.FS", "MASTERCAT", "FS", "/data/plain") + rule, "", 0, std::nullopt},
+        {"the report shows the new values", lib + gdg5, {"-t", "LIB", "-T", "GDG", "-P"},
+         change_header + gdg_row("LIB.LOAD", "MASTERCAT", "/opt/load", "9") + rule, "", 0, std::nullopt},
+        {"-p lists before the change, -P after it", gdg5, {"-p", "-G", "0", "-P"},
+         search_header + gdg_row("GDG.FIVE", "USERCAT1", "/data/five", "5") + rule + change_header +
+             row("GDG.FIVE", "USERCAT1", "FS", "/data/five") + rule,
+         "", 0, std::nullopt},
+        {"a changed library keeps the library form", lib, {"-t", "LIB", "-C", "__LIB", "-P"},
+         change_header + lib_row("LIB.LOAD", "/opt/load") + rule, "", 0, std::nullopt},
+        {"no change option: message 134", plain, {"-d", "PLAIN", "-P", "-o", "out.map"}, change_header + rule,
+         banner("FM0134(S) ERROR: No changes specified in the command. Command aborted."), 2, std::nullopt},
+        {"a change that selects nothing: message 135", plain, {"-d", "NOPE", "-C", "X", "-P", "-o", "out.map"},
+         change_header + rule, banner("FM0135(W) WARNING:No matching entries found in in.map."), 1, std::nullopt},
+        {"-n does not run after a -P stop", plain, {"-d", "NOPE", "-G", "1", "-P", "-n"}, change_header + rule,
+         banner("FM0135(W) WARNING:No matching entries found in in.map."), 1, std::nullopt},
+    };
+    for (const auto& c : cases)
+        check(c);
+}
+
+TEST(ChangeStep, DatasetGdgListing)
+{
+    const std::string long_name = "A2345678.B2345678.C2345678.D2345678.E2345678.F2345";  // 50 characters
+    const std::string map = plain + "GDG.TWELVE;CAT;FS;/data/twelve;;12;\n" + "GDG.EMPTY;CAT;FS;/data/empty;;;\n" +
+                            long_name + ";CAT;FS;/data/long;;0;\n" + lib;
+    const std::vector<run_case> cases = {
+        {"n/a, the number, nothing; long names cut; libraries left out", map, {"-n", "-o", "out.map"},
+         gdg_header + "PLAIN.FS                                                n/a\n" + n_row("GDG.TWELVE", "12") +
+             n_row("GDG.EMPTY", "") + "A2345678.B2345678.C2345678.D2345678.E2345678.           n/a\n" + rule,
+         "", 0, map},
+        {"the listing sees the values after the change", map, {"-d", "PLAIN", "-G", "42", "-n"},
+         gdg_header + n_row("PLAIN.FS", "42") + rule, "", 0, std::nullopt},
+        {"-g 5 -G 7: nothing left with 5, message 151", gdg5, {"-g", "5", "-G", "7", "-n", "-o", "out.map"},
+         gdg_header + rule, banner("FM0151(W) WARNING:No matching entries found in in.map."), 1, std::nullopt},
+        {"-P then -n", gdg5, {"-G", "7", "-P", "-n"},
+         change_header + gdg_row("GDG.FIVE", "USERCAT1", "/data/five", "7") + rule + gdg_header +
+             n_row("GDG.FIVE", "7") + rule,
+         "", 0, std::nullopt},
+    };
+    for (const auto& c : cases)
+        check(c);
+}
+
+TEST(ChangeStep, LengthChecksOnlyWhenSelected)
+{
+    const std::string d65(65, 'D');
+    const std::string f1025 = "/" + std::string(1024, 'f');
+    const std::vector<run_case> cases = {
+        {"-C of 11 characters", plain, {"-C", "ABCDEFGHIJK", "-o", "out.map"}, "",
+         banner("FM0094(S) ERROR Catalog Name ABCDEFGHIJK exceedes the limit of 10. Command aborted."), 2,
+         std::nullopt},
+        {"-C of 10 characters is taken", plain, {"-C", "ABCDEFGHIJ", "-o", "out.map"}, "", "", 0,
+         "PLAIN.FS;ABCDEFGHIJ;FS;/data/plain;;0;\n"},
+        {"-C of 11 characters with nothing selected", plain, {"-d", "NOPE", "-C", "ABCDEFGHIJK", "-o", "out.map"},
+         "", "", 0, plain},
+        {"-G 00042: five characters", plain, {"-G", "00042", "-o", "out.map"}, "",
+         banner("FM0116(S) ERROR GDG number 00042 exceedes the limit of 4. Command aborted."), 2, std::nullopt},
+        {"-G 0042 is taken", plain, {"-G", "0042", "-o", "out.map"}, "", "", 0,
+         "PLAIN.FS;MASTERCAT;FS;/data/plain;;0042;\n"},
+        {"-D of 65 characters", plain, {"-D", d65, "-o", "out.map"}, "",
+         banner("FM0079(S) ERROR dataset name " + d65 + " exceedes the limit of 64. Command aborted."), 2,
+         std::nullopt},
+        {"-F of 1025 characters", plain, {"-F", f1025, "-o", "out.map"}, "",
+         banner("FM0095(S) ERROR mapped pathname " + f1025 + " exceedes the limit of 1024. Command aborted."), 2,
+         std::nullopt},
+        {"-F of 1025 characters with nothing selected", plain, {"-f", "nope", "-F", f1025, "-o", "out.map"}, "",
+         "", 0, plain},
+        {"-D is checked before -C", plain, {"-C", "ABCDEFGHIJK", "-D", d65}, "",
+         banner("FM0079(S) ERROR dataset name " + d65 + " exceedes the limit of 64. Command aborted."), 2,
+         std::nullopt},
+        {"-p lists, then the check ends the run", plain, {"-p", "-G", "00042"},
+         search_header + row("PLAIN.FS", "MASTERCAT", "FS", "/data/plain") + rule,
+         banner("FM0116(S) ERROR GDG number 00042 exceedes the limit of 4. Command aborted."), 2, std::nullopt},
+        {"libraries are not selected without -t", lib, {"-C", "ABCDEFGHIJK", "-o", "out.map"}, "", "", 0, lib},
+    };
+    for (const auto& c : cases)
+        check(c);
+}
+
+TEST(ChangeStep, NoChangeOption)
+{
+    // Selection options alone change nothing; the map is written as read.
+    check({"selection only", plain + gdg5 + "# note\n" + vs3, {"-c", "USERCAT1", "-o", "out.map"}, "", "", 0,
+           plain + gdg5 + vs3});
+}
+
+TEST(EraseStep, Erase)
+{
+    const std::string map = plain + gdg5 + vs3 + lib + gdg00;
+    const std::vector<run_case> cases = {
+        {"the output map keeps the order of the rest", map, {"-e", "-c", "USERCAT1", "-g", "5", "-o", "out.map"},
+         erase_header + gdg_row("GDG.FIVE", "USERCAT1", "/data/five", "5") + rule, "", 0,
+         plain + vs3 + lib + gdg00},
+        {"several entries erased", map, {"-e", "-c", "USERCAT1", "-o", "out.map"},
+         erase_header + gdg_row("GDG.FIVE", "USERCAT1", "/data/five", "5") +
+             gdg_row("OLD.VS", "USERCAT1", "/data/vs", "3") + gdg_row("GDG.ZERO2", "USERCAT1", "/data/zero2", "00") +
+             rule,
+         "", 0, plain + lib},
+        {"without -o nothing is written", map, {"-e", "-d", "PLAIN"},
+         erase_header + row("PLAIN.FS", "MASTERCAT", "FS", "/data/plain") + rule, "", 0, std::nullopt},
+        {"with -p the entries are listed twice", map, {"-e", "-p", "-d", "PLAIN"},
+         search_header + row("PLAIN.FS", "MASTERCAT", "FS", "/data/plain") + rule + erase_header +
+             row("PLAIN.FS", "MASTERCAT", "FS", "/data/plain") + rule,
+         "", 0, std::nullopt},
+        {"-n still lists the erased entries", map, {"-e", "-d", "G", "-n", "-o", "out.map"},
+         erase_header + gdg_row("GDG.FIVE", "USERCAT1", "/data/five", "5") +
+             gdg_row("GDG.ZERO2", "USERCAT1", "/data/zero2", "00") + rule + gdg_header + n_row("GDG.FIVE", "5") +
+             n_row("GDG.ZERO2", "00") + rule,
+         "", 0, plain + vs3 + lib},
+        {"change options have no effect", map,
+         {"-e", "-d", "PLAIN", "-D", "NEW", "-G", "7", "-T", "LIB", "-C", "ABCDEFGHIJKLMN", "-n", "-o", "out.map"},
+         erase_header + row("PLAIN.FS", "MASTERCAT", "FS", "/data/plain") + rule + gdg_header +
+             n_row("PLAIN.FS", "0") + rule,
+         "", 0, gdg5 + vs3 + lib + gdg00},
+        {"-t LIB erases libraries", map, {"-e", "-t", "LIB", "-o", "out.map"},
+         erase_header + lib_row("LIB.LOAD", "/opt/load") + rule, "", 0, plain + gdg5 + vs3 + gdg00},
+        {"without -t no library is erased", lib, {"-e", "-d", "LIB", "-o", "out.map"}, erase_header + rule,
+         banner("FM0133(W) WARNING: No matching entries found in in.map to delete."), 1, std::nullopt},
+        {"nothing matched: message 133, no output map", map, {"-e", "-d", "NOPE", "-n", "-o", "out.map"},
+         erase_header + rule, banner("FM0133(W) WARNING: No matching entries found in in.map to delete."), 1,
+         std::nullopt},
+    };
+    for (const auto& c : cases)
+        check(c);
+}
+
+}  // namespace
