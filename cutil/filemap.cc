@@ -101,6 +101,11 @@ std::vector<std::string>& filemap_entry::dataset_field()
     return s.dataset_field;
 }
 
+const std::vector<std::string>* filemap_entry::dataset_field_made() const
+{
+    return splits.owner == this && splits.dataset_done ? &splits.dataset_field : nullptr;
+}
+
 std::vector<std::string>& filemap_entry::pathname_field()
 {
     entry_splits& s = splits_of(this);

@@ -364,8 +364,8 @@ const std::string& build_whole_name(const filemap_entry& entry, whole_name_form 
     };
     // Qualifiers that a -D reference of this entry has converted are in the
     // stored split; otherwise the name as read is walked without making one.
-    if (entry.extra && entry.extra->dataset_split) {
-        for (const auto& q : entry.extra->dataset_field)
+    if (const auto* made = entry.dataset_field_made()) {
+        for (const auto& q : *made)
             add(q);
     } else {
         for_each_dataset_part(entry.as_read(FIELD_DATASET), add);

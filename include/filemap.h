@@ -57,6 +57,8 @@ struct filemap_entry {
     // one entry before they take the next.
     std::vector<std::string>& dataset_field();
     std::vector<std::string>& pathname_field();
+    // The dataset split if one was made for this entry, else null.
+    const std::vector<std::string>* dataset_field_made() const;
 
     // The current line up to its sixth ";", as the writer puts it out.
     std::string_view fields_text() const
