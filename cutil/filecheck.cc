@@ -1,5 +1,4 @@
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,9 +12,11 @@ struct path_entry {
     static constexpr int DIR = 0;
     static constexpr int FILE = 1;
 
-    int type = DIR;
-    // 1 + the number of this node's child index; 0 while its list is short.
-    std::uint32_t index = 0;
+    std::uint8_t type = DIR;
+    // The file list shows this node with the "_00" of a generation data
+    // group; kept here so the walk need not visit the entry.
+    bool gdg_suffix = false;
+    std::uint32_t parent = 0;  // number of the parent node; the root is 0
     // A view into the creating entry's pathname, which lives until exit.
     std::string_view name;
     path_entry* sibling = nullptr;
@@ -27,106 +28,102 @@ path_entry hroot;
 
 namespace {
 
-// Nodes are carved from large blocks: a million small allocations would cost
-// more in bookkeeping than the nodes themselves.
-const std::size_t nodes_per_block = 4096;
+// Nodes are carved from large blocks and known by number: a million small
+// allocations would cost more in bookkeeping than the nodes themselves, and
+// the block addresses never move.
+const std::size_t block_shift = 12;
+const std::size_t nodes_per_block = std::size_t(1) << block_shift;
 std::vector<std::unique_ptr<path_entry[]>> node_blocks;
-std::size_t nodes_left = 0;
+std::uint32_t node_count = 1;  // number 0 is the root
 
-path_entry* new_node(int site)
+path_entry* node_at(std::uint32_t number)
 {
-    if (nodes_left == 0) {
+    if (number == 0)
+        return &hroot;
+    return &node_blocks[number >> block_shift][number & (nodes_per_block - 1)];
+}
+
+path_entry* new_node(std::uint32_t& number, int site)
+{
+    number = node_count++;
+    if ((number >> block_shift) >= node_blocks.size()) {
         set_alloc_site(site, site);
         node_blocks.emplace_back(new path_entry[nodes_per_block]);
-        nodes_left = nodes_per_block;
     }
-    return &node_blocks.back()[nodes_per_block - nodes_left--];
+    return node_at(number);
 }
 
-// Short child lists are searched along `sibling`; a longer one gets an open
-// addressing table by name, so that a directory of many files is filled in
-// linear time. The list itself keeps the order of creation.
-const std::size_t short_list = 8;
-
-struct child_index {
-    std::vector<path_entry*> slots;
-    std::size_t used = 0;
+// All children of all nodes are found through one open-addressing table keyed
+// by parent and name; each slot keeps the key's hash, so a probe rarely has to
+// look at a node. The child lists keep the order of creation.
+struct child_slot {
+    std::uint32_t hash = 0;
+    std::uint32_t node = 0;  // 0: empty
 };
-std::vector<child_index> child_indexes;
+std::vector<child_slot> child_table;
+std::size_t child_mask = 0;
 
-std::size_t name_hash(std::string_view name)
+std::uint32_t child_hash(std::uint32_t parent, std::string_view name)
 {
-    return std::hash<std::string_view>{}(name);
+    std::uint64_t h = 1469598103934665603ull ^ parent;
+    for (unsigned char c : name) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
-void index_insert(child_index& ix, path_entry* node)
+void table_insert(std::uint32_t hash, std::uint32_t node)
 {
-    const std::size_t mask = ix.slots.size() - 1;
-    std::size_t i = name_hash(node->name) & mask;
-    while (ix.slots[i] != nullptr)
-        i = (i + 1) & mask;
-    ix.slots[i] = node;
-    ++ix.used;
+    std::size_t i = hash & child_mask;
+    while (child_table[i].node != 0)
+        i = (i + 1) & child_mask;
+    child_table[i] = {hash, node};
 }
 
-void index_resize(child_index& ix, std::size_t size)
+void table_grow(int site)
 {
-    std::vector<path_entry*> old(size, nullptr);
-    old.swap(ix.slots);
-    ix.used = 0;
-    for (path_entry* node : old) {
-        if (node != nullptr)
-            index_insert(ix, node);
+    set_alloc_site(site, site);
+    std::vector<child_slot> old(child_table.empty() ? 1024 : 2 * child_table.size());
+    old.swap(child_table);
+    child_mask = child_table.size() - 1;
+    for (const child_slot& slot : old) {
+        if (slot.node != 0)
+            table_insert(slot.hash, slot.node);
     }
 }
 
-// The child of `parent` named `name`, or null; `length` gets the length of
-// the list when it was walked.
-path_entry* find_child(const path_entry* parent, std::string_view name, std::size_t& length)
+// The child of `parent` named `name`, or null.
+path_entry* find_child(std::uint32_t parent, std::string_view name, std::uint32_t hash, std::uint32_t& number)
 {
-    length = 0;
-    if (parent->index != 0) {
-        const child_index& ix = child_indexes[parent->index - 1];
-        const std::size_t mask = ix.slots.size() - 1;
-        for (std::size_t i = name_hash(name) & mask; ix.slots[i] != nullptr; i = (i + 1) & mask) {
-            if (ix.slots[i]->name == name)
-                return ix.slots[i];
+    for (std::size_t i = hash & child_mask; child_table[i].node != 0; i = (i + 1) & child_mask) {
+        if (child_table[i].hash != hash)
+            continue;
+        path_entry* node = node_at(child_table[i].node);
+        if (node->parent == parent && node->name == name) {
+            number = child_table[i].node;
+            return node;
         }
-        return nullptr;
-    }
-    for (path_entry* c = parent->child; c != nullptr; c = c->sibling, ++length) {
-        if (c->name == name)
-            return c;
     }
     return nullptr;
 }
 
 // Puts a new node at the head of the parent's list.
-path_entry* add_child(path_entry* parent, std::string_view name, int type, filemap_entry* entry,
-                      std::size_t length, int site)
+path_entry* add_child(std::uint32_t parent, std::string_view name, std::uint32_t hash, int type,
+                      filemap_entry* entry, std::uint32_t& number, int site)
 {
-    path_entry* node = new_node(site);
-    node->type = type;
+    if (2 * (node_count + 1) > child_table.size())
+        table_grow(site);
+    path_entry* node = new_node(number, site);
+    path_entry* up = node_at(parent);
+    node->type = static_cast<std::uint8_t>(type);
+    node->gdg_suffix = entry->gdgnum() != "0";
+    node->parent = parent;
     node->name = name;
     node->entry = entry;
-    node->sibling = parent->child;
-    parent->child = node;
-    if (parent->index != 0) {
-        child_index& ix = child_indexes[parent->index - 1];
-        if (2 * (ix.used + 1) > ix.slots.size()) {
-            set_alloc_site(site, site);
-            index_resize(ix, 2 * ix.slots.size());
-        }
-        index_insert(ix, node);
-    } else if (length + 1 > short_list) {
-        set_alloc_site(site, site);
-        child_indexes.emplace_back();
-        parent->index = static_cast<std::uint32_t>(child_indexes.size());
-        child_index& ix = child_indexes.back();
-        ix.slots.assign(4 * short_list, nullptr);
-        for (path_entry* c = parent->child; c != nullptr; c = c->sibling)
-            index_insert(ix, c);
-    }
+    node->sibling = up->child;
+    up->child = node;
+    table_insert(hash, number);
     return node;
 }
 
@@ -161,13 +158,14 @@ void write_multiple(int number, const filemap_entry& found, const filemap_entry&
                           text_of(found.dataset()).c_str(), text_of(entry.dataset()).c_str()));
 }
 
-void add_last_component(path_entry* parent, std::string_view name, filemap_entry& entry)
+void add_last_component(std::uint32_t parent, std::string_view name, filemap_entry& entry)
 {
-    std::size_t length;
-    path_entry* found = find_child(parent, name, length);
+    const std::uint32_t hash = child_hash(parent, name);
+    std::uint32_t number;
+    path_entry* found = find_child(parent, name, hash, number);
     const bool library = entry.is_library();
     if (found == nullptr) {
-        add_child(parent, name, library ? path_entry::DIR : path_entry::FILE, &entry, length, 149);
+        add_child(parent, name, hash, library ? path_entry::DIR : path_entry::FILE, &entry, number, 149);
         return;
     }
     const filemap_entry& other = *found->entry;
@@ -189,28 +187,82 @@ void add_last_component(path_entry* parent, std::string_view name, filemap_entry
     }
 }
 
+// The directory part of every path seen, to the node it leads to: most
+// entries share their directory with others, and a directory once walked
+// holds only DIR nodes from then on (a node never turns back into a file),
+// so walking it again would find nothing new and write nothing.
+struct dir_slot {
+    std::string_view dir;
+    std::uint32_t hash = 0;
+    std::uint32_t node = 0;
+    bool used = false;
+};
+std::vector<dir_slot> dir_table;
+std::size_t dir_count = 0;
+
+std::uint32_t dir_hash(std::string_view dir)
+{
+    return child_hash(UINT32_MAX, dir);
+}
+
+dir_slot& dir_find(std::string_view dir, std::uint32_t hash)
+{
+    const std::size_t mask = dir_table.size() - 1;
+    std::size_t i = hash & mask;
+    while (dir_table[i].used && (dir_table[i].hash != hash || dir_table[i].dir != dir))
+        i = (i + 1) & mask;
+    return dir_table[i];
+}
+
+void dir_remember(std::string_view dir, std::uint32_t hash, std::uint32_t node)
+{
+    if (2 * (dir_count + 1) > dir_table.size()) {
+        set_alloc_site(142, 142);
+        std::vector<dir_slot> old(dir_table.empty() ? 1024 : 2 * dir_table.size());
+        old.swap(dir_table);
+        for (const dir_slot& slot : old) {
+            if (slot.used)
+                dir_find(slot.dir, slot.hash) = slot;
+        }
+    }
+    dir_find(dir, hash) = {dir, hash, node, true};
+    ++dir_count;
+}
+
 void add_pathname(filemap_entry& entry)
 {
     const std::string_view path = entry.pathname();
-    path_entry* parent = &hroot;
+    const std::size_t last_slash = path.rfind('/');
+    if (last_slash != std::string_view::npos && !dir_table.empty()) {
+        const std::string_view dir = path.substr(0, last_slash);
+        const dir_slot& known = dir_find(dir, dir_hash(dir));
+        if (known.used) {
+            add_last_component(known.node, path.substr(last_slash + 1), entry);
+            return;
+        }
+    }
+    std::uint32_t parent = 0;
     std::size_t start = 0;
     // Every "/" ends a component, so empty components count.
     for (std::size_t slash = path.find('/'); slash != std::string_view::npos;
          start = slash + 1, slash = path.find('/', start)) {
         const std::string_view name = path.substr(start, slash - start);
-        std::size_t length;
-        path_entry* found = find_child(parent, name, length);
+        const std::uint32_t hash = child_hash(parent, name);
+        std::uint32_t number;
+        path_entry* found = find_child(parent, name, hash, number);
         if (found == nullptr) {
-            parent = add_child(parent, name, path_entry::DIR, &entry, length, 142);
-        } else {
-            if (found->type == path_entry::FILE) {
-                ORV_TRACE("orv_create_pathnames message 141");
-                write_conflict(141, name, *found->entry, entry);
-                found->type = path_entry::DIR;
-                found->entry = &entry;
-            }
-            parent = found;
+            add_child(parent, name, hash, path_entry::DIR, &entry, number, 142);
+        } else if (found->type == path_entry::FILE) {
+            ORV_TRACE("orv_create_pathnames message 141");
+            write_conflict(141, name, *found->entry, entry);
+            found->type = path_entry::DIR;
+            found->entry = &entry;
         }
+        parent = number;
+    }
+    if (last_slash != std::string_view::npos) {
+        const std::string_view dir = path.substr(0, last_slash);
+        dir_remember(dir, dir_hash(dir), parent);
     }
     add_last_component(parent, path.substr(start), entry);
 }
@@ -225,6 +277,8 @@ const char list_of_directories[] =
 const char list_end[] =
     "#-------------------------------------------------------------------------------\n";
 
+void print_dir_line(std::string_view dir);
+
 void print_leaf(const path_entry* node, std::string_view path, int mode)
 {
     if (mode == 1) {
@@ -235,7 +289,7 @@ void print_leaf(const path_entry* node, std::string_view path, int mode)
             return;
         }
         out_write(path);
-        if (node->entry->gdgnum() != "0")
+        if (node->gdg_suffix)
             out_write("_00");
         out_char('\n');
         previous_file_printed.assign(path);
@@ -247,6 +301,11 @@ void print_leaf(const path_entry* node, std::string_view path, int mode)
         if (slash != std::string_view::npos)
             dir = dir.substr(0, slash);
     }
+    print_dir_line(dir);
+}
+
+void print_dir_line(std::string_view dir)
+{
     if (!previous_dir_printed.empty() && previous_dir_printed == dir) {
         ORV_TRACE("orv_file_check_print_dirs directory %s already printed", previous_dir_printed.c_str());
         return;
@@ -265,8 +324,11 @@ void orv_create_pathnames()
     hroot.type = path_entry::DIR;
     hroot.name = "top";
     node_blocks.clear();
-    nodes_left = 0;
-    child_indexes.clear();
+    node_count = 1;
+    child_table.clear();
+    table_grow(142);
+    dir_table.assign(1024, dir_slot{});
+    dir_count = 0;
     for (auto& entry : filemap_list) {
         if (entry.type() == "VS") {
             ORV_TRACE("orv_create_pathnames skipping VS entry %.*s", static_cast<int>(entry.dataset().size()),
@@ -322,6 +384,11 @@ void orv_file_check_print_dirs(const char* previousdir, path_entry* curr_path_en
         }
         top.next = node->sibling;
         path.resize(top.length);
+        if (mode == 2 && node->child == nullptr && node->type == path_entry::FILE && top.has_path) {
+            // A file's directory line is its parent's path.
+            print_dir_line(path);
+            continue;
+        }
         if (top.has_path)
             path += '/';
         path += node->name;
