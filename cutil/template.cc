@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <climits>
+#include <clocale>
+#include <string>
 
 #include "console.h"
 #include "options.h"
@@ -56,14 +58,41 @@ int as_int(long number)
     return static_cast<int>(number);
 }
 
+// The single-byte case mappings of the locale in effect, as a table: a
+// lookup per character instead of a library call. Made again when the
+// locale has changed (the catalog takes it from the environment when opened).
+struct case_mappings {
+    std::string locale;
+    unsigned char upper[256];
+    unsigned char lower[256];
+};
+
+const case_mappings& case_map()
+{
+    static case_mappings map;
+    static bool made = false;
+    const char* now = std::setlocale(LC_CTYPE, nullptr);
+    if (!made || map.locale != now) {
+        map.locale = now;
+        for (int c = 0; c < 256; ++c) {
+            map.upper[c] = static_cast<unsigned char>(std::toupper(c));
+            map.lower[c] = static_cast<unsigned char>(std::tolower(c));
+        }
+        made = true;
+    }
+    return map;
+}
+
 void upper_range(char* p, char* end)
 {
+    const unsigned char* upper = case_map().upper;
     for (; p != end; ++p)
-        *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+        *p = static_cast<char>(upper[static_cast<unsigned char>(*p)]);
 }
 
 void lower_range(char* p, char* end)
 {
+    const unsigned char* lower = case_map().lower;
     while (p != end) {
         if (*p == '$') {
             // A $-variable keeps its case up to and including the "}", "."
@@ -75,20 +104,21 @@ void lower_range(char* p, char* end)
             }
             continue;
         }
-        *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+        *p = static_cast<char>(lower[static_cast<unsigned char>(*p)]);
         ++p;
     }
 }
 
-char lowered(char c)
+char lowered(const unsigned char* lower, char c)
 {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return static_cast<char>(lower[static_cast<unsigned char>(c)]);
 }
 
 // Appends the qualifier with its variables as ${NAME}, lowering the rest when
 // asked; variable names keep their case.
 void append_variable_form(std::string& out, std::string_view q, bool lower)
 {
+    const unsigned char* table = case_map().lower;
     std::size_t i = 0;
     const std::size_t n = q.size();
     while (i < n) {
@@ -107,11 +137,11 @@ void append_variable_form(std::string& out, std::string_view q, bool lower)
         } else if (c == '.') {
             // Outside a variable the "." is dropped and what follows is text.
             if (++i < n) {
-                out += lower ? lowered(q[i]) : q[i];
+                out += lower ? lowered(table, q[i]) : q[i];
                 ++i;
             }
         } else {
-            out += lower ? lowered(c) : c;
+            out += lower ? lowered(table, c) : c;
             ++i;
         }
     }
