@@ -24,8 +24,12 @@ std::vector<gdg_entry> gdg_list;
 const dataset_index& gdg_map_index()
 {
     static const dataset_index index = [] {
+        std::vector<std::string_view> names;
+        names.reserve(gdg_list.size());
+        for (const auto& g : gdg_list)
+            names.push_back(g.dsname);
         dataset_index i;
-        i.build();
+        i.build(names);
         return i;
     }();
     return index;

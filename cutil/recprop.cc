@@ -32,8 +32,12 @@ const std::size_t path_limit = 1024;
 const dataset_index& rec_map_index()
 {
     static const dataset_index index = [] {
+        std::vector<std::string_view> names;
+        names.reserve(rec_list.size());
+        for (const auto& rec : rec_list)
+            names.push_back(rec.dsname);
         dataset_index i;
-        i.build();
+        i.build(names);
         return i;
     }();
     return index;

@@ -81,15 +81,19 @@ void for_each_line(std::string_view data, F&& f)
     }
 }
 
-// The map entries by dataset name; the VSAM steps change no dataset name, so
+// The map entries the table names; the VSAM steps change no dataset name, so
 // one index serves the comparison and the update.
 const dataset_index& map_index()
 {
     static dataset_index index;
     static bool built = false;
     if (!built) {
-        set_alloc_site(24, static_cast<long>(filemap_list.size() * 3 * sizeof(std::uint32_t)));
-        index.build();
+        set_alloc_site(24, static_cast<long>(filemap_list.size() * sizeof(std::uint32_t)));
+        std::vector<std::string_view> names;
+        names.reserve(vsam_list.size());
+        for (const auto& v : vsam_list)
+            names.push_back(v.dsname);
+        index.build(names);
         built = true;
     }
     return index;
