@@ -54,7 +54,7 @@ for size in $sizes; do
     mkdir -p "$data/recprop"
     [ -s "$data/map.map" ] || "$build/trel_genmap" "$data" "$size" "$table_lines" "$formats"
     map=$data/map.map
-    clean="rm -f $data/new.map; rm -f $data/recprop/*"
+    clean="rm -f $data/new.map"
 
     measure cat "$size" : cat "$map"
     measure "wc -l" "$size" : wc -l "$map"
