@@ -4,8 +4,8 @@
 # shows: standard output and standard error together, in order.
 #   readme_examples.sh SOURCE_DIR BUILD_DIR
 set -u
-src=$1
-build=$2
+src=$(cd "$1" && pwd)
+build=$(cd "$2" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cp -r "$src/examples" "$scratch/"
