@@ -54,6 +54,7 @@ void orv_update_filemap()
         ORV_TRACE("orv_update_filemap no change option");
         return;
     }
+    refresh_case_mappings();
     for (auto& entry : filemap_list) {
         if (!entry_matches_filter(entry))
             continue;

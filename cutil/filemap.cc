@@ -139,15 +139,42 @@ std::vector<std::string> split_dataset_name(std::string_view name)
     return parts;
 }
 
+namespace {
+
+// Bytes equal to zero in v: exact, one high bit per such byte.
+inline std::uint64_t zero_bytes(std::uint64_t v)
+{
+    const std::uint64_t low7 = 0x7f7f7f7f7f7f7f7full;
+    return ~(((v & low7) + low7) | v | low7);
+}
+
+// The number of ".", "(" and ")" in a name, eight bytes at a time.
+int separator_count(std::string_view name)
+{
+    const std::uint64_t ones = 0x0101010101010101ull;
+    int count = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= name.size(); i += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, name.data() + i, sizeof v);
+        std::uint64_t hits = zero_bytes(v ^ (ones * '.')) | zero_bytes(v ^ (ones * '(')) |
+                             zero_bytes(v ^ (ones * ')'));
+        // one bit per byte found; the product sums them in the top byte
+        count += static_cast<int>(((hits >> 7) * ones) >> 56);
+    }
+    for (; i < name.size(); ++i)
+        count += (name[i] == '.') | (name[i] == '(') | (name[i] == ')');
+    return count;
+}
+
+}  // namespace
+
 char dataset_part_overflow(std::string_view name)
 {
     // Fewer separators than parts allowed cannot overflow; most names are short.
     if (name.size() < max_name_parts)
         return 0;
-    int separators = 0;
-    for (char c : name)
-        separators += (c == '.') | (c == '(') | (c == ')');
-    if (separators < max_name_parts)
+    if (separator_count(name) < max_name_parts)
         return 0;
     int parts = 1;
     bool in_variable = false;
@@ -222,13 +249,6 @@ void read_whole_file(int fd)
         map_size += static_cast<std::size_t>(n);
     }
     map_buffer[map_size] = '\0';
-}
-
-// Bytes equal to zero in v: exact, one high bit per such byte.
-inline std::uint64_t zero_bytes(std::uint64_t v)
-{
-    const std::uint64_t low7 = 0x7f7f7f7f7f7f7f7full;
-    return ~(((v & low7) + low7) | v | low7);
 }
 
 // The first ";", newline or NUL from p on, eight bytes at a time. The map

@@ -2,7 +2,7 @@
 
 #include <cctype>
 #include <climits>
-#include <clocale>
+#include <cstring>
 #include <string>
 
 #include "console.h"
@@ -59,28 +59,35 @@ int as_int(long number)
 }
 
 // The single-byte case mappings of the locale in effect, as a table: a
-// lookup per character instead of a library call. Made again when the
-// locale has changed (the catalog takes it from the environment when opened).
+// lookup per character instead of a library call. The locale changes only
+// when the catalog is opened, which no step does while it converts names,
+// so the change step takes the table afresh when it starts.
 struct case_mappings {
-    std::string locale;
     unsigned char upper[256];
     unsigned char lower[256];
 };
 
+void fill_case_mappings(case_mappings& m)
+{
+    for (int c = 0; c < 256; ++c) {
+        m.upper[c] = static_cast<unsigned char>(std::toupper(c));
+        m.lower[c] = static_cast<unsigned char>(std::tolower(c));
+    }
+}
+
+case_mappings& case_table()
+{
+    static case_mappings map = [] {
+        case_mappings m;
+        fill_case_mappings(m);
+        return m;
+    }();
+    return map;
+}
+
 const case_mappings& case_map()
 {
-    static case_mappings map;
-    static bool made = false;
-    const char* now = std::setlocale(LC_CTYPE, nullptr);
-    if (!made || map.locale != now) {
-        map.locale = now;
-        for (int c = 0; c < 256; ++c) {
-            map.upper[c] = static_cast<unsigned char>(std::toupper(c));
-            map.lower[c] = static_cast<unsigned char>(std::tolower(c));
-        }
-        made = true;
-    }
-    return map;
+    return case_table();
 }
 
 void upper_range(char* p, char* end)
@@ -94,18 +101,19 @@ void lower_range(char* p, char* end)
 {
     const unsigned char* lower = case_map().lower;
     while (p != end) {
-        if (*p == '$') {
-            // A $-variable keeps its case up to and including the "}", "."
-            // or "/" that ends it.
-            for (++p; p != end;) {
-                char c = *p++;
-                if (c == '}' || c == '.' || c == '/')
-                    break;
-            }
-            continue;
+        char* dollar = static_cast<char*>(std::memchr(p, '$', static_cast<std::size_t>(end - p)));
+        char* stop = dollar != nullptr ? dollar : end;
+        for (; p != stop; ++p)
+            *p = static_cast<char>(lower[static_cast<unsigned char>(*p)]);
+        if (p == end)
+            break;
+        // A $-variable keeps its case up to and including the "}", "." or
+        // "/" that ends it.
+        for (++p; p != end;) {
+            char c = *p++;
+            if (c == '}' || c == '.' || c == '/')
+                break;
         }
-        *p = static_cast<char>(lower[static_cast<unsigned char>(*p)]);
-        ++p;
     }
 }
 
@@ -385,6 +393,22 @@ const std::string& build_whole_name(const filemap_entry& entry, whole_name_form 
         return tmpstrbuf;
     }
     const bool lower = form == WHOLE_d;
+    const std::string_view name = entry.as_read(FIELD_DATASET);
+    if (entry.dataset_field_made() == nullptr && name.find('&') == std::string_view::npos) {
+        // Without variables every ".", "(" and ")" separates two parts, and
+        // converting the joined text converts each part alike (a $-run ends
+        // at a "/" as it ends at a part's end).
+        tmpstrbuf.assign(name);
+        for (char& c : tmpstrbuf) {
+            if (c == '.' || c == '(' || c == ')')
+                c = '/';
+        }
+        if (lower)
+            lower_range(tmpstrbuf.data(), tmpstrbuf.data() + tmpstrbuf.size());
+        else
+            upper_range(tmpstrbuf.data(), tmpstrbuf.data() + tmpstrbuf.size());
+        return tmpstrbuf;
+    }
     bool first = true;
     auto add = [&](std::string_view q) {
         if (!first)
@@ -398,7 +422,7 @@ const std::string& build_whole_name(const filemap_entry& entry, whole_name_form 
         for (const auto& q : *made)
             add(q);
     } else {
-        for_each_dataset_part(entry.as_read(FIELD_DATASET), add);
+        for_each_dataset_part(name, add);
     }
     return tmpstrbuf;
 }
@@ -433,4 +457,9 @@ void rebuild_pathname(filemap_entry& entry)
     ORV_TRACE("rebuild_pathname new pathname %s", path.c_str());
     entry.set(FIELD_PATHNAME, std::move(path));
     ORV_TRACE("rebuild_pathname return OK");
+}
+
+void refresh_case_mappings()
+{
+    fill_case_mappings(case_table());
 }

@@ -43,6 +43,8 @@ std::string cnv_variable_in_dataset_for_lowercase_field(std::string_view qualifi
 std::string& change_case_upper(std::string& text);
 // In place, sparing $-variables; the text itself is returned.
 std::string& change_case_lower(std::string& text);
+// Takes the case mappings of the locale now in effect.
+void refresh_case_mappings();
 
 // Apply the -D or -F value of the run to one selected entry.
 void rebuild_dataset_name(filemap_entry& entry);
