@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -172,8 +173,20 @@ void out_set_unbuffered()
 
 void out_write(std::string_view text)
 {
-    if (out_buffer.capacity() < out_capacity)
-        out_buffer.reserve(out_capacity);
+    if (out_unbuffered) {
+        write_all(1, text.data(), text.size());
+        return;
+    }
+    if (out_buffer.capacity() < out_capacity) {
+        try {
+            out_buffer.reserve(out_capacity);
+        } catch (const std::bad_alloc&) {
+            // Short of storage, reports are written through rather than lost.
+            out_set_unbuffered();
+            write_all(1, text.data(), text.size());
+            return;
+        }
+    }
     if (out_buffer.size() + text.size() > out_capacity)
         out_flush();
     if (text.size() >= out_capacity) {
@@ -181,8 +194,6 @@ void out_write(std::string_view text)
         return;
     }
     out_buffer.insert(out_buffer.end(), text.begin(), text.end());
-    if (out_unbuffered)
-        out_flush();
 }
 
 void out_char(char c)
@@ -203,21 +214,35 @@ void out_pad(std::string_view text, std::size_t width)
 
 void trace_line(int line, const char* format, ...)
 {
-    char prefix[32];
-    std::snprintf(prefix, sizeof prefix, "trel:(%d) ", line);
+    // A trace line is formatted on the stack, so that tracing still works
+    // when storage has run out.
+    char small[2048];
+    int prefix = std::snprintf(small, sizeof small, "trel:(%d) ", line);
     va_list args;
     va_start(args, format);
     va_list again;
     va_copy(again, args);
-    int n = std::vsnprintf(nullptr, 0, format, args);
-    std::string text(n > 0 ? n : 0, '\0');
-    if (n > 0)
-        std::vsnprintf(text.data(), n + 1, format, again);
+    const std::size_t room = sizeof small - static_cast<std::size_t>(prefix) - 1;
+    int n = std::vsnprintf(small + prefix, room, format, args);
+    if (n < 0)
+        n = 0;
+    if (static_cast<std::size_t>(n) < room) {
+        small[prefix + n] = '\n';
+        out_write(std::string_view(small, static_cast<std::size_t>(prefix + n + 1)));
+    } else {
+        try {
+            std::string text(small, static_cast<std::size_t>(prefix));
+            text.resize(static_cast<std::size_t>(prefix + n));
+            std::vsnprintf(text.data() + prefix, static_cast<std::size_t>(n) + 1, format, again);
+            text += '\n';
+            out_write(text);
+        } catch (const std::bad_alloc&) {
+            out_write(std::string_view(small, static_cast<std::size_t>(prefix) + room - 1));
+            out_char('\n');
+        }
+    }
     va_end(again);
     va_end(args);
-    out_write(prefix);
-    out_write(text);
-    out_char('\n');
 }
 
 // Banners and usage.
@@ -283,7 +308,8 @@ void report_alloc_failure()
     // Only the "%d bytes" form is certain to take one number; the forms that
     // also quote a field fall back to the plain allocation text of message 24.
     const message_def& shown = std::strstr(m.text, "%s") ? message_of(24) : m;
-    errstr = format_text(numbered_text(shown.number), static_cast<int>(alloc_site_bytes));
+    int bytes = alloc_site_bytes > INT_MAX ? INT_MAX : static_cast<int>(alloc_site_bytes);
+    errstr = format_text(numbered_text(shown.number), bytes);
     print_err_msg(4, 'S', errstr.c_str());
     end_run(2);
 }
@@ -299,12 +325,45 @@ namespace {
 
 void* emergency_block = nullptr;
 
+// Storage has run out: the kept-back block makes room for the report, and
+// the run ends before a bad_alloc is thrown, since throwing itself needs
+// storage that may not be there.
+void out_of_storage()
+{
+    std::set_new_handler(nullptr);
+    release_emergency_memory();
+    if (void* probe = std::malloc(1 << 14)) {
+        std::free(probe);
+        report_alloc_failure();
+    }
+    // Not even the report's storage can be had (the heap could not be set up
+    // at all): the report is made from the built-in text on the stack.
+    out_flush();
+    static const char sys[] = "malloc(): Cannot allocate memory\n";
+    write_all(2, sys, sizeof sys - 1);
+    const char* format = nullptr;
+    for (const auto& m : message_table) {
+        if (m.number == 24)
+            format = m.text;
+    }
+    int bytes = alloc_site_bytes > INT_MAX ? INT_MAX : static_cast<int>(alloc_site_bytes);
+    char text[256];
+    int n = std::snprintf(text, sizeof text, "%s%04d", zucat_prefix(trel_set), 24);
+    std::snprintf(text + n, sizeof text - n, format, bytes);
+    char banner[512];
+    n = std::snprintf(banner, sizeof banner, "%c%85c\n  ** %s **  \n%c%85c\n", ' ', ' ', text, ' ', ' ');
+    write_all(2, banner, static_cast<std::size_t>(n));
+    _exit(2);
+}
+
 }  // namespace
 
 void reserve_emergency_memory()
 {
-    if (emergency_block == nullptr)
-        emergency_block = std::malloc(1 << 18);
+    // Near the limit a smaller block still leaves room for the report.
+    for (std::size_t size = 1 << 18; emergency_block == nullptr && size >= (1 << 12); size /= 4)
+        emergency_block = std::malloc(size);
+    std::set_new_handler(out_of_storage);
 }
 
 void release_emergency_memory()

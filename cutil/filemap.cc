@@ -142,8 +142,10 @@ void read_whole_file(int fd)
 {
     struct stat st;
     std::size_t capacity = 1 << 16;
+    // One byte beyond the size, so that the read that meets the end of the
+    // file has room and the buffer is not grown for nothing.
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        capacity = static_cast<std::size_t>(st.st_size) + 1;
+        capacity = static_cast<std::size_t>(st.st_size) + 2;
     set_alloc_site(24, static_cast<long>(capacity));
     map_buffer.reset(new char[capacity]);
     map_size = 0;
@@ -268,12 +270,11 @@ public:
     void open()
     {
         std::string dir = ".";
-        std::string base = h_fileoutput;
-        if (auto slash = h_fileoutput.rfind('/'); slash != std::string::npos) {
+        if (auto slash = h_fileoutput.rfind('/'); slash != std::string::npos)
             dir = slash == 0 ? "/" : h_fileoutput.substr(0, slash);
-            base = h_fileoutput.substr(slash + 1);
-        }
-        std::string name = dir + "/." + base + ".XXXXXX";
+        // A short name of its own: the output's name may already be as long
+        // as a name can be.
+        std::string name = dir + "/.trel-XXXXXX";
         fd_ = ::mkstemp(name.data());
         if (fd_ < 0)
             fail("fopen()", errno);
