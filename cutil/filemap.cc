@@ -137,39 +137,51 @@ namespace {
     orv_abort(23, h_fileinput.c_str(), err);
 }
 
-// Reads the whole file into map_buffer.
+// Reads from the file, retrying after a signal; a failure ends the run.
+std::size_t read_some(int fd, char* into, std::size_t size)
+{
+    for (;;) {
+        ssize_t n = ::read(fd, into, size);
+        if (n >= 0)
+            return static_cast<std::size_t>(n);
+        if (errno != EINTR) {
+            int err = errno;
+            ::close(fd);
+            input_failure(err);
+        }
+    }
+}
+
+// Reads the whole file into map_buffer: the text and a terminating zero.
 void read_whole_file(int fd)
 {
     struct stat st;
     std::size_t capacity = 1 << 16;
-    // One byte beyond the size, so that the read that meets the end of the
-    // file has room and the buffer is not grown for nothing.
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        capacity = static_cast<std::size_t>(st.st_size) + 2;
+        capacity = static_cast<std::size_t>(st.st_size) + 1;
     set_alloc_site(24, static_cast<long>(capacity));
     map_buffer.reset(new char[capacity]);
     map_size = 0;
     for (;;) {
-        if (map_size + 1 >= capacity) {
-            // A file that grows while read, or one that is not regular.
+        if (map_size + 1 == capacity) {
+            // Full: a byte more means a file that grows while read, or one
+            // that is not regular.
+            char more;
+            if (read_some(fd, &more, 1) == 0)
+                break;
             std::size_t bigger = capacity * 2;
             set_alloc_site(24, static_cast<long>(bigger));
             std::unique_ptr<char[]> grown(new char[bigger]);
             std::memcpy(grown.get(), map_buffer.get(), map_size);
             map_buffer = std::move(grown);
             capacity = bigger;
+            map_buffer[map_size++] = more;
+            continue;
         }
-        ssize_t n = ::read(fd, map_buffer.get() + map_size, capacity - 1 - map_size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            int err = errno;
-            ::close(fd);
-            input_failure(err);
-        }
+        std::size_t n = read_some(fd, map_buffer.get() + map_size, capacity - 1 - map_size);
         if (n == 0)
             break;
-        map_size += static_cast<std::size_t>(n);
+        map_size += n;
     }
     map_buffer[map_size] = '\0';
 }
