@@ -10,20 +10,20 @@
 namespace {
 
 struct cli_case {
-    const char *name;
+    const char* name;
     std::vector<std::string> args;
     std::string out;
     std::string err;
     int status;
 };
 
-std::string refused(const std::string &numbered)
+std::string refused(const std::string& numbered)
 {
     return numbered + help_hint;
 }
 
 // Built on first use: the harness's texts are globals of another unit.
-const std::vector<cli_case> &cli_cases()
+const std::vector<cli_case>& cli_cases()
 {
     const std::string listed = search_listing(plain_line("A.B", "CAT", "FS", "/a/b"));
 
@@ -180,7 +180,7 @@ const std::vector<cli_case> &cli_cases()
     return cases;
 }
 
-void PrintTo(const cli_case &c, std::ostream *os)
+void PrintTo(const cli_case& c, std::ostream* os)
 {
     *os << c.name;
 }
@@ -189,7 +189,7 @@ class Cmdline : public ::testing::TestWithParam<cli_case> {};
 
 TEST_P(Cmdline, Case)
 {
-    const cli_case &c = GetParam();
+    const cli_case& c = GetParam();
     scratch_dir dir;
     dir.write("in.map", "A.B;CAT;FS;/a/b;;0;\n");
     dir.write("empty.map", "");
@@ -200,14 +200,14 @@ TEST_P(Cmdline, Case)
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.status, c.status);
     // A command line never writes anything but the output map it names.
-    for (const auto &name : dir.list()) {
+    for (const auto& name : dir.list()) {
         EXPECT_TRUE(name == "in.map" || name == "empty.map" || name == "exists.txt" || name == "existdir") << name;
     }
     EXPECT_EQ(dir.read("exists.txt"), "keep\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, Cmdline, ::testing::ValuesIn(cli_cases()),
-                         [](const ::testing::TestParamInfo<cli_case> &p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<cli_case>& p) { return std::string(p.param.name); });
 
 TEST(CmdlineFiles, AttachedArgumentsAndTheChosenFilter)
 {
