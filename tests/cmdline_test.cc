@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "listing.h"
 #include "run_trel.h"
@@ -94,6 +95,7 @@ const std::vector<cli_case>& cli_cases()
          help_hint,
          banner_154,
          2},
+        {"oDanglingSymbolicLink", {"-i", "in.map", "-o", "dangling", "-p"}, help_hint, banner_154, 2},
         {"oExistingWithHelp", {"-h", "-o", "exists.txt"}, full_usage, banner_154, 2},
         {"oEmptyMeansNoOutput", {"-i", "in.map", "-p", "-o", ""}, listed, "", 0},
         {"oLastCounts", {"-i", "in.map", "-o", "new.map", "-o", "", "-p"}, listed, "", 0},
@@ -195,13 +197,16 @@ TEST_P(Cmdline, Case)
     dir.write("empty.map", "");
     dir.write("exists.txt", "keep\n");
     ASSERT_EQ(mkdir(dir.file("existdir").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("nowhere/x.map", dir.file("dangling").c_str()), 0);
     auto r = run_trel(c.args, dir.path());
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.status, c.status);
     // A command line never writes anything but the output map it names.
     for (const auto& name : dir.list()) {
-        EXPECT_TRUE(name == "in.map" || name == "empty.map" || name == "exists.txt" || name == "existdir") << name;
+        EXPECT_TRUE(name == "in.map" || name == "empty.map" || name == "exists.txt" || name == "existdir" ||
+                    name == "dangling")
+            << name;
     }
     EXPECT_EQ(dir.read("exists.txt"), "keep\n");
 }
