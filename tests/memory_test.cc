@@ -81,35 +81,50 @@ TEST_F(Memory, EntriesBeyondTheAddressSpace)
 TEST_F(Memory, ReportAtAnyLimit)
 {
     // From barely enough to start up to enough for the run, every run either
-    // completes or reports the exhausted storage.
+    // ends as it would without a limit or reports the exhausted storage.
     scratch_dir dir;
     std::string map;
     for (int i = 0; i < 20000; ++i)
         map += "DATA.SET" + std::to_string(i) + ";CAT;FS;/data/set" + std::to_string(i) + ";;0;\n";
     dir.write("in.map", map);
-    int completed = 0;
-    for (bool trace : {false, true}) {
+    const std::vector<std::vector<std::string>> runs = {
+        {"-i", "in.map", "-d", "SET1999", "-e", "-o", "out.map"},
+        {"-a", "-i", "in.map", "-d", "SET1999", "-e", "-o", "out.map"},
+        // A long option value, refused after it was copied.
+        {"-R", std::string(131000, 'r'), "-t", "fs"},
+    };
+    static const std::regex report("malloc\\(\\): Cannot allocate memory\n {86}\n"
+                                   "  \\*\\* FM0[0-9]{3}\\(S\\) ERROR allocating [0-9]+ bytes\\. Command aborted\\. "
+                                   "\\*\\*  \n {86}\n");
+    for (const auto& args : runs) {
+        auto unlimited = run_trel(args, dir.path());
+        unlink(dir.file("out.map").c_str());
+        int ended_normally = 0;
         for (long kb = 5 * 1024 + 512; kb <= 12 * 1024; kb += 64) {
-            SCOPED_TRACE(std::to_string(kb) + (trace ? " KB with -a" : " KB"));
-            std::vector<std::string> args = {"-i", "in.map", "-d", "SET1999", "-e", "-o", "out.map"};
-            if (trace)
-                args.insert(args.begin(), "-a");
+            SCOPED_TRACE(args[0] + " at " + std::to_string(kb) + " KB");
             auto r = run_trel(args, dir.path(), address_space_kb(kb));
             if (r.status == 127)
                 continue;  // the loader itself found no room
-            if (r.status == 0) {
-                ++completed;
-                EXPECT_EQ(r.err, "");
-                unlink(dir.file("out.map").c_str());
-            } else {
+            // Without room for the catalog the run goes on with the defaults.
+            const std::string no_catalog = "catopen: Cannot allocate memory\n";
+            if (r.err.rfind(no_catalog, 0) == 0)
+                r.err.erase(0, no_catalog.size());
+            if (r.err.rfind(no_storage, 0) == 0) {
                 EXPECT_EQ(r.status, 2);
-                EXPECT_EQ(r.err.rfind(no_storage, 0), 0u) << r.err;
-                EXPECT_NE(r.err.find("FM0024(S) ERROR allocating "), std::string::npos) << r.err;
+                EXPECT_TRUE(std::regex_match(r.err, report)) << r.err;
+            } else {
+                ++ended_normally;
+                EXPECT_EQ(r.status, unlimited.status);
+                EXPECT_EQ(r.err, unlimited.err);
+                if (args[0] != "-a") {
+                    EXPECT_EQ(r.out, unlimited.out);
+                }
             }
+            unlink(dir.file("out.map").c_str());
             EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
         }
+        EXPECT_GT(ended_normally, 0);
     }
-    EXPECT_GT(completed, 0);
 }
 
 }  // namespace
