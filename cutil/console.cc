@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -13,9 +14,17 @@
 
 namespace {
 
-const message_def message_table[] = {
+constexpr message_def message_table[] = {
 #include "messages.inc"
 };
+
+constexpr int highest_message()
+{
+    int highest = 0;
+    for (const auto& m : message_table)
+        highest = m.number > highest ? m.number : highest;
+    return highest;
+}
 
 const int trel_set = 14;
 
@@ -31,16 +40,15 @@ void end_run(int status)
 
 const message_def& message_of(int number)
 {
-    static const std::vector<const message_def*> by_number = [] {
-        std::vector<const message_def*> v;
-        for (const auto& m : message_table) {
-            if (m.number >= static_cast<int>(v.size()))
-                v.resize(m.number + 1, nullptr);
-            v[m.number] = &m;
-        }
-        return v;
-    }();
-    if (number < 0 || number >= static_cast<int>(by_number.size()) || by_number[number] == nullptr) {
+    // A fixed index: an exhausted allocation must still find its message.
+    static const message_def* by_number[highest_message() + 1];
+    static bool indexed = false;
+    if (!indexed) {
+        for (const auto& m : message_table)
+            by_number[m.number] = &m;
+        indexed = true;
+    }
+    if (number < 0 || number > highest_message() || by_number[number] == nullptr) {
         // A message number missing from the table is a programming error.
         std::fprintf(stderr, "trel: internal error: no message %d\n", number);
         std::abort();
@@ -136,7 +144,10 @@ std::string format_text(const std::string& format, ...)
 
 namespace {
 
-std::vector<char> out_buffer;
+// Taken with malloc, so that a run short of storage writes its reports
+// through instead of failing for the want of a buffer.
+char* out_buffer = nullptr;
+std::size_t out_used = 0;
 bool out_unbuffered = false;
 const std::size_t out_capacity = 1 << 20;
 
@@ -158,9 +169,9 @@ void write_all(int fd, const char* data, std::size_t size)
 
 void out_flush()
 {
-    if (!out_buffer.empty()) {
-        write_all(1, out_buffer.data(), out_buffer.size());
-        out_buffer.clear();
+    if (out_used > 0) {
+        write_all(1, out_buffer, out_used);
+        out_used = 0;
     }
 }
 
@@ -172,17 +183,26 @@ void out_set_unbuffered()
 
 void out_write(std::string_view text)
 {
-    if (out_buffer.capacity() < out_capacity)
-        out_buffer.reserve(out_capacity);
-    if (out_buffer.size() + text.size() > out_capacity)
+    if (out_unbuffered) {
+        write_all(1, text.data(), text.size());
+        return;
+    }
+    if (out_buffer == nullptr) {
+        out_buffer = static_cast<char*>(std::malloc(out_capacity));
+        if (out_buffer == nullptr) {
+            out_unbuffered = true;
+            write_all(1, text.data(), text.size());
+            return;
+        }
+    }
+    if (out_used + text.size() > out_capacity)
         out_flush();
     if (text.size() >= out_capacity) {
         write_all(1, text.data(), text.size());
         return;
     }
-    out_buffer.insert(out_buffer.end(), text.begin(), text.end());
-    if (out_unbuffered)
-        out_flush();
+    std::memcpy(out_buffer + out_used, text.data(), text.size());
+    out_used += text.size();
 }
 
 void out_char(char c)
@@ -203,21 +223,35 @@ void out_pad(std::string_view text, std::size_t width)
 
 void trace_line(int line, const char* format, ...)
 {
-    char prefix[32];
-    std::snprintf(prefix, sizeof prefix, "trel:(%d) ", line);
+    // A trace line is formatted on the stack, so that tracing still works
+    // when storage has run out.
+    char small[2048];
+    int prefix = std::snprintf(small, sizeof small, "trel:(%d) ", line);
     va_list args;
     va_start(args, format);
     va_list again;
     va_copy(again, args);
-    int n = std::vsnprintf(nullptr, 0, format, args);
-    std::string text(n > 0 ? n : 0, '\0');
-    if (n > 0)
-        std::vsnprintf(text.data(), n + 1, format, again);
+    const std::size_t room = sizeof small - static_cast<std::size_t>(prefix) - 1;
+    int n = std::vsnprintf(small + prefix, room, format, args);
+    if (n < 0)
+        n = 0;
+    if (static_cast<std::size_t>(n) < room) {
+        small[prefix + n] = '\n';
+        out_write(std::string_view(small, static_cast<std::size_t>(prefix + n + 1)));
+    } else {
+        try {
+            std::string text(small, static_cast<std::size_t>(prefix));
+            text.resize(static_cast<std::size_t>(prefix + n));
+            std::vsnprintf(text.data() + prefix, static_cast<std::size_t>(n) + 1, format, again);
+            text += '\n';
+            out_write(text);
+        } catch (const std::bad_alloc&) {
+            out_write(std::string_view(small, static_cast<std::size_t>(prefix) + room - 1));
+            out_char('\n');
+        }
+    }
     va_end(again);
     va_end(args);
-    out_write(prefix);
-    out_write(text);
-    out_char('\n');
 }
 
 // Banners and usage.
@@ -268,6 +302,14 @@ namespace {
 int alloc_site_number = 24;
 long alloc_site_bytes = 0;
 
+// Only the "%d bytes" form is certain to take one number; the forms that
+// also quote a field fall back to the plain allocation text of message 24.
+const message_def& alloc_site_message()
+{
+    const message_def& m = message_of(alloc_site_number);
+    return std::strstr(m.text, "%s") ? message_of(24) : m;
+}
+
 }  // namespace
 
 void set_alloc_site(int number, long bytes)
@@ -279,11 +321,9 @@ void set_alloc_site(int number, long bytes)
 void report_alloc_failure()
 {
     print_sys_error("malloc()", ENOMEM);
-    const message_def& m = message_of(alloc_site_number);
-    // Only the "%d bytes" form is certain to take one number; the forms that
-    // also quote a field fall back to the plain allocation text of message 24.
-    const message_def& shown = std::strstr(m.text, "%s") ? message_of(24) : m;
-    errstr = format_text(numbered_text(shown.number), static_cast<int>(alloc_site_bytes));
+    const message_def& shown = alloc_site_message();
+    int bytes = alloc_site_bytes > INT_MAX ? INT_MAX : static_cast<int>(alloc_site_bytes);
+    errstr = format_text(numbered_text(shown.number), bytes);
     print_err_msg(4, 'S', errstr.c_str());
     end_run(2);
 }
@@ -299,12 +339,41 @@ namespace {
 
 void* emergency_block = nullptr;
 
+// Storage has run out: the kept-back block makes room for the report, and
+// the run ends before a bad_alloc is thrown, since throwing itself needs
+// storage that may not be there.
+void out_of_storage()
+{
+    std::set_new_handler(nullptr);
+    release_emergency_memory();
+    if (void* probe = std::malloc(1 << 14)) {
+        std::free(probe);
+        report_alloc_failure();
+    }
+    // Not even the report's storage can be had (the heap could not be set up
+    // at all): the report is made from the built-in text on the stack.
+    out_flush();
+    static const char sys[] = "malloc(): Cannot allocate memory\n";
+    write_all(2, sys, sizeof sys - 1);
+    const message_def& shown = alloc_site_message();
+    int bytes = alloc_site_bytes > INT_MAX ? INT_MAX : static_cast<int>(alloc_site_bytes);
+    char text[256];
+    int n = std::snprintf(text, sizeof text, "%s%04d", zucat_prefix(trel_set), shown.number);
+    std::snprintf(text + n, sizeof text - n, shown.text, bytes);
+    char banner[512];
+    n = std::snprintf(banner, sizeof banner, "%c%85c\n  ** %s **  \n%c%85c\n", ' ', ' ', text, ' ', ' ');
+    write_all(2, banner, static_cast<std::size_t>(n));
+    _exit(2);
+}
+
 }  // namespace
 
 void reserve_emergency_memory()
 {
-    if (emergency_block == nullptr)
-        emergency_block = std::malloc(1 << 18);
+    // Near the limit a smaller block still leaves room for the report.
+    for (std::size_t size = 1 << 18; emergency_block == nullptr && size >= (1 << 12); size /= 4)
+        emergency_block = std::malloc(size);
+    std::set_new_handler(out_of_storage);
 }
 
 void release_emergency_memory()

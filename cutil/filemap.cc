@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "console.h"
 #include "options.h"
@@ -29,10 +30,20 @@ std::size_t map_size = 0;
 char* map_storage(std::size_t size)
 {
     const std::size_t huge = std::size_t(2) << 20;
-    std::size_t length = (size + huge - 1) / huge * huge + huge;
+    // Small maps are not worth the alignment; the scan reads a word beyond
+    // the end, so there is always room for one.
+    const bool big = size >= 8 * huge;
+    std::size_t length = big ? (size + huge - 1) / huge * huge + huge : size + sizeof(std::uint64_t);
     void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
+    if (p == MAP_FAILED) {
+        // As operator new does: the handler reports and ends the run, which
+        // a thrown bad_alloc could not do without storage of its own.
+        if (std::new_handler handler = std::get_new_handler())
+            handler();
         throw std::bad_alloc();
+    }
+    if (!big)
+        return static_cast<char*>(p);
     auto base = reinterpret_cast<std::uintptr_t>(p);
     auto aligned = (base + huge - 1) / huge * huge;
     ::madvise(reinterpret_cast<void*>(aligned), length - (aligned - base), MADV_HUGEPAGE);
@@ -216,37 +227,51 @@ namespace {
     orv_abort(23, h_fileinput.c_str(), err);
 }
 
-// Reads the whole file into map_buffer.
+// Reads from the file, retrying after a signal; a failure ends the run.
+std::size_t read_some(int fd, char* into, std::size_t size)
+{
+    for (;;) {
+        ssize_t n = ::read(fd, into, size);
+        if (n >= 0)
+            return static_cast<std::size_t>(n);
+        if (errno != EINTR) {
+            int err = errno;
+            ::close(fd);
+            input_failure(err);
+        }
+    }
+}
+
+// Reads the whole file into map_buffer: the text and a terminating zero.
 void read_whole_file(int fd)
 {
     struct stat st;
     std::size_t capacity = 1 << 16;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        capacity = static_cast<std::size_t>(st.st_size) + 2;  // room to see the end
+        capacity = static_cast<std::size_t>(st.st_size) + 1;
     set_alloc_site(24, static_cast<long>(capacity));
     map_buffer = map_storage(capacity);
     map_size = 0;
     for (;;) {
-        if (map_size + 1 >= capacity) {
-            // A file that grows while read, or one that is not regular.
+        if (map_size + 1 == capacity) {
+            // Full: a byte more means a file that grows while read, or one
+            // that is not regular.
+            char more;
+            if (read_some(fd, &more, 1) == 0)
+                break;
             std::size_t bigger = capacity * 2;
             set_alloc_site(24, static_cast<long>(bigger));
             char* grown = map_storage(bigger);
             std::memcpy(grown, map_buffer, map_size);
             map_buffer = grown;  // the smaller piece is not worth returning
             capacity = bigger;
+            map_buffer[map_size++] = more;
+            continue;
         }
-        ssize_t n = ::read(fd, map_buffer + map_size, capacity - 1 - map_size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            int err = errno;
-            ::close(fd);
-            input_failure(err);
-        }
+        std::size_t n = read_some(fd, map_buffer + map_size, capacity - 1 - map_size);
         if (n == 0)
             break;
-        map_size += static_cast<std::size_t>(n);
+        map_size += n;
     }
     map_buffer[map_size] = '\0';
 }
@@ -362,12 +387,11 @@ public:
     void open()
     {
         std::string dir = ".";
-        std::string base = h_fileoutput;
-        if (auto slash = h_fileoutput.rfind('/'); slash != std::string::npos) {
+        if (auto slash = h_fileoutput.rfind('/'); slash != std::string::npos)
             dir = slash == 0 ? "/" : h_fileoutput.substr(0, slash);
-            base = h_fileoutput.substr(slash + 1);
-        }
-        std::string name = dir + "/." + base + ".XXXXXX";
+        // A short name of its own: the output's name may already be as long
+        // as a name can be.
+        std::string name = dir + "/.trel-XXXXXX";
         fd_ = ::mkstemp(name.data());
         if (fd_ < 0)
             fail("fopen()", errno);

@@ -1,3 +1,4 @@
+#include <csignal>
 #include <new>
 
 #include "console.h"
@@ -7,20 +8,20 @@
 
 namespace {
 
-#define ORV_STEP(call)                                  \
+#define ORV_STEP(step, ...)                             \
     do {                                                \
-        ORV_TRACE("main calling %s", #call);            \
-        call;                                           \
-        ORV_TRACE("main after calling %s", #call);      \
+        ORV_TRACE("main calling %s", #step);            \
+        step(__VA_ARGS__);                              \
+        ORV_TRACE("main after calling %s", #step);      \
     } while (0)
 
 // Update steps shared by the table-driven actions: -P, then -o.
 void report_and_write()
 {
     if (kvar_print_option)
-        ORV_STEP(orv_print_changes());
+        ORV_STEP(orv_print_changes);
     if (!h_fileoutput.empty())
-        ORV_STEP(orv_write_file_map());
+        ORV_STEP(orv_write_file_map);
 }
 
 void run_action()
@@ -31,48 +32,48 @@ void run_action()
     case ACTION_VSAM:
     case ACTION_VSAM_CEDA:
         if (action == ACTION_VSAM)
-            ORV_STEP(orv_load_vsamfile());
+            ORV_STEP(orv_load_vsamfile);
         else
-            ORV_STEP(orv_load_vsamcedafile());
+            ORV_STEP(orv_load_vsamcedafile);
         if (kvar_search_option)
-            ORV_STEP(orv_compare_filemap_and_vsam());
-        ORV_STEP(orv_update_filemap_for_vsam());
+            ORV_STEP(orv_compare_filemap_and_vsam);
+        ORV_STEP(orv_update_filemap_for_vsam);
         report_and_write();
         break;
     case ACTION_GDG:
-        ORV_STEP(orv_load_gdgfile());
+        ORV_STEP(orv_load_gdgfile);
         if (kvar_search_option)
-            ORV_STEP(orv_compare_filemap_and_gdg());
-        ORV_STEP(orv_update_filemap_for_gdg());
+            ORV_STEP(orv_compare_filemap_and_gdg);
+        ORV_STEP(orv_update_filemap_for_gdg);
         report_and_write();
         break;
     case ACTION_RECORD_PROPERTY:
-        ORV_STEP(orv_load_recdescriptor_file());
+        ORV_STEP(orv_load_recdescriptor_file);
         if (kvar_search_option)
-            ORV_STEP(orv_compare_filemap_and_rec());
-        ORV_STEP(orv_update_filemap_recordproperty());
+            ORV_STEP(orv_compare_filemap_and_rec);
+        ORV_STEP(orv_update_filemap_recordproperty);
         report_and_write();
         break;
     case ACTION_FILTER:
         if (kvar_search_option)
-            ORV_STEP(orv_search_filemap());
+            ORV_STEP(orv_search_filemap);
         if (kvar_delete_option)
-            ORV_STEP(orv_delete_filemap_entry());
+            ORV_STEP(orv_delete_filemap_entry);
         else
-            ORV_STEP(orv_update_filemap());
+            ORV_STEP(orv_update_filemap);
         if (kvar_print_option)
-            ORV_STEP(orv_print_changes());
+            ORV_STEP(orv_print_changes);
         if (kvar_print_dataset_gdg_option)
-            ORV_STEP(orv_print_dataset_gdg());
+            ORV_STEP(orv_print_dataset_gdg);
         if (!h_fileoutput.empty())
-            ORV_STEP(orv_write_file_map());
+            ORV_STEP(orv_write_file_map);
         break;
     case ACTION_FILE_CHECK:
-        ORV_STEP(orv_create_pathnames());
+        ORV_STEP(orv_create_pathnames);
         if (h_file_check_print_dirs)
-            ORV_STEP(orv_file_check_print_dirs(nullptr, &hroot, 2));
+            ORV_STEP(orv_file_check_print_dirs, nullptr, &hroot, 2);
         if (h_file_check_print_files)
-            ORV_STEP(orv_file_check_print_dirs(nullptr, &hroot, 1));
+            ORV_STEP(orv_file_check_print_dirs, nullptr, &hroot, 1);
         break;
     }
     ORV_TRACE("end main action %s", action_name(action));
@@ -81,6 +82,9 @@ void run_action()
 int trel_main(int argc, char** argv)
 {
     reserve_emergency_memory();
+    // A write beyond the file-size limit then fails with EFBIG and is reported
+    // like any other failed write, instead of killing the run.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         try {
             if (argc <= 1) {
@@ -89,7 +93,7 @@ int trel_main(int argc, char** argv)
             }
             orv_get_params(argc, argv);
             ORV_TRACE("main begin");
-            ORV_STEP(orv_load_file_map());
+            ORV_STEP(orv_load_file_map);
             run_action();
             if (err_WARNING_flag) {
                 ORV_TRACE("main return NOK");

@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -117,6 +118,14 @@ void copy_value(std::optional<std::string>& into, const char* value, int alloc_m
     into.emplace(v);
 }
 
+// Any kind of file-system object counts, a symbolic link that leads nowhere
+// included: the output map is never written through a link.
+bool name_exists(const std::string& name)
+{
+    struct stat st;
+    return lstat(name.c_str(), &st) == 0;
+}
+
 }  // namespace
 
 void orv_get_params(int argc, char** argv)
@@ -132,7 +141,7 @@ void orv_get_params(int argc, char** argv)
             break;
         case 'o':
             h_fileoutput = optarg;
-            if (!h_fileoutput.empty() && access(h_fileoutput.c_str(), F_OK) == 0) {
+            if (!h_fileoutput.empty() && name_exists(h_fileoutput)) {
                 ORV_TRACE("orv_get_params output %s exists", h_fileoutput.c_str());
                 orv_report(154);
                 usage_only(__LINE__);

@@ -110,7 +110,8 @@ trel_result run_trel(const std::vector<std::string>& args, const std::string& di
         envp.push_back(s.data());
     envp.push_back(nullptr);
 
-    std::vector<std::string> argv_strings = {TREL_BINARY};
+    std::vector<std::string> argv_strings = options.wrapper;
+    argv_strings.push_back(TREL_BINARY);
     argv_strings.insert(argv_strings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& s : argv_strings)
@@ -127,7 +128,7 @@ trel_result run_trel(const std::vector<std::string>& args, const std::string& di
     posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
-    posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
+    posix_spawn_file_actions_adddup2(&actions, options.merge_err ? out_fd : err_fd, 2);
     pid_t pid;
     trel_result result;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {

@@ -36,6 +36,8 @@ private:
 struct run_options {
     bool catalog = true;  // ORVHOME names the build's compiled catalog
     std::map<std::string, std::string> env;  // more environment, or overrides
+    std::vector<std::string> wrapper;  // a command that runs trel, e.g. /usr/bin/prlimit --as=N
+    bool merge_err = false;  // standard error into the file of standard output (r.out)
 };
 
 // Runs trel with the arguments (argv[0] not included) in the directory.

@@ -46,15 +46,22 @@ const char* zucat_prefix(int set)
 nl_catd zucatopen(const char* name)
 {
     std::setlocale(LC_ALL, "");
-    std::string path;
-    if (name != nullptr) {
-        path = name;
-    } else if (const char* home = std::getenv("ORVHOME")) {
-        path = std::string(home) + "/pack/nlsmsg";
-    } else {
-        path = "nlsmsg";
+    const char* path = name != nullptr ? name : "nlsmsg";
+    char* home_path = nullptr;
+    if (name == nullptr) {
+        if (const char* home = std::getenv("ORVHOME")) {
+            std::size_t size = std::strlen(home) + 100;
+            home_path = static_cast<char*>(std::malloc(size));
+            if (home_path == nullptr) {
+                std::perror("malloc(zucatopen)");
+            } else {
+                std::snprintf(home_path, size, "%s/pack/nlsmsg", home);
+                path = home_path;
+            }
+        }
     }
-    nlsmsg_fd = catopen(path.c_str(), NL_CAT_LOCALE);
+    nlsmsg_fd = catopen(path, NL_CAT_LOCALE);
+    std::free(home_path);
     if (nlsmsg_fd == failed_catd) {
         std::perror("catopen");
         nl_cat_opened = -1;

@@ -1,0 +1,232 @@
+// Message texts from a real compiled catalog, the built-in defaults when the
+// catalog or a message is missing, and where the catalog is looked for.
+#include <gtest/gtest.h>
+
+#include <nl_types.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "console.h"
+#include "listing.h"
+#include "run_trel.h"
+#include "zucat.h"
+
+namespace {
+
+// Compiles dir/pack/nlsmsg from the build's catalog source, with the texts of
+// some messages replaced (or, for nullopt, the messages left out).
+void make_catalog(const scratch_dir& dir, const std::map<int, std::optional<std::string>>& edits,
+                  const std::string& sub = "pack")
+{
+    std::istringstream source(slurp(std::string(TREL_BUILD_DIR) + "/gen/nlsmsg.msg"));
+    std::string text;
+    for (std::string line; std::getline(source, line);) {
+        auto space = line.find(' ');
+        if (!line.empty() && line[0] != '$' && space != std::string::npos) {
+            auto edit = edits.find(std::stoi(line.substr(0, space)));
+            if (edit != edits.end()) {
+                if (edit->second)
+                    text += line.substr(0, space + 1) + *edit->second + "\n";
+                continue;
+            }
+        }
+        text += line + "\n";
+    }
+    ASSERT_EQ(mkdir(dir.file(sub).c_str(), 0755), 0);
+    dir.write(sub + "/nlsmsg.msg", text);
+    std::string command = "gencat " + dir.file(sub + "/nlsmsg") + " " + dir.file(sub + "/nlsmsg.msg");
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+run_options orvhome(const scratch_dir& dir)
+{
+    run_options o;
+    o.catalog = false;
+    o.env["ORVHOME"] = dir.path();
+    return o;
+}
+
+run_options no_catalog()
+{
+    run_options o;
+    o.catalog = false;
+    o.env["NLSPATH"] = "/nonexistent/trel/%N";
+    return o;
+}
+
+TEST(Catalog, TextsAreTakenFromTheCatalog)
+{
+    scratch_dir cat;
+    make_catalog(cat, {{22, "(I) Ask for help: trel -h\\n"},
+                       {130, "(W) WARNING: nothing in %s matched."},
+                       {3, "(I)Matching entries\\n"}});
+    scratch_dir dir;
+    auto r = run_trel({}, dir.path(), orvhome(cat));
+    EXPECT_EQ(r.out, "\nFM0022(I) Ask for help: trel -h\n\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+
+    dir.write("in.map", "A;CAT;FS;/a;;0;\n");
+    r = run_trel({"-i", "in.map", "-p", "-d", "NOPE"}, dir.path(), orvhome(cat));
+    EXPECT_EQ(r.out, "\nMatching entries\n\t\tDataSet Name\t\t\tCatalog    Type  Mapped Name\n" + rule + rule);
+    EXPECT_EQ(r.err, banner("FM0130(W) WARNING: nothing in in.map matched."));
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(Catalog, MissingMessageFallsBackToTheDefault)
+{
+    scratch_dir cat;
+    make_catalog(cat, {{22, std::nullopt}, {191, std::nullopt}, {9, "(I) How to call:\\n\\n"}});
+    scratch_dir dir;
+    auto r = run_trel({"-h", "-p"}, dir.path(), orvhome(cat));
+    EXPECT_EQ(r.err, banner("FM0191(S) ERROR: Input File_Map not specified. Command aborted."));
+    EXPECT_EQ(r.out, "\nFM0009(I) How to call:\n\n" + full_usage.substr(std::string("\nFM0009(I) Usage:\n\n").size()));
+    r = run_trel({}, dir.path(), orvhome(cat));
+    EXPECT_EQ(r.out, help_hint);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(Catalog, OrvhomeBeforeNlspath)
+{
+    scratch_dir home;
+    make_catalog(home, {{22, "(I) from ORVHOME\\n"}});
+    scratch_dir path;
+    make_catalog(path, {{22, "(I) from NLSPATH\\n"}}, "nls");
+    scratch_dir dir;
+
+    run_options both = orvhome(home);
+    both.env["NLSPATH"] = path.file("nls/%N");
+    auto r = run_trel({}, dir.path(), both);
+    EXPECT_EQ(r.out, "\nFM0022(I) from ORVHOME\n\n");
+    EXPECT_EQ(r.err, "");
+
+    run_options only_nlspath;
+    only_nlspath.catalog = false;
+    only_nlspath.env["NLSPATH"] = path.file("nls/%N");
+    r = run_trel({}, dir.path(), only_nlspath);
+    EXPECT_EQ(r.out, "\nFM0022(I) from NLSPATH\n\n");
+    EXPECT_EQ(r.err, "");
+
+    // ORVHOME without a catalog: NLSPATH is not tried.
+    run_options empty_home = orvhome(dir);
+    empty_home.env["NLSPATH"] = path.file("nls/%N");
+    r = run_trel({}, dir.path(), empty_home);
+    EXPECT_EQ(r.out, help_hint);
+    EXPECT_EQ(r.err, "catopen: No such file or directory\n");
+}
+
+TEST(Catalog, TextAskingForOtherArgumentsFallsBack)
+{
+    // A catalog text is formatted with the default's arguments; one that asks
+    // for others would make the formatter read what was never passed.
+    scratch_dir cat;
+    make_catalog(cat, {{130, "(W) WARNING: %d entries in %s."},
+                       {23, "(S) cannot open %s. Command aborted."},
+                       {25, "(W) bad name in %s at line %ld."},
+                       {3, "(I)List of %s\\n"},
+                       {22, "(I) 100%% help: trel -h\\n"},
+                       {32, "(W) catalog of line %2$d in %1$s"},
+                       {34, "(W) Type in %-8s at line %03d."}});
+    scratch_dir dir;
+    dir.write("in.map", "BAD\nA;CAT\nA;CAT;FS\n");
+    auto r = run_trel({"-i", "in.map", "-p"}, dir.path(), orvhome(cat));
+    EXPECT_EQ(r.out, search_listing(""));
+    EXPECT_EQ(r.err, banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 1.") +
+                         banner("FM0032(W) WARNING. Invalid Catalog Name in in.map at line 2.") +
+                         banner("FM0034(W) Type in in.map   at line 003.") + no_match_banner("in.map"));
+    EXPECT_EQ(r.status, 1);
+
+    r = run_trel({"-i", "nope.map", "-p"}, dir.path(), orvhome(cat));
+    EXPECT_EQ(r.err, "fopen(): No such file or directory\n" +
+                         banner("FM0023(S) ERROR accessing input file nope.map, errno=2. Command aborted."));
+
+    r = run_trel({}, dir.path(), orvhome(cat));
+    EXPECT_EQ(r.out, "\nFM0022(I) 100% help: trel -h\n\n");
+}
+
+TEST(Catalog, WithoutACatalogOneLineThenDefaults)
+{
+    scratch_dir dir;
+    auto r = run_trel({}, dir.path(), no_catalog());
+    EXPECT_EQ(r.out, help_hint);
+    EXPECT_EQ(r.err, "catopen: No such file or directory\n");
+    EXPECT_EQ(r.status, 0);
+
+    dir.write("in.map", "BAD\nWORSE\n");
+    r = run_trel({"-i", "in.map", "-p"}, dir.path(), no_catalog());
+    EXPECT_EQ(r.out, search_listing(""));
+    EXPECT_EQ(r.err, "catopen: No such file or directory\n" +
+                         banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 1.") +
+                         banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 2.") +
+                         no_match_banner("in.map"));
+    EXPECT_EQ(r.status, 1);
+
+    r = run_trel({"-h", "-t", "fs"}, dir.path(), no_catalog());
+    EXPECT_EQ(r.out, "FM0164(S) ERROR: invalid -t type. Specify FS, VS, GDG or LIB\n" + full_usage);
+    EXPECT_EQ(r.err, "catopen: No such file or directory\n");
+    EXPECT_EQ(r.status, 2);
+}
+
+TEST(Catalog, RunWithoutMessagesNeverOpensIt)
+{
+    scratch_dir dir;
+    dir.write("in.map", "A;CAT;FS;/a;;0;\n");
+    auto r = run_trel({"-i", "in.map", "-d", "", "-o", "out.map"}, dir.path(), no_catalog());
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(dir.read("out.map"), "A;CAT;FS;/a;;0;\n");
+}
+
+// The compiled catalog holds every message of the table with its default
+// text, byte for byte.
+TEST(Catalog, CompiledCatalogHoldsTheDefaults)
+{
+    nl_catd cat = catopen((std::string(TREL_BUILD_DIR) + "/pack/nlsmsg").c_str(), NL_CAT_LOCALE);
+    ASSERT_NE(cat, reinterpret_cast<nl_catd>(-1));
+    std::istringstream table(slurp(std::string(TREL_SOURCE_DIR) + "/cutil/messages.tsv"));
+    std::string line;
+    std::getline(table, line);  // the heading
+    int count = 0;
+    while (std::getline(table, line)) {
+        if (line.empty())
+            continue;
+        int number = std::stoi(line);
+        SCOPED_TRACE(number);
+        const char* text = catgets(cat, 14, number, nullptr);
+        ASSERT_NE(text, nullptr);
+        EXPECT_STREQ(text, message_of(number).text);
+        ++count;
+    }
+    EXPECT_GT(count, 100);
+    catclose(cat);
+}
+
+// The catalog module's own operations, in-process.
+TEST(CatalogModule, NumberedTexts)
+{
+    setenv("ORVHOME", TREL_BUILD_DIR, 1);
+    EXPECT_STREQ(zucatgets(14, 5, "(I)\t\t\tList of selected entries\n"), "FM0005(I)\t\t\tList of selected entries\n");
+    EXPECT_STREQ(zucatgets(14, 191, "(S) ERROR: Input File_Map not specified. Command aborted."),
+                 "FM0191(S) ERROR: Input File_Map not specified. Command aborted.");
+    EXPECT_STREQ(zucatgets(14, 12345, "(I) not in the catalog"), "FM12345(I) not in the catalog");
+    EXPECT_STREQ(zucatgets(14, 999, "(W) missing %s"), "FM0999(W) missing %s");
+    EXPECT_STREQ(zucatgets(9, 5, "(I) a set without prefix"), "(I) a set without prefix");
+    EXPECT_STREQ(zucatgets(0, 5, "(I) outside the table"), "(I) outside the table");
+    EXPECT_STREQ(zucatgets(17, 5, "(I) outside the table"), "(I) outside the table");
+    EXPECT_STREQ(zucatgets_nonum(14, 12, "(I)To erase entries:\n"), "To erase entries:\n");
+    EXPECT_STREQ(zucatgets_nonum(14, 998, "no parenthesis"), "FM0998no parenthesis");
+    EXPECT_STREQ(zucatgets_nonum(14, 998, "(I) two (parts)"), " two (parts)");
+    char* copy = zucatgets_nonum_alloc(14, 12, "(I)To erase entries:\n");
+    EXPECT_STREQ(copy, "To erase entries:\n");
+    std::free(copy);
+    EXPECT_STREQ(zucatgets_printnl(14, 998, "(I) text"), "\n * FM0998(I) text");
+    EXPECT_STREQ(zucat_prefix(14), "FM");
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+// Expected report text of the listings, built column by column so that the
+// tables of cases can name entries instead of spelling out blanks.
+#pragma once
+
+#include <string>
+
+inline const std::string rule = std::string(79, '-') + "\n";
+
+inline std::string pad(const std::string& text, std::size_t width)
+{
+    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+// The dataset column: at most 45 characters, filled to 48.
+inline std::string dataset_column(const std::string& dataset)
+{
+    return pad(dataset.substr(0, 45), 48);
+}
+
+inline std::string plain_line(const std::string& dataset, const std::string& catalog, const std::string& type,
+                              const std::string& path)
+{
+    return dataset_column(dataset) + pad(catalog, 11) + pad(type, 3) + "   " + path + "\n";
+}
+
+inline std::string gdg_line(const std::string& dataset, const std::string& catalog, const std::string& path,
+                            const std::string& gdgnum)
+{
+    return dataset_column(dataset) + pad(catalog, 11) + "GDG   " + path + " [" + gdgnum + "]\n";
+}
+
+inline std::string lib_line(const std::string& dataset, const std::string& path)
+{
+    return dataset_column(dataset) + std::string(11, ' ') + "LIB   " + path + "\n";
+}
+
+// What -p prints around the listed lines.
+inline std::string search_listing(const std::string& lines)
+{
+    return "\n\t\t\tList of matching entries\n\t\tDataSet Name\t\t\tCatalog    Type  Mapped Name\n" + rule + lines +
+           rule;
+}
+
+// What -e prints around the erased lines.
+inline std::string erase_listing(const std::string& lines)
+{
+    return "\n                        List of entries deleted\n\t\tDataSet Name\t\t\tCatalog    Type  Mapped Name\n" +
+           rule + lines + rule;
+}
+
+inline std::string no_match_banner(const std::string& map)
+{
+    return std::string(86, ' ') + "\n  ** FM0130(W) WARNING: No matching entries found in input filemap " + map +
+           ". **  \n" + std::string(86, ' ') + "\n";
+}

@@ -1,0 +1,130 @@
+// Storage running out ends the run with the allocation report and status 2,
+// never with a crash and never with an output map.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <regex>
+
+#include "run_trel.h"
+
+namespace {
+
+run_options address_space_kb(long kilobytes)
+{
+    run_options o;
+    o.wrapper = {"/usr/bin/prlimit", "--as=" + std::to_string(kilobytes * 1024)};
+    return o;
+}
+
+run_options address_space(long megabytes)
+{
+    return address_space_kb(megabytes * 1024);
+}
+
+const std::string no_storage = "malloc(): Cannot allocate memory\n";
+
+class Memory : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (access("/usr/bin/prlimit", X_OK) != 0)
+            GTEST_SKIP() << "no prlimit";
+    }
+};
+
+TEST_F(Memory, MapLargerThanTheAddressSpace)
+{
+    scratch_dir dir;
+    std::string map;
+    for (int i = 0; map.size() < 24u * 1024 * 1024; ++i)
+        map += "PROD.DATA.F" + std::to_string(i) + ";CAT;FS;/data/prod/f" + std::to_string(i) + ";;0;\n";
+    dir.write("in.map", map);
+    const std::string report = no_storage + banner("FM0024(S) ERROR allocating " + std::to_string(map.size() + 1) +
+                                                   " bytes. Command aborted.");
+
+    for (const auto& args : std::vector<std::vector<std::string>>{{"-i", "in.map", "-p", "-o", "out.map"},
+                                                                  {"-a", "-i", "in.map", "-p", "-o", "out.map"}}) {
+        SCOPED_TRACE(args[0]);
+        auto r = run_trel(args, dir.path(), address_space(16));
+        EXPECT_EQ(r.err, report);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
+        if (args[0] == "-a") {
+            EXPECT_NE(r.out.find(") main calling orv_load_file_map\n"), std::string::npos);
+        } else {
+            EXPECT_EQ(r.out, "");
+        }
+    }
+}
+
+TEST_F(Memory, EntriesBeyondTheAddressSpace)
+{
+    // Short lines: the entries need more storage than the text of the map.
+    scratch_dir dir;
+    std::string map;
+    while (map.size() < 4u * 1024 * 1024)
+        map += "A;;;;;;\n";
+    dir.write("in.map", map);
+    auto r = run_trel({"-i", "in.map", "-p", "-o", "out.map"}, dir.path(), address_space(16));
+    static const std::regex report(R"(malloc\(\): Cannot allocate memory
+ {86}
+  \*\* FM0024\(S\) ERROR allocating [0-9]+ bytes\. Command aborted\. \*\*  
+ {86}
+)");
+    EXPECT_TRUE(std::regex_match(r.err, report)) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
+}
+
+TEST_F(Memory, ReportAtAnyLimit)
+{
+    // From barely enough to start up to enough for the run, every run either
+    // ends as it would without a limit or reports the exhausted storage.
+    scratch_dir dir;
+    std::string map;
+    for (int i = 0; i < 20000; ++i)
+        map += "DATA.SET" + std::to_string(i) + ";CAT;FS;/data/set" + std::to_string(i) + ";;0;\n";
+    dir.write("in.map", map);
+    const std::vector<std::vector<std::string>> runs = {
+        {"-i", "in.map", "-d", "SET1999", "-e", "-o", "out.map"},
+        {"-a", "-i", "in.map", "-d", "SET1999", "-e", "-o", "out.map"},
+        // A long option value, refused after it was copied.
+        {"-R", std::string(131000, 'r'), "-t", "fs"},
+    };
+    static const std::regex report("malloc\\(\\): Cannot allocate memory\n {86}\n"
+                                   "  \\*\\* FM0[0-9]{3}\\(S\\) ERROR allocating [0-9]+ bytes\\. Command aborted\\. "
+                                   "\\*\\*  \n {86}\n");
+    for (const auto& args : runs) {
+        auto unlimited = run_trel(args, dir.path());
+        unlink(dir.file("out.map").c_str());
+        int ended_normally = 0;
+        for (long kb = 5 * 1024 + 512; kb <= 12 * 1024; kb += 64) {
+            SCOPED_TRACE(args[0] + " at " + std::to_string(kb) + " KB");
+            auto r = run_trel(args, dir.path(), address_space_kb(kb));
+            if (r.status == 127)
+                continue;  // the loader itself found no room
+            // Without room for the catalog the run goes on with the defaults.
+            const std::string no_catalog = "catopen: Cannot allocate memory\n";
+            if (r.err.rfind(no_catalog, 0) == 0)
+                r.err.erase(0, no_catalog.size());
+            if (r.err.rfind(no_storage, 0) == 0) {
+                EXPECT_EQ(r.status, 2);
+                EXPECT_TRUE(std::regex_match(r.err, report)) << r.err;
+            } else {
+                ++ended_normally;
+                EXPECT_EQ(r.status, unlimited.status);
+                EXPECT_EQ(r.err, unlimited.err);
+                if (args[0] != "-a") {
+                    EXPECT_EQ(r.out, unlimited.out);
+                }
+            }
+            unlink(dir.file("out.map").c_str());
+            EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
+        }
+        EXPECT_GT(ended_normally, 0);
+    }
+}
+
+}  // namespace

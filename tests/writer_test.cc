@@ -1,0 +1,302 @@
+// The File_Map writer: what the output map holds, where and how it is
+// created, and that a run that fails leaves no map and no temporary file.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+#include "console.h"
+#include "filemap.h"
+#include "listing.h"
+#include "options.h"
+#include "run_trel.h"
+
+namespace {
+
+struct writer_case {
+    const char* name;
+    std::string map;
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+    int status;
+    std::optional<std::string> output;  // the map written to the -o name, if any
+};
+
+const char* const mixed_map = "# File_Map of the tests\n"
+                              "\n"
+                              "A.ONE;CAT;FS;/a/one;props/a.one;0;\n"
+                              "A.TWO;CAT;VS;/a/two;;0;\r\n"
+                              "\r\n"
+                              "B.ONE;CAT;FS;/b/one;;3;trailing text;\n"
+                              "BAD LINE\n"
+                              "  B.TWO ;;;;;;\n"
+                              "LIB.ONE;__LIB;FS;/lib/one;;0;\n";
+
+const char* const mixed_entries = "A.ONE;CAT;FS;/a/one;props/a.one;0;\n"
+                                  "A.TWO;CAT;VS;/a/two;;0;\n"
+                                  "B.ONE;CAT;FS;/b/one;;3;\n"
+                                  "  B.TWO ;;;;;;\n"
+                                  "LIB.ONE;__LIB;FS;/lib/one;;0;\n";
+
+const std::vector<writer_case>& writer_cases()
+{
+    const std::string bad_line = banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 7.");
+    static const std::vector<writer_case> cases = {
+        {"EntriesOnlyInInputOrder",
+         mixed_map,
+         {"-i", "in.map", "-d", "", "-o", "out.map"},
+         "",
+         bad_line,
+         1,
+         mixed_entries},
+        {"ListingThenOutput",
+         "A;CAT;FS;/a;;0;\n",
+         {"-i", "in.map", "-p", "-o", "out.map"},
+         search_listing(plain_line("A", "CAT", "FS", "/a")),
+         "",
+         0,
+         "A;CAT;FS;/a;;0;\n"},
+        {"EmptyListWritesEmptyMap",
+         "# nothing but a comment\n",
+         {"-i", "in.map", "-c", "", "-o", "out.map"},
+         "",
+         "",
+         0,
+         ""},
+        {"ErasedEntriesLeftOut",
+         mixed_map,
+         {"-i", "in.map", "-e", "-d", "B.", "-o", "out.map"},
+         erase_listing(gdg_line("B.ONE", "CAT", "/b/one", "3") + gdg_line("  B.TWO ", "", "", "")),
+         bad_line,
+         1,
+         "A.ONE;CAT;FS;/a/one;props/a.one;0;\n"
+         "A.TWO;CAT;VS;/a/two;;0;\n"
+         "LIB.ONE;__LIB;FS;/lib/one;;0;\n"},
+        {"OutputInAnotherDirectory",
+         "A;CAT;FS;/a;;0;\n",
+         {"-i", "in.map", "-t", "FS", "-o", "sub/out.map"},
+         "",
+         "",
+         0,
+         std::nullopt},
+        {"OutputDirectoryMissing",
+         "A;CAT;FS;/a;;0;\n",
+         {"-i", "in.map", "-t", "FS", "-o", "nodir/out.map"},
+         "",
+         "fopen(): No such file or directory\n" +
+             banner("FM0153(S) ERROR accesing output file nodir/out.map, errno=2. Command aborted."),
+         2,
+         std::nullopt},
+        {"NoMatchWritesNothing",
+         "A;CAT;FS;/a;;0;\n",
+         {"-i", "in.map", "-p", "-d", "NOPE", "-o", "out.map"},
+         search_listing(""),
+         no_match_banner("in.map"),
+         1,
+         std::nullopt},
+        {"NoMatchWithChangesWritesNothing",
+         "A;CAT;FS;/a;;0;\n",
+         {"-i", "in.map", "-p", "-d", "NOPE", "-T", "VS", "-C", "NEW", "-o", "out.map"},
+         search_listing(""),
+         no_match_banner("in.map"),
+         1,
+         std::nullopt},
+        {"FatalReaderErrorWritesNothing",
+         "A;CAT;FS;/a;;0;\nB;CAT;FSXX;\n",
+         {"-i", "in.map", "-p", "-o", "out.map"},
+         "",
+         banner("FM0035(S) ERROR dataset type FSXX exceedes the limit of 3. Command aborted."),
+         2,
+         std::nullopt},
+    };
+    return cases;
+}
+
+void PrintTo(const writer_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Writer : public ::testing::TestWithParam<writer_case> {};
+
+TEST_P(Writer, Case)
+{
+    const writer_case& c = GetParam();
+    scratch_dir dir;
+    dir.write("in.map", c.map);
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+    auto r = run_trel(c.args, dir.path());
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(dir.read("in.map"), c.map);
+    // Nothing else is left in the directories: no temporary file.
+    std::vector<std::string> names = {"in.map", "sub"};
+    if (c.output) {
+        names.push_back("out.map");
+        EXPECT_EQ(dir.read("out.map"), *c.output);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(dir.list(), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, Writer, ::testing::ValuesIn(writer_cases()),
+                         [](const ::testing::TestParamInfo<writer_case>& p) { return std::string(p.param.name); });
+
+TEST(WriterFiles, AnotherDirectoryHoldsOnlyTheMap)
+{
+    scratch_dir dir;
+    dir.write("in.map", "A;CAT;FS;/a;;0;\n");
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+    auto r = run_trel({"-i", "in.map", "-t", "FS", "-o", "sub/out.map"}, dir.path());
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(dir.read("sub/out.map"), "A;CAT;FS;/a;;0;\n");
+    std::vector<std::string> in_sub;
+    if (DIR* d = opendir(dir.file("sub").c_str())) {
+        while (dirent* e = readdir(d)) {
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                in_sub.push_back(e->d_name);
+        }
+        closedir(d);
+    }
+    EXPECT_EQ(in_sub, std::vector<std::string>{"out.map"});
+}
+
+TEST(WriterFiles, PermissionsFollowTheUmask)
+{
+    for (mode_t mask : {mode_t(022), mode_t(077), mode_t(0), mode_t(027)}) {
+        SCOPED_TRACE(mask);
+        scratch_dir dir;
+        dir.write("in.map", "A;CAT;FS;/a;;0;\n");
+        mode_t old = umask(mask);
+        auto r = run_trel({"-i", "in.map", "-t", "FS", "-o", "out.map"}, dir.path());
+        umask(old);
+        ASSERT_EQ(r.status, 0);
+        struct stat st;
+        ASSERT_EQ(stat(dir.file("out.map").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+    }
+}
+
+TEST(WriterFiles, FailedWriteLeavesNothing)
+{
+    if (access("/usr/bin/prlimit", X_OK) != 0)
+        GTEST_SKIP() << "no prlimit";
+    scratch_dir dir;
+    std::string map;
+    for (int i = 0; i < 1000; ++i)
+        map += "DATA.SET" + std::to_string(i) + ";CAT;FS;/data/set" + std::to_string(i) + ";;0;\n";
+    dir.write("in.map", map);
+    run_options limited;
+    limited.wrapper = {"/usr/bin/prlimit", "--fsize=8192"};
+    auto r = run_trel({"-i", "in.map", "-t", "FS", "-o", "out.map"}, dir.path(), limited);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "write(): File too large\n" +
+                         banner("FM0153(S) ERROR accesing output file out.map, errno=27. Command aborted."));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
+}
+
+TEST(WriterFiles, OutputNameAtTheLimitOfTheSystem)
+{
+    scratch_dir dir;
+    dir.write("in.map", "A;CAT;FS;/a;;0;\n");
+    std::string name(255, 'o');
+    auto r = run_trel({"-i", "in.map", "-t", "FS", "-o", name}, dir.path());
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(dir.read(name), "A;CAT;FS;/a;;0;\n");
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"in.map", name}));
+}
+
+// In-process: the writer's own refusals, which a command line cannot reach
+// because the output name is tested while parsing.
+class WriterInProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("ORVHOME", TREL_BUILD_DIR, 1);
+        setenv("LANG", "C", 1);
+        numbered_text(22);  // opens the catalog before anything is captured
+        filemap_list.clear();
+    }
+    void TearDown() override
+    {
+        filemap_list.clear();
+        h_fileinput.clear();
+        h_fileoutput.clear();
+    }
+
+    // Runs the writer; returns the status it ended with, or -1.
+    int write_map()
+    {
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        int status = -1;
+        try {
+            orv_write_file_map();
+        } catch (const run_end& end) {
+            status = end.status;
+        }
+        out_flush();
+        out = ::testing::internal::GetCapturedStdout();
+        err = ::testing::internal::GetCapturedStderr();
+        return status;
+    }
+
+    std::string out, err;
+};
+
+TEST_F(WriterInProcess, SameNameRefused)
+{
+    scratch_dir dir;
+    h_fileinput = dir.file("same.map");
+    h_fileoutput = h_fileinput;
+    EXPECT_EQ(write_map(), 2);
+    EXPECT_EQ(err, banner("FM0152(S) ERROR.Input Filemap name and output Filemap name cannot be same. Command "
+                          "aborted."));
+    EXPECT_EQ(out, help_hint);
+    EXPECT_TRUE(dir.list().empty());
+}
+
+TEST_F(WriterInProcess, NameThatAppearedMeanwhileIsKept)
+{
+    scratch_dir dir;
+    dir.write("in.map", "A;CAT;FS;/a;;0;\n");
+    dir.write("out.map", "someone else's\n");
+    h_fileinput = dir.file("in.map");
+    h_fileoutput = dir.file("out.map");
+    orv_load_file_map();
+    EXPECT_EQ(write_map(), 2);
+    EXPECT_EQ(err, banner("FM0154(S) ERROR.Filemap name specified with -o option already exists. Specify unique "
+                          "output filemap name with -o option. Command aborted."));
+    EXPECT_EQ(out, help_hint);
+    EXPECT_EQ(dir.read("out.map"), "someone else's\n");
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"in.map", "out.map"}));
+}
+
+TEST_F(WriterInProcess, ChangedFieldsComeOutWithTheirNewValues)
+{
+    scratch_dir dir;
+    dir.write("in.map", "A.B;CAT;FS;/a/b;;0;tail\r\nC.D;CAT;FS;/c/d;;0;\n");
+    h_fileinput = dir.file("in.map");
+    h_fileoutput = dir.file("out.map");
+    orv_load_file_map();
+    ASSERT_EQ(filemap_list.size(), 2u);
+    filemap_list[0].set(FIELD_TYPE, "VS");
+    filemap_list[0].set(FIELD_PATHNAME, "/new/path");
+    filemap_list[1].deleted = 1;
+    EXPECT_EQ(write_map(), -1);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(dir.read("out.map"), "A.B;CAT;VS;/new/path;;0;\n");
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"in.map", "out.map"}));
+}
+
+}  // namespace
