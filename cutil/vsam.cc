@@ -1,7 +1,3 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -11,6 +7,7 @@
 #include "console.h"
 #include "options.h"
 #include "steps.h"
+#include "table_file.h"
 
 // One file definition of the VSAM table: the name the transaction system
 // knows the file by, and the dataset name the map uses.
@@ -30,55 +27,10 @@ constexpr std::size_t npos = std::string_view::npos;
 // it, with the reader's message.
 std::string read_table(int message)
 {
-    const char* name = h_vsamfile_in.c_str();
-    int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        int err = errno;
-        orv_abort_sys("fopen()", err, message, name, err);
-    }
-    struct stat st;
-    std::size_t capacity = 1 << 16;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        capacity = static_cast<std::size_t>(st.st_size) + 1;
-    std::string data;
-    std::size_t size = 0;
-    for (;;) {
-        if (size == data.size()) {
-            // A file that grows while read, or one that is not regular.
-            std::size_t bigger = std::max(capacity, data.size() * 2);
-            set_alloc_site(24, static_cast<long>(bigger));
-            data.resize(bigger);
-        }
-        ssize_t n = ::read(fd, data.data() + size, data.size() - size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            int err = errno;
-            ::close(fd);
-            orv_abort_sys("fopen()", err, message, name, err);
-        }
-        if (n == 0)
-            break;
-        size += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    data.resize(size);
-    return data;
-}
-
-// Calls f with each line of the table, its line end included when it has
-// one; like a C string, a line's text stops at a NUL byte.
-template <class F>
-void for_each_line(std::string_view data, F&& f)
-{
-    while (!data.empty()) {
-        std::size_t nl = data.find('\n');
-        std::size_t length = nl == npos ? data.size() : nl + 1;
-        std::string_view line = data.substr(0, length);
-        line = line.substr(0, line.find('\0'));
-        f(line);
-        data.remove_prefix(length);
-    }
+    std::string text;
+    if (int err = read_table_file(h_vsamfile_in, text, 24))
+        orv_abort_sys("fopen()", err, message, h_vsamfile_in.c_str(), err);
+    return text;
 }
 
 // The map entries the table names; the VSAM steps change no dataset name, so
@@ -112,9 +64,7 @@ void orv_load_vsamfile()
     std::size_t listed_at = npos;  // then its place in the table
     auto current = [&]() -> vsam_entry& { return listed_at == npos ? unlisted : vsam_list[listed_at]; };
 
-    int lineno = 0;
-    for_each_line(data, [&](std::string_view line) {
-        ++lineno;
+    for_each_table_line(data, [&](std::string_view line, int lineno) {
         if (line.find("DFHFCT") != npos) {
             const std::string label(line.substr(0, line.find(' ')));
             ORV_TRACE("orv_load_vsamfile line %d: macro %s", lineno, label.c_str());
@@ -168,7 +118,7 @@ void orv_load_vsamfile()
         }
         ORV_TRACE("orv_load_vsamfile line %d: %s %s", lineno, is_dataset ? "DATASET" : "DSNAME",
                   std::string(value).c_str());
-    });
+    }, line_end::kept);
 
     // The last macro is tested by no following macro line; a listed entry
     // without its file cannot be applied to the map.
@@ -183,9 +133,7 @@ void orv_load_vsamcedafile()
     const std::string data = read_table(44);
 
     std::string pending_file;  // empty: no file pending
-    int lineno = 0;
-    for_each_line(data, [&](std::string_view line) {
-        ++lineno;
+    for_each_table_line(data, [&](std::string_view line, int lineno) {
         std::string_view text = line.substr(std::min(line.find_first_not_of(" \t-"), line.size()));
         if (text.starts_with("FILE(")) {
             std::size_t close = text.find(')', 5);
@@ -218,7 +166,7 @@ void orv_load_vsamcedafile()
             pending_file.clear();
             ORV_TRACE("orv_load_vsamcedafile line %d: dataset %s", lineno, vsam_list.back().dsname.c_str());
         }
-    });
+    }, line_end::kept);
     ORV_TRACE("orv_load_vsamcedafile return OK, %zu entries", vsam_list.size());
 }
 

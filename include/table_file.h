@@ -10,22 +10,25 @@
 // that failed. `alloc_message` names the storage for the allocation banner.
 int read_table_file(const std::string& name, std::string& text, int alloc_message);
 
+enum class line_end { dropped, kept };
+
 // Calls f(line, number) for each line of the text, counted from 1, without
-// its line feed. A line's text ends at a NUL byte, as it does for the C
-// string functions.
+// its line feed unless asked to keep it. A line's text ends at a NUL byte, as
+// it does for the C string functions.
 template <class F>
-void for_each_table_line(std::string_view text, F&& f)
+void for_each_table_line(std::string_view text, F&& f, line_end end = line_end::dropped)
 {
     const bool has_nul = text.find('\0') != std::string_view::npos;
     int number = 0;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t nl = text.find('\n', start);
-        std::size_t end = nl == std::string_view::npos ? text.size() : nl;
-        std::string_view line = text.substr(start, end - start);
+        std::size_t stop = nl == std::string_view::npos ? text.size() : nl;
+        std::size_t length = stop - start + (end == line_end::kept && nl != std::string_view::npos);
+        std::string_view line = text.substr(start, length);
         if (has_nul)
             line = line.substr(0, line.find('\0'));
         f(line, ++number);
-        start = end + 1;
+        start = stop + 1;
     }
 }
