@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "listing_expect.h"
+#include "listing.h"
 #include "run_trel.h"
 
 namespace {
@@ -140,33 +140,33 @@ const std::vector<gdg_case> gdg_cases = {
      .options = {"-p", "-P"},
      .out = search_header() + gdg_line("A.GDG", "CAT2", "/d/gdg", "3") + plain_line("A.VSAM", "CAT1", "VS", "/d/vsam") +
             lib_line("A.LIB", "/d/lib") + plain_line("A.PLAIN", "CAT1", "FS", "/d/plain") +
-            plain_line("A.PLAIN", "CAT3", "FS", "/d/plain2") + rule() + change_header() +
+            plain_line("A.PLAIN", "CAT3", "FS", "/d/plain2") + rule + change_header() +
             gdg_line("A.PLAIN", "CAT1", "/d/plain", "2") + gdg_line("A.GDG", "CAT2", "/d/gdg", "5") +
-            gdg_line("A.PLAIN", "CAT3", "/d/plain2", "2") + rule(),
+            gdg_line("A.PLAIN", "CAT3", "/d/plain2", "2") + rule,
      .err = invalid_type_vsam + invalid_type_lib,
      .map = map_with("2", "0", "0", "5", "2")},
     {.name = "CompareFindsNothing",
      .table = "NOT.IN.MAP 5\n",
      .options = {"-p"},
-     .out = search_header() + rule(),
+     .out = search_header() + rule,
      .err = msg("FM0075(W) WARNING: No matching entries found between in.map and g.tab."),
      .status = 1},
     {.name = "CompareEmptyTable",
      .table = "",
      .options = {"-p", "-P"},
-     .out = search_header() + rule(),
+     .out = search_header() + rule,
      .err = msg("FM0075(W) WARNING: No matching entries found between in.map and g.tab."),
      .status = 1},
     {.name = "CompareListsRefusedEntries",
      .table = "A.VSAM 5\n",
      .options = {"-p"},
-     .out = search_header() + plain_line("A.VSAM", "CAT1", "VS", "/d/vsam") + rule(),
+     .out = search_header() + plain_line("A.VSAM", "CAT1", "VS", "/d/vsam") + rule,
      .err = invalid_type_vsam + nothing_updated,
      .status = 1},
     {.name = "ChangeReportAlone",
      .table = "A.GDG 05\n",
      .options = {"-P"},
-     .out = change_header() + gdg_line("A.GDG", "CAT2", "/d/gdg", "05") + rule(),
+     .out = change_header() + gdg_line("A.GDG", "CAT2", "/d/gdg", "05") + rule,
      .map = map_with("0", "0", "0", "05", "0")},
 };
 

@@ -34,11 +34,20 @@ inline std::string lib_line(const std::string& dataset, const std::string& path)
     return dataset_column(dataset) + std::string(11, ' ') + "LIB   " + path + "\n";
 }
 
+inline std::string search_header()
+{
+    return "\n\t\t\tList of matching entries\n\t\tDataSet Name\t\t\tCatalog    Type  Mapped Name\n" + rule;
+}
+
+inline std::string change_header()
+{
+    return "\n\t\t\tList of modified entries\n\t\tDataSet Name\t\t\tCatalog    Type  Mapped Name\n" + rule;
+}
+
 // What -p prints around the listed lines.
 inline std::string search_listing(const std::string& lines)
 {
-    return "\n\t\t\tList of matching entries\n\t\tDataSet Name\t\t\tCatalog    Type  Mapped Name\n" + rule + lines +
-           rule;
+    return search_header() + lines + rule;
 }
 
 // What -e prints around the erased lines.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "listing_expect.h"
+#include "listing.h"
 #include "run_trel.h"
 
 namespace {
@@ -175,7 +175,7 @@ const std::vector<rec_case>& rec_cases()
         {.name = "NoDirectoryAfterListing",
          .table = "A.GDG F 80\n",
          .options = {"-p"},
-         .out = search_header() + gdg_line("A.GDG", "CAT2", "/d/gdg", "3") + rule() + help_hint,
+         .out = search_header() + gdg_line("A.GDG", "CAT2", "/d/gdg", "3") + rule + help_hint,
          .err = no_directory,
          .status = 2},
         {.name = "NoDirectoryFullUsage", .table = "A.PLAIN F 80\n", .options = {"-h"}, .out = full_usage,
@@ -185,13 +185,13 @@ const std::vector<rec_case>& rec_cases()
         {.name = "CompareNoMatch",
          .table = "NOT.IN.MAP F 80\n",
          .options = {"-R", "props", "-p"},
-         .out = search_header() + rule(),
+         .out = search_header() + rule,
          .err = nothing_compared,
          .status = 1},
         {.name = "CompareEmptyTable",
          .table = "",
          .options = {"-R", "props", "-p", "-P"},
-         .out = search_header() + rule(),
+         .out = search_header() + rule,
          .err = nothing_compared,
          .status = 1},
 
@@ -201,15 +201,15 @@ const std::vector<rec_case>& rec_cases()
          .options = {"-R", "props", "-p", "-P"},
          .out = search_header() + gdg_line("A.GDG", "CAT2", "/d/gdg", "3") + lib_line("A.LIB", "/d/lib") +
                 plain_line("A.PLAIN", "CAT1", "FS", "/d/plain") + plain_line("A.PLAIN", "CAT3", "FS", "/d/plain2") +
-                rule() + change_header() + plain_line("A.PLAIN", "CAT1", "FS", "/d/plain") +
+                rule + change_header() + plain_line("A.PLAIN", "CAT1", "FS", "/d/plain") +
                 lib_line("A.LIB", "/d/lib") + gdg_line("A.GDG", "CAT2", "/d/gdg", "3") +
-                plain_line("A.PLAIN", "CAT3", "FS", "/d/plain2") + rule(),
+                plain_line("A.PLAIN", "CAT3", "FS", "/d/plain2") + rule,
          .map = map_with("props/U1.trel", "old.trel", "props/V10.trel", f80, "props/U1.trel"),
          .files = {{"F80.trel", "record 80\n"}, {"V10.trel", "recordv 10\n"}, {"U1.trel", "U 1\n"}}},
         {.name = "ChangeReportAlone",
          .table = "A.VSAM F 80\n",
          .options = {"-R", "props", "-P"},
-         .out = change_header() + plain_line("A.VSAM", "CAT1", "VS", "/d/vsam") + rule(),
+         .out = change_header() + plain_line("A.VSAM", "CAT1", "VS", "/d/vsam") + rule,
          .map = map_with("", f80, "", "", ""),
          .files = {{"F80.trel", "record 80\n"}}},
     };
