@@ -187,20 +187,7 @@ char dataset_part_overflow(std::string_view name)
         return 0;
     if (separator_count(name) < max_name_parts)
         return 0;
-    int parts = 1;
-    bool in_variable = false;
-    for (char c : name) {
-        if (c == '&') {
-            in_variable = true;
-        } else if (c == '.' && in_variable) {
-            in_variable = false;
-        } else if (c == '.' || c == '(' || c == ')') {
-            in_variable = false;
-            if (++parts > max_name_parts)
-                return c == '.' ? '.' : '(';
-        }
-    }
-    return 0;
+    return for_each_dataset_part(name, [](std::string_view) {});
 }
 
 std::vector<std::string> split_pathname(std::string_view name)

@@ -88,9 +88,11 @@ void orv_write_file_map();
 std::vector<std::string> split_dataset_name(std::string_view name);
 // Calls part(std::string_view) for each part of a dataset name, in order, by
 // the rules of split_dataset_name, without storing them; a part is always a
-// run of the name, since only the separators are left out.
+// run of the name, since only the separators are left out. Stops after the
+// 32nd part and returns the separator at which a 33rd would begin ('.', or
+// '(' for either bracket); returns 0 for a name of at most 32 parts.
 template <class F>
-void for_each_dataset_part(std::string_view name, F&& part)
+char for_each_dataset_part(std::string_view name, F&& part)
 {
     std::size_t start = 0;
     int parts = 1;
@@ -106,12 +108,13 @@ void for_each_dataset_part(std::string_view name, F&& part)
             in_variable = false;
             part(name.substr(start, i - start));
             if (parts == max_name_parts)
-                return;  // the reader has refused such names already
+                return c == '.' ? '.' : '(';
             start = i + 1;
             ++parts;
         }
     }
     part(name.substr(start));
+    return 0;
 }
 // 0 when the name has at most 32 parts; otherwise '.' or '(' for the
 // character at which a 33rd part would begin.
