@@ -1,22 +1,45 @@
 #include "steps.h"
 
-std::uint32_t dataset_index::hash(std::string_view name)
+#include <cstring>
+
+std::uint32_t name_hash(std::string_view name, std::uint64_t seed)
 {
-    // FNV-1a: short keys, no need for more.
-    std::uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : name) {
-        h ^= c;
-        h *= 1099511628211ull;
+    const std::uint64_t k = 0x9e3779b97f4a7c15ull;
+    std::uint64_t h = (seed + name.size()) * k;
+    std::size_t i = 0;
+    for (; i + 8 <= name.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, name.data() + i, sizeof w);
+        h = (h ^ w) * k;
+        h ^= h >> 29;
     }
+    if (i < name.size()) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, name.data() + i, name.size() - i);
+        h = (h ^ w) * k;
+        h ^= h >> 29;
+    }
+    h *= k;
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
-std::size_t dataset_index::find(std::string_view name, std::uint32_t h) const
+std::uint32_t dataset_index::hash(std::string_view name)
 {
-    std::size_t s = h & mask_;
-    while (slots_[s].name != none && (slots_[s].hash != h || names_[slots_[s].name] != name))
-        s = (s + 1) & mask_;
-    return s;
+    return name_hash(name, 0);
+}
+
+std::size_t dataset_index::find(std::string_view name, std::uint32_t h, std::size_t* free_slot) const
+{
+    const std::uint8_t t = tag(h);
+    for (std::size_t s = h & mask_;; s = (s + 1) & mask_) {
+        if (tags_[s] == 0) {
+            if (free_slot != nullptr)
+                *free_slot = s;
+            return npos;
+        }
+        if (tags_[s] == t && slots_[s].hash == h && names_[slots_[s].name] == name)
+            return s;
+    }
 }
 
 void dataset_index::build(const std::vector<std::string_view>& names)
@@ -25,13 +48,15 @@ void dataset_index::build(const std::vector<std::string_view>& names)
     while (size < names.size() * 2)
         size *= 2;
     slots_.assign(size, slot{});
+    tags_.assign(size, 0);
     mask_ = size - 1;
     names_.clear();
     for (std::string_view name : names) {
         std::uint32_t h = hash(name);
-        slot& s = slots_[find(name, h)];
-        if (s.name == none) {
-            s = {h, static_cast<std::uint32_t>(names_.size())};
+        std::size_t free_slot;
+        if (find(name, h, &free_slot) == npos) {
+            slots_[free_slot] = {h, static_cast<std::uint32_t>(names_.size())};
+            tags_[free_slot] = tag(h);
             names_.push_back(name);
         }
     }
@@ -40,14 +65,15 @@ void dataset_index::build(const std::vector<std::string_view>& names)
     next_.assign(filemap_list.size(), none);
     for (std::size_t i = 0; i < filemap_list.size(); ++i) {
         std::string_view name = filemap_list[i].dataset();
-        const slot& s = slots_[find(name, hash(name))];
-        if (s.name == none)
+        const std::size_t at = find(name, hash(name));
+        if (at == npos)
             continue;
+        const std::uint32_t k = slots_[at].name;
         auto entry = static_cast<std::uint32_t>(i);
-        if (first_[s.name] == none)
-            first_[s.name] = entry;
+        if (first_[k] == none)
+            first_[k] = entry;
         else
-            next_[last_[s.name]] = entry;
-        last_[s.name] = entry;
+            next_[last_[k]] = entry;
+        last_[k] = entry;
     }
 }

@@ -65,12 +65,7 @@ std::size_t child_mask = 0;
 
 std::uint32_t child_hash(std::uint32_t parent, std::string_view name)
 {
-    std::uint64_t h = 1469598103934665603ull ^ parent;
-    for (unsigned char c : name) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    return static_cast<std::uint32_t>(h ^ (h >> 32));
+    return name_hash(name, parent);
 }
 
 void table_insert(std::uint32_t hash, std::uint32_t node)

@@ -391,9 +391,10 @@ public:
 
     void write(std::string_view text)
     {
-        if (buffer_.size() + text.size() > capacity)
+        // Long runs go out as they stand; copying them would cost more.
+        if (text.size() >= direct || buffer_.size() + text.size() > capacity)
             flush();
-        if (text.size() > capacity) {
+        if (text.size() >= direct) {
             write_all(text.data(), text.size());
             return;
         }
@@ -426,6 +427,7 @@ public:
 
 private:
     static constexpr std::size_t capacity = 1 << 20;
+    static constexpr std::size_t direct = 1 << 16;
 
     void flush()
     {
@@ -477,12 +479,29 @@ void orv_write_file_map()
     }
     output_file out;
     out.open();
+    // Entries whose line stands in the loaded map as it is written (nothing
+    // replaced, nothing behind the sixth ";" but the newline) go out in runs
+    // straight from the map.
+    std::string_view run;
     for (const auto& entry : filemap_list) {
         if (entry.deleted)
             continue;
-        out.write(entry.fields_text());
+        const std::string_view text = entry.fields_text();
+        if (!entry.rebuilt && text.data()[text.size()] == '\n') {
+            if (!run.empty() && run.data() + run.size() == text.data()) {
+                run = std::string_view(run.data(), run.size() + text.size() + 1);
+                continue;
+            }
+            out.write(run);
+            run = std::string_view(text.data(), text.size() + 1);
+            continue;
+        }
+        out.write(run);
+        run = {};
+        out.write(text);
         out.write("\n");
     }
+    out.write(run);
     out.commit();
     ORV_TRACE("orv_write_file_map return OK");
 }

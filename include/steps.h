@@ -40,6 +40,9 @@ extern path_entry hroot;
 void orv_create_pathnames();
 void orv_file_check_print_dirs(const char* previousdir, path_entry* curr_path_entry, int mode);
 
+// A hash of a name for the indexes, eight bytes at a time.
+std::uint32_t name_hash(std::string_view name, std::uint64_t seed);
+
 // The map entries named by a table, for matching the table against the map
 // in time linear in both: the table's names are indexed (a table is small
 // beside a map, so its index stays in cache), the map is walked once, and the
@@ -56,10 +59,10 @@ public:
     {
         if (slots_.empty())
             return;
-        const slot& s = slots_[find(name, hash(name))];
-        if (s.name == none)
+        const std::size_t at = find(name, hash(name));
+        if (at == npos)
             return;
-        for (std::uint32_t i = first_[s.name]; i != none; i = next_[i])
+        for (std::uint32_t i = first_[slots_[at].name]; i != none; i = next_[i])
             f(filemap_list[i]);
     }
 
@@ -69,10 +72,17 @@ private:
         std::uint32_t hash = 0;
         std::uint32_t name = none;  // number of the name, or none: free
     };
+    static constexpr std::size_t npos = SIZE_MAX;
     static std::uint32_t hash(std::string_view name);
-    std::size_t find(std::string_view name, std::uint32_t h) const;
+    static std::uint8_t tag(std::uint32_t h) { return static_cast<std::uint8_t>((h >> 24) | 1); }
+    // The slot of the name, or npos; `free_slot` gets where it would go.
+    std::size_t find(std::string_view name, std::uint32_t h, std::size_t* free_slot = nullptr) const;
     std::vector<std::string_view> names_;  // the distinct names
-    std::vector<slot> slots_;              // open addressing over names_
+    // Open addressing over names_. A byte per slot, 0 when free, else a part
+    // of the hash, is looked at first: the tags of a large table stay in
+    // cache where the slots would not, and most map entries are not named.
+    std::vector<std::uint8_t> tags_;
+    std::vector<slot> slots_;
     std::vector<std::uint32_t> first_;     // per name: its first map entry
     std::vector<std::uint32_t> last_;      // per name: its last map entry
     std::vector<std::uint32_t> next_;      // per map entry: the next of its name
