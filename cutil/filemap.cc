@@ -202,17 +202,9 @@ bool take_fields(filemap_entry& entry, const char* line, const char* end, int li
     return true;
 }
 
-}  // namespace
-
-void orv_load_file_map()
+// Builds the entry list from the map in map_buffer.
+void take_loaded_map()
 {
-    ORV_TRACE("orv_load_file_map begin, file %s", h_fileinput.c_str());
-    int fd = ::open(h_fileinput.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        input_failure(errno);
-    read_whole_file(fd);
-    ::close(fd);
-
     orv_initialize_list();
     orv_lock_filemap();
 
@@ -247,7 +239,30 @@ void orv_load_file_map()
         line = next;
     }
     orv_unlock_filemap();
+}
+
+}  // namespace
+
+void orv_load_file_map()
+{
+    ORV_TRACE("orv_load_file_map begin, file %s", h_fileinput.c_str());
+    int fd = ::open(h_fileinput.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        input_failure(errno);
+    read_whole_file(fd);
+    ::close(fd);
+    take_loaded_map();
     ORV_TRACE("orv_load_file_map return OK, %zu entries", filemap_list.size());
+}
+
+void orv_load_file_map_from(std::string_view text)
+{
+    set_alloc_site(24, static_cast<long>(text.size()) + 1);
+    map_buffer.reset(new char[text.size() + 1]);
+    std::memcpy(map_buffer.get(), text.data(), text.size());
+    map_buffer[text.size()] = '\0';
+    map_size = text.size();
+    take_loaded_map();
 }
 
 namespace {
