@@ -148,16 +148,16 @@ void read_whole_file(int fd)
     map_buffer.reset(new char[capacity]);
     map_size = 0;
     for (;;) {
-        if (map_size + 1 >= capacity) {
-            // A file that grows while read, or one that is not regular.
-            std::size_t bigger = capacity * 2;
-            set_alloc_site(24, static_cast<long>(bigger));
-            std::unique_ptr<char[]> grown(new char[bigger]);
-            std::memcpy(grown.get(), map_buffer.get(), map_size);
-            map_buffer = std::move(grown);
-            capacity = bigger;
+        char probe;
+        char* into = map_buffer.get() + map_size;
+        std::size_t room = capacity - 1 - map_size;
+        if (room == 0) {
+            // Full: for a regular file this is its end, which a read of one
+            // byte confirms without growing the buffer.
+            into = &probe;
+            room = 1;
         }
-        ssize_t n = ::read(fd, map_buffer.get() + map_size, capacity - 1 - map_size);
+        ssize_t n = ::read(fd, into, room);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -167,6 +167,16 @@ void read_whole_file(int fd)
         }
         if (n == 0)
             break;
+        if (into == &probe) {
+            // A file that grows while read, or one that is not regular.
+            std::size_t bigger = capacity * 2;
+            set_alloc_site(24, static_cast<long>(bigger));
+            std::unique_ptr<char[]> grown(new char[bigger]);
+            std::memcpy(grown.get(), map_buffer.get(), map_size);
+            map_buffer = std::move(grown);
+            capacity = bigger;
+            map_buffer[map_size] = probe;
+        }
         map_size += static_cast<std::size_t>(n);
     }
     map_buffer[map_size] = '\0';
@@ -313,6 +323,10 @@ public:
     void commit()
     {
         flush();
+        // On disk before it has the name: a crash later cannot leave an
+        // empty or partial map under it.
+        if (::fsync(fd_) != 0 && errno != EINVAL && errno != ENOTSUP)
+            fail("fsync()", errno);
         int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0)
