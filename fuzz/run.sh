@@ -20,6 +20,9 @@ if [ ${#targets[@]} -eq 0 ]; then
     done
 fi
 
+# The targets write and sync a map for every input: memory is quicker.
+[ -d /dev/shm ] && [ -w /dev/shm ] && export TMPDIR=/dev/shm
+
 status=0
 for name in "${targets[@]}"; do
     corpus=$dir/corpus/$name
