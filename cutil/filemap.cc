@@ -298,7 +298,8 @@ public:
             dir = slash == 0 ? "/" : h_fileoutput.substr(0, slash);
             base = h_fileoutput.substr(slash + 1);
         }
-        std::string name = dir + "/." + base + ".XXXXXX";
+        // Cut, so that the longest name a directory takes still leaves room.
+        std::string name = dir + "/." + base.substr(0, 64) + ".XXXXXX";
         fd_ = ::mkstemp(name.data());
         if (fd_ < 0)
             fail("fopen()", errno);

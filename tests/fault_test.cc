@@ -59,6 +59,8 @@ struct output_failure_case {
     std::string err;
 };
 
+// Record-property files get the same cases (message 127) when that action
+// writes them.
 TEST(Faults, FailingOutputEndsWithMessageAndLeavesNoFile)
 {
     const std::string output_153_28 = "FM0153(S) ERROR accesing output file new.map, errno=28. Command aborted.";
@@ -106,6 +108,18 @@ TEST(Faults, OutputThatCannotBeLinkedIsRenamedIntoPlace)
         EXPECT_EQ(dir.list(), (std::vector<std::string>{"in.map", "new.map"}));
         EXPECT_EQ(dir.read("new.map"), small_map_written);
     }
+}
+
+TEST(Faults, LongestOutputNameIsWritten)
+{
+    scratch_dir dir;
+    dir.write("in.map", small_map);
+    const std::string name(255, 'n');
+    auto r = run_trel({"-i", "in.map", "-g", "0", "-o", name}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"in.map", name}));
+    EXPECT_EQ(dir.read(name), small_map_written);
 }
 
 TEST(Faults, MissingOutputDirectory)
