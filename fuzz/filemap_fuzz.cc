@@ -46,17 +46,91 @@ std::string slurp(const std::string& path)
     return s.str();
 }
 
+// The reader's rules once more, written plainly, line by line: what the map
+// must give. `fatal` when a line ends the run.
+struct model {
+    std::vector<fields> entries;
+    bool warned = false;
+    bool fatal = false;
+};
+
+std::vector<std::string> model_dataset_parts(const std::string& name)
+{
+    std::vector<std::string> parts(1);
+    bool in_variable = false;
+    for (char c : name) {
+        bool ends_variable = c == '.' && in_variable;
+        if (c == '&')
+            in_variable = true;
+        else if (c == '.' || c == '(' || c == ')')
+            in_variable = false;
+        if ((c == '.' && !ends_variable) || c == '(' || c == ')')
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    return parts;
+}
+
+std::vector<std::string> model_path_parts(const std::string& name)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : name + "/") {
+        if (c != '/') {
+            part += c;
+        } else if (!part.empty()) {
+            if (parts.size() < max_name_parts)
+                parts.push_back(part);
+            part.clear();
+        }
+    }
+    return parts;
+}
+
+model read_model(std::string_view map)
+{
+    model m;
+    while (!map.empty()) {
+        auto nl = map.find('\n');
+        std::string_view raw = map.substr(0, nl == std::string_view::npos ? map.size() : nl + 1);
+        map.remove_prefix(raw.size());
+        if (raw[0] == '\n' || raw[0] == '\r' || raw[0] == '#')
+            continue;
+        std::string text(raw.substr(0, raw.find_first_of(std::string_view("\n\0", 2))));
+        fields f;
+        std::size_t at = 0;
+        bool whole = true;
+        for (int i = 0; i < FIELD_COUNT && whole; ++i) {
+            auto semi = text.find(';', at);
+            if (semi == std::string::npos) {
+                whole = false;
+                break;
+            }
+            f[i] = text.substr(at, semi - at);
+            if (f[i].size() > field_limit[i] ||
+                (i == FIELD_DATASET && model_dataset_parts(f[i]).size() > max_name_parts)) {
+                m.fatal = true;
+                return m;
+            }
+            at = semi + 1;
+        }
+        if (whole)
+            m.entries.push_back(f);
+        else
+            m.warned = true;
+    }
+    return m;
+}
+
 void check_splits(filemap_entry& entry)
 {
-    const auto& parts = entry.dataset_field();
-    if (parts.empty() || parts.size() > max_name_parts)
-        fuzz_fail("dataset split out of bounds");
-    for (const auto& component : entry.pathname_field()) {
-        if (component.empty() || component.find('/') != std::string::npos)
-            fuzz_fail("bad pathname component");
-    }
-    if (entry.pathname_field().size() > max_name_parts)
-        fuzz_fail("too many pathname components");
+    std::string dataset(entry.as_read(FIELD_DATASET));
+    std::string pathname(entry.as_read(FIELD_PATHNAME));
+    if (entry.dataset_field() != model_dataset_parts(dataset))
+        fuzz_fail("dataset split differs");
+    if (entry.pathname_field() != model_path_parts(pathname))
+        fuzz_fail("pathname split differs");
 }
 
 }  // namespace
@@ -75,8 +149,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz_reset_run();
     if (fuzz_step([&] { fuzz_get_params(args); }) != -1)
         fuzz_fail("command line refused");
-    if (fuzz_step([&] { orv_load_file_map_from(map); }) != -1)
-        return 0;  // a fatal line: nothing more to do with this map
+    const model expect = read_model(map);
+    const int load = fuzz_step([&] { orv_load_file_map_from(map); });
+    if ((load == 2) != expect.fatal || (load != -1 && load != 2))
+        fuzz_fail("reader ended otherwise than its rules say");
+    if (expect.fatal)
+        return 0;  // nothing more to do with this map
+    if (static_cast<bool>(err_WARNING_flag) != expect.warned || filemap_list.size() != expect.entries.size())
+        fuzz_fail("reader took other lines than its rules say");
+    for (std::size_t i = 0; i < filemap_list.size(); ++i) {
+        if (fields_of(filemap_list[i]) != expect.entries[i])
+            fuzz_fail("reader took other fields than its rules say");
+    }
 
     fuzz_step(orv_search_filemap);
     fuzz_step(orv_print_dataset_gdg);

@@ -110,6 +110,17 @@ TEST(Faults, OutputThatCannotBeLinkedIsRenamedIntoPlace)
     }
 }
 
+TEST(Faults, FailingReportWritesAreNotNoticed)
+{
+    scratch_dir dir;
+    dir.write("in.map", small_map);
+    auto r = run_trel({"-i", "in.map", "-p", "-o", "new.map"}, dir.path(), failing("write:EIO:fd=1"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir.read("new.map"), small_map_written);
+}
+
 TEST(Faults, LongestOutputNameIsWritten)
 {
     scratch_dir dir;
