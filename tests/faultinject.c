@@ -31,6 +31,8 @@
 
 #define MAX_RULES 8
 
+extern char** environ;
+
 struct rule {
     char call[16];
     int err;
@@ -94,6 +96,8 @@ static void load_rules(void)
 {
     if (rule_count >= 0)
         return;
+    if (environ == NULL)
+        return;  /* too early: the loader is still at work */
     rule_count = 0;
     const char* env = getenv("TREL_FAIL");
     if (env == NULL)
