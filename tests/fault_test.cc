@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,36 @@ TEST(Faults, ExhaustedAllocationEndsWithBanner)
                              banner("FM0024(S) ERROR allocating " + std::to_string(c.bytes) +
                                     " bytes. Command aborted."));
         EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
+    }
+}
+
+TEST(Faults, ExhaustedAllocationForAnOptionValue)
+{
+    if (allocator_replaced())
+        GTEST_SKIP() << "the sanitizer or the wrapper owns the allocator";
+    const std::string value(100000, '1');
+    struct option_case {
+        std::vector<std::string> args;
+        int message;
+    };
+    const std::vector<option_case> cases = {
+        {{"-R", value}, 160}, {{"-c", value}, 166}, {{"-d", value}, 168}, {{"-f", value}, 170},
+        {{"-g", value}, 172}, {{"-C", value}, 177}, {{"-D", value}, 179}, {{"-F", value}, 181},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        scratch_dir dir;
+        dir.write("in.map", small_map);
+        std::vector<std::string> args = {"-i", "in.map", "-p"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        // The first large request is the storage kept back for this report.
+        auto r = run_trel(args, dir.path(), failing("malloc:ENOMEM:min=90000:after=1"));
+        char number[8];
+        std::snprintf(number, sizeof number, "%04d", c.message);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "malloc(): Cannot allocate memory\n" +
+                             banner("FM" + std::string(number) + "(S) ERROR allocating 100001 bytes. Command aborted."));
     }
 }
 

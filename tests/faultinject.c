@@ -14,6 +14,7 @@
  *   stop        stop the process (SIGSTOP) first, for the test to look at it
  *   bytes=N     malloc, calloc, realloc: touch a request only when it would
  *               bring the bytes in use above N
+ *   min=N       malloc, calloc, realloc: touch only requests of N bytes or more
  * Calls: write, fwrite, close, fclose, fsync, open, fopen, mkstemp, rename,
  * renameat2, link, malloc (which covers calloc and realloc as well).
  * Example: TREL_FAIL=write:ENOSPC:path=new.map:after=1 */
@@ -43,6 +44,7 @@ struct rule {
     long delay_us;
     int stop;
     long bytes;
+    long min;
     long seen;
     long touched;
 };
@@ -64,6 +66,7 @@ static void parse_rule(char* text, struct rule* r)
     r->fd = -1;
     r->times = -1;
     r->bytes = -1;
+    r->min = -1;
     char* save = NULL;
     char* word = strtok_r(text, ":", &save);
     if (word == NULL)
@@ -82,6 +85,8 @@ static void parse_rule(char* text, struct rule* r)
             r->delay_us = atol(word + 6);
         else if (strncmp(word, "bytes=", 6) == 0)
             r->bytes = atol(word + 6);
+        else if (strncmp(word, "min=", 4) == 0)
+            r->min = atol(word + 4);
         else if (strcmp(word, "stop") == 0)
             r->stop = 1;
         else
@@ -119,7 +124,8 @@ static void fd_name(int fd, char* out, size_t size)
 }
 
 /* The rule that touches this call, counted as seen; NULL when none does. */
-static struct rule* rule_for(const char* call, int fd, const char* path, const char* path2, long bytes_after)
+static struct rule* rule_for(const char* call, int fd, const char* path, const char* path2, long size,
+                             long bytes_after)
 {
     load_rules();
     for (int i = 0; i < rule_count; ++i) {
@@ -138,6 +144,8 @@ static struct rule* rule_for(const char* call, int fd, const char* path, const c
                 continue;
         }
         if (r->bytes >= 0 && bytes_after <= r->bytes)
+            continue;
+        if (r->min >= 0 && size < r->min)
             continue;
         if (r->seen++ < r->after)
             continue;
@@ -176,7 +184,7 @@ static int act(struct rule* r)
 ssize_t write(int fd, const void* data, size_t size)
 {
     NEXT(write);
-    if (act(rule_for("write", fd, NULL, NULL, 0)))
+    if (act(rule_for("write", fd, NULL, NULL, 0, 0)))
         return -1;
     return next_write(fd, data, size);
 }
@@ -184,7 +192,7 @@ ssize_t write(int fd, const void* data, size_t size)
 size_t fwrite(const void* data, size_t size, size_t count, FILE* stream)
 {
     NEXT(fwrite);
-    if (act(rule_for("fwrite", fileno(stream), NULL, NULL, 0)))
+    if (act(rule_for("fwrite", fileno(stream), NULL, NULL, 0, 0)))
         return 0;
     return next_fwrite(data, size, count, stream);
 }
@@ -192,7 +200,7 @@ size_t fwrite(const void* data, size_t size, size_t count, FILE* stream)
 int close(int fd)
 {
     NEXT(close);
-    if (act(rule_for("close", fd, NULL, NULL, 0))) {
+    if (act(rule_for("close", fd, NULL, NULL, 0, 0))) {
         int err = errno;
         next_close(fd);  /* as the kernel does: the descriptor is gone anyway */
         errno = err;
@@ -204,7 +212,7 @@ int close(int fd)
 int fclose(FILE* stream)
 {
     NEXT(fclose);
-    if (act(rule_for("fclose", fileno(stream), NULL, NULL, 0))) {
+    if (act(rule_for("fclose", fileno(stream), NULL, NULL, 0, 0))) {
         int err = errno;
         next_fclose(stream);
         errno = err;
@@ -216,14 +224,14 @@ int fclose(FILE* stream)
 int fsync(int fd)
 {
     NEXT(fsync);
-    if (act(rule_for("fsync", fd, NULL, NULL, 0)))
+    if (act(rule_for("fsync", fd, NULL, NULL, 0, 0)))
         return -1;
     return next_fsync(fd);
 }
 
 static int open_with(const char* symbol, int dirfd, const char* path, int flags, mode_t mode)
 {
-    if (act(rule_for("open", -1, path, NULL, 0)))
+    if (act(rule_for("open", -1, path, NULL, 0, 0)))
         return -1;
     if (strcmp(symbol, "openat") == 0) {
         NEXT(openat);
@@ -263,7 +271,7 @@ int openat(int dirfd, const char* path, int flags, ...)
 FILE* fopen(const char* path, const char* mode)
 {
     NEXT(fopen);
-    if (act(rule_for("fopen", -1, path, NULL, 0)))
+    if (act(rule_for("fopen", -1, path, NULL, 0, 0)))
         return NULL;
     return next_fopen(path, mode);
 }
@@ -272,7 +280,7 @@ FILE* fopen(const char* path, const char* mode)
 int mkstemp(char* templ)
 {
     NEXT(mkstemp);
-    if (act(rule_for("mkstemp", -1, templ, NULL, 0)))
+    if (act(rule_for("mkstemp", -1, templ, NULL, 0, 0)))
         return -1;
     return next_mkstemp(templ);
 }
@@ -280,7 +288,7 @@ int mkstemp(char* templ)
 int rename(const char* from, const char* to)
 {
     NEXT(rename);
-    if (act(rule_for("rename", -1, from, to, 0)))
+    if (act(rule_for("rename", -1, from, to, 0, 0)))
         return -1;
     return next_rename(from, to);
 }
@@ -288,7 +296,7 @@ int rename(const char* from, const char* to)
 int renameat2(int fromdir, const char* from, int todir, const char* to, unsigned flags)
 {
     NEXT(renameat2);
-    if (act(rule_for("renameat2", -1, from, to, 0)))
+    if (act(rule_for("renameat2", -1, from, to, 0, 0)))
         return -1;
     return next_renameat2(fromdir, from, todir, to, flags);
 }
@@ -296,7 +304,7 @@ int renameat2(int fromdir, const char* from, int todir, const char* to, unsigned
 int link(const char* from, const char* to)
 {
     NEXT(link);
-    if (act(rule_for("link", -1, from, to, 0)))
+    if (act(rule_for("link", -1, from, to, 0, 0)))
         return -1;
     return next_link(from, to);
 }
@@ -313,7 +321,7 @@ static long in_use;
 
 static int refuse(size_t size, size_t old)
 {
-    return act(rule_for("malloc", -1, NULL, NULL, in_use + (long)size - (long)old));
+    return act(rule_for("malloc", -1, NULL, NULL, (long)size, in_use + (long)size - (long)old));
 }
 
 static void* counted(void* p)
