@@ -117,7 +117,8 @@ std::string nonum_text(int number)
     return text.substr(paren + 1);
 }
 
-std::string format_text(const std::string& format, ...)
+// The format is a plain pointer: va_start on a reference is undefined.
+std::string format_c_text(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
@@ -126,13 +127,13 @@ std::string format_text(const std::string& format, ...)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     char small[1024];
-    int n = std::vsnprintf(small, sizeof small, format.c_str(), args);
+    int n = std::vsnprintf(small, sizeof small, format, args);
     std::string out;
     if (n >= 0 && static_cast<std::size_t>(n) < sizeof small) {
         out.assign(small, n);
     } else if (n >= 0) {
         out.resize(n);
-        std::vsnprintf(out.data(), n + 1, format.c_str(), again);
+        std::vsnprintf(out.data(), n + 1, format, again);
     }
 #pragma GCC diagnostic pop
     va_end(again);

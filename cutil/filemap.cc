@@ -8,6 +8,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -27,23 +28,30 @@ std::size_t map_size = 0;
 // Storage for the whole map in one piece, asked for directly from the system
 // in huge pages where it can have them: a map of a million entries is read in
 // a fraction of the time that small pages need.
+[[noreturn]] void storage_exhausted()
+{
+    // As operator new does: the handler reports and ends the run, which a
+    // thrown bad_alloc could not do without storage of its own.
+    if (std::new_handler handler = std::get_new_handler())
+        handler();
+    throw std::bad_alloc();
+}
+
 char* map_storage(std::size_t size)
 {
+    // The scan reads a word beyond the end, so there is always room for one.
     const std::size_t huge = std::size_t(2) << 20;
-    // Small maps are not worth the alignment; the scan reads a word beyond
-    // the end, so there is always room for one.
-    const bool big = size >= 8 * huge;
-    std::size_t length = big ? (size + huge - 1) / huge * huge + huge : size + sizeof(std::uint64_t);
-    void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) {
-        // As operator new does: the handler reports and ends the run, which
-        // a thrown bad_alloc could not do without storage of its own.
-        if (std::new_handler handler = std::get_new_handler())
-            handler();
-        throw std::bad_alloc();
-    }
-    if (!big)
+    if (size < 8 * huge) {
+        // Small maps are not worth the alignment.
+        void* p = std::malloc(size + sizeof(std::uint64_t));
+        if (p == nullptr)
+            storage_exhausted();
         return static_cast<char*>(p);
+    }
+    std::size_t length = (size + huge - 1) / huge * huge + huge;
+    void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        storage_exhausted();
     auto base = reinterpret_cast<std::uintptr_t>(p);
     auto aligned = (base + huge - 1) / huge * huge;
     ::madvise(reinterpret_cast<void*>(aligned), length - (aligned - base), MADV_HUGEPAGE);
@@ -315,17 +323,9 @@ bool take_fields(filemap_entry& entry, const char* line, int lineno, const char*
     return true;
 }
 
-}  // namespace
-
-void orv_load_file_map()
+// Builds the entry list from the map in map_buffer.
+void take_loaded_map()
 {
-    ORV_TRACE("orv_load_file_map begin, file %s", h_fileinput.c_str());
-    int fd = ::open(h_fileinput.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        input_failure(errno);
-    read_whole_file(fd);
-    ::close(fd);
-
     orv_initialize_list();
     orv_lock_filemap();
 
@@ -353,7 +353,30 @@ void orv_load_file_map()
         line = nl ? nl + 1 : data_end;
     }
     orv_unlock_filemap();
+}
+
+}  // namespace
+
+void orv_load_file_map()
+{
+    ORV_TRACE("orv_load_file_map begin, file %s", h_fileinput.c_str());
+    int fd = ::open(h_fileinput.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        input_failure(errno);
+    read_whole_file(fd);
+    ::close(fd);
+    take_loaded_map();
     ORV_TRACE("orv_load_file_map return OK, %zu entries", filemap_list.size());
+}
+
+void orv_load_file_map_from(std::string_view text)
+{
+    set_alloc_site(24, static_cast<long>(text.size()) + 1);
+    map_buffer = map_storage(text.size() + 1);
+    std::memcpy(map_buffer, text.data(), text.size());
+    map_buffer[text.size()] = '\0';
+    map_size = text.size();
+    take_loaded_map();
 }
 
 namespace {
@@ -374,11 +397,13 @@ public:
     void open()
     {
         std::string dir = ".";
-        if (auto slash = h_fileoutput.rfind('/'); slash != std::string::npos)
+        std::string base = h_fileoutput;
+        if (auto slash = h_fileoutput.rfind('/'); slash != std::string::npos) {
             dir = slash == 0 ? "/" : h_fileoutput.substr(0, slash);
-        // A short name of its own: the output's name may already be as long
-        // as a name can be.
-        std::string name = dir + "/.trel-XXXXXX";
+            base = h_fileoutput.substr(slash + 1);
+        }
+        // Cut, so that the longest name a directory takes still leaves room.
+        std::string name = dir + "/." + base.substr(0, 64) + ".XXXXXX";
         fd_ = ::mkstemp(name.data());
         if (fd_ < 0)
             fail("fopen()", errno);
@@ -394,16 +419,20 @@ public:
         // Long runs go out as they stand; copying them would cost more.
         if (text.size() >= direct || buffer_.size() + text.size() > capacity)
             flush();
-        if (text.size() >= direct) {
-            write_all(text.data(), text.size());
+        for (; text.size() >= direct; text.remove_prefix(std::min(text.size(), capacity)))
+            write_all(text.data(), std::min(text.size(), capacity));
+        if (text.empty())
             return;
-        }
         buffer_.append(text);
     }
 
     void commit()
     {
         flush();
+        // On disk before it has the name: a crash later cannot leave an
+        // empty or partial map under it.
+        if (::fsync(fd_) != 0 && errno != EINVAL && errno != ENOTSUP)
+            fail("fsync()", errno);
         int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0)

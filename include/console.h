@@ -30,7 +30,14 @@ std::string numbered_text(int number);
 std::string nonum_text(int number);
 
 // printf-style formatting of a catalog text into a string of any length.
-std::string format_text(const std::string& format, ...);
+std::string format_c_text(const char* format, ...);
+template <class... Args>
+std::string format_text(const std::string& format, Args... args)
+{
+    static_assert(((std::is_arithmetic_v<Args> || std::is_pointer_v<Args>) && ...),
+                  "message arguments are passed to a printf-style format");
+    return format_c_text(format.c_str(), args...);
+}
 
 extern std::string errstr;
 

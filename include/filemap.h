@@ -82,6 +82,8 @@ void orv_lock_filemap();
 void orv_unlock_filemap();
 
 void orv_load_file_map();
+// The same reader on a map already in memory (the fuzz targets feed it).
+void orv_load_file_map_from(std::string_view text);
 void orv_write_file_map();
 
 // The splits of the reader, also used by the tests.

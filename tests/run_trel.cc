@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -91,8 +93,24 @@ std::vector<std::string> scratch_dir::list() const
     return names;
 }
 
-trel_result run_trel(const std::vector<std::string>& args, const std::string& dir,
-                     const run_options& options)
+std::vector<std::string> wrapper_words()
+{
+    std::vector<std::string> words;
+    if (const char* wrapper = std::getenv("TREL_WRAPPER")) {
+        std::istringstream in(wrapper);
+        for (std::string w; in >> w;)
+            words.push_back(w);
+    }
+    return words;
+}
+
+bool wrapped_run()
+{
+    return !wrapper_words().empty();
+}
+
+trel_process::trel_process(const std::vector<std::string>& args, const std::string& dir,
+                           const run_options& options)
 {
     std::map<std::string, std::string> env = {
         {"PATH", "/usr/bin:/bin"},
@@ -111,7 +129,9 @@ trel_result run_trel(const std::vector<std::string>& args, const std::string& di
     envp.push_back(nullptr);
 
     std::vector<std::string> argv_strings = options.wrapper;
-    argv_strings.push_back(TREL_BINARY);
+    for (auto& w : wrapper_words())
+        argv_strings.push_back(w);
+    argv_strings.push_back(options.program.empty() ? TREL_BINARY : options.program);
     argv_strings.insert(argv_strings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& s : argv_strings)
@@ -120,30 +140,82 @@ trel_result run_trel(const std::vector<std::string>& args, const std::string& di
 
     char out_name[] = "/tmp/trel-out-XXXXXX";
     char err_name[] = "/tmp/trel-err-XXXXXX";
-    int out_fd = mkstemp(out_name);
-    int err_fd = mkstemp(err_name);
+    out_fd_ = mkstemp(out_name);
+    err_fd_ = mkstemp(err_name);
+    out_name_ = out_name;
+    err_name_ = err_name;
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
-    posix_spawn_file_actions_adddup2(&actions, options.merge_err ? out_fd : err_fd, 2);
-    pid_t pid;
-    trel_result result;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-        int wstatus = 0;
-        waitpid(pid, &wstatus, 0);
-        result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    }
+    posix_spawn_file_actions_adddup2(&actions, out_fd_, 1);
+    posix_spawn_file_actions_adddup2(&actions, options.merge_err ? out_fd_ : err_fd_, 2);
+    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+        pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
-    close(out_fd);
-    close(err_fd);
-    result.out = slurp(out_name);
-    result.err = slurp(err_name);
-    unlink(out_name);
-    unlink(err_name);
+}
+
+trel_process::~trel_process()
+{
+    if (pid_ > 0 && status_ < 0) {
+        ::kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (out_fd_ >= 0) {
+        close(out_fd_);
+        close(err_fd_);
+        unlink(out_name_.c_str());
+        unlink(err_name_.c_str());
+    }
+}
+
+bool trel_process::wait_stopped()
+{
+    if (pid_ <= 0 || status_ >= 0)
+        return false;
+    int wstatus = 0;
+    while (waitpid(pid_, &wstatus, WUNTRACED) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    if (WIFSTOPPED(wstatus))
+        return true;
+    status_ = wstatus;
+    return false;
+}
+
+void trel_process::signal(int sig) const
+{
+    if (pid_ > 0 && status_ < 0)
+        ::kill(pid_, sig);
+}
+
+trel_result trel_process::wait()
+{
+    trel_result result;
+    if (pid_ > 0) {
+        while (status_ < 0) {
+            int wstatus = 0;
+            if (waitpid(pid_, &wstatus, 0) < 0) {
+                if (errno == EINTR)
+                    continue;
+                break;
+            }
+            status_ = wstatus;
+        }
+        if (status_ >= 0)
+            result.status = WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+    }
+    result.out = slurp(out_name_);
+    result.err = slurp(err_name_);
     return result;
+}
+
+trel_result run_trel(const std::vector<std::string>& args, const std::string& dir,
+                     const run_options& options)
+{
+    return trel_process(args, dir, options).wait();
 }
 
 std::string banner(const std::string& text)

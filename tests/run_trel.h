@@ -2,6 +2,8 @@
 // printed, its exit status and the files it left.
 #pragma once
 
+#include <sys/types.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -38,11 +40,41 @@ struct run_options {
     std::map<std::string, std::string> env;  // more environment, or overrides
     std::vector<std::string> wrapper;  // a command that runs trel, e.g. /usr/bin/prlimit --as=N
     bool merge_err = false;  // standard error into the file of standard output (r.out)
+    std::string program;  // run instead of trel (the tests' own tools)
 };
 
 // Runs trel with the arguments (argv[0] not included) in the directory.
+// When the environment of the tests has TREL_WRAPPER (for instance
+// "valgrind --error-exitcode=99 -q"), its words run trel.
 trel_result run_trel(const std::vector<std::string>& args, const std::string& dir,
                      const run_options& options = {});
+
+// A run of trel that goes on while the test looks at it; one not waited for
+// is killed when the object goes.
+class trel_process {
+public:
+    trel_process(const std::vector<std::string>& args, const std::string& dir, const run_options& options = {});
+    ~trel_process();
+    trel_process(const trel_process&) = delete;
+    trel_process& operator=(const trel_process&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // Waits until the run stops itself (SIGSTOP) or ends; true when stopped.
+    bool wait_stopped();
+    void signal(int sig) const;
+    trel_result wait();
+
+private:
+    pid_t pid_ = -1;
+    int status_ = -1;  // the wait status once the run has ended
+    int out_fd_ = -1;
+    int err_fd_ = -1;
+    std::string out_name_;
+    std::string err_name_;
+};
+
+// TREL_WRAPPER is set: the program runs under another (valgrind).
+bool wrapped_run();
 
 // The three-line banner of a message text on standard error.
 std::string banner(const std::string& text);

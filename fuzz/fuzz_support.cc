@@ -1,0 +1,176 @@
+#include "fuzz_support.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "filemap.h"
+#include "options.h"
+
+// cutil/main.cc, built once more under this name.
+int trel_program_main(int argc, char** argv);
+
+namespace {
+
+void remove_contents(const std::string& dir)
+{
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr)
+        return;
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        std::string path = dir + "/" + name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            remove_contents(path);
+            rmdir(path.c_str());
+        } else {
+            unlink(path.c_str());
+        }
+    }
+    closedir(d);
+}
+
+std::string make_dir()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/trel-fuzz-XXXXXX";
+    if (mkdtemp(templ.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    // The listings would flood the fuzzer's log.
+    int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+        dup2(null, 1);
+        close(null);
+    }
+    // The catalog of the build, as the tests use it, when there is one.
+    if (std::getenv("ORVHOME") == nullptr)
+        setenv("ORVHOME", TREL_BUILD_DIR, 1);
+    return templ;
+}
+
+void write_file(const std::string& path, std::string_view content)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        fuzz_fail("cannot write a fixture");
+    while (!content.empty()) {
+        ssize_t n = write(fd, content.data(), content.size());
+        if (n <= 0)
+            fuzz_fail("cannot write a fixture");
+        content.remove_prefix(static_cast<std::size_t>(n));
+    }
+    close(fd);
+}
+
+std::vector<char*> argv_of(std::vector<std::string>& words)
+{
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+}  // namespace
+
+const std::string& fuzz_dir()
+{
+    static const std::string dir = make_dir();
+    static const bool cleanup = [] {
+        std::atexit([] {
+            remove_contents(dir);
+            rmdir(dir.c_str());
+        });
+        return true;
+    }();
+    (void)cleanup;
+    return dir;
+}
+
+void fuzz_fail(const char* what)
+{
+    std::fprintf(stderr, "fuzz target: %s\n", what);
+    std::abort();
+}
+
+void fuzz_reset_run()
+{
+    kvar_command_option = ACTION_NONE;
+    kvar_search_option = 0;
+    kvar_print_option = 0;
+    kvar_delete_option = 0;
+    kvar_print_dataset_gdg_option = 0;
+    h_fileinput.clear();
+    h_fileoutput.clear();
+    h_vsamfile_in.clear();
+    h_gdgfile_in.clear();
+    h_recdescriptor_in.clear();
+    h_recordproperty_path.reset();
+    for (auto* value : {&h_filter_TYPE, &h_filter_CATALOG, &h_filter_DATASET, &h_filter_FILENAME, &h_filter_GDG,
+                        &h_modify_TYPE, &h_modify_CATALOG, &h_modify_DATASET, &h_modify_FILENAME, &h_modify_GDG})
+        value->reset();
+    h_file_check_print_dirs = 0;
+    h_file_check_print_files = 0;
+    hprint_help = 0;
+    err_WARNING_flag = 0;
+    orv_debugfd = nullptr;
+    errstr.clear();
+    orv_initialize_list();
+    h_locked = 0;
+    optind = 0;  // glibc's getopt starts over, its inner state too
+}
+
+void fuzz_get_params(const std::vector<std::string>& args)
+{
+    std::vector<std::string> words = {"trel"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv = argv_of(words);
+    optind = 0;
+    orv_get_params(static_cast<int>(words.size()), argv.data());
+}
+
+int fuzz_trel(const std::vector<std::string>& args, const std::vector<fuzz_file>& files)
+{
+    const std::string& dir = fuzz_dir();
+    for (const auto& [name, content] : files)
+        write_file(dir + "/" + name, content);
+    int back = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (back < 0 || chdir(dir.c_str()) != 0)
+        fuzz_fail("cannot enter the fuzz directory");
+
+    fuzz_reset_run();
+    std::vector<std::string> words = {"trel"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv = argv_of(words);
+    int status = trel_program_main(static_cast<int>(words.size()), argv.data());
+
+    if (fchdir(back) != 0)
+        fuzz_fail("cannot leave the fuzz directory");
+    close(back);
+    remove_contents(dir);
+    if (status < 0 || status > 2)
+        fuzz_fail("exit status out of range");
+    return status;
+}
+
+std::vector<std::string> fuzz_lines(const std::uint8_t* data, std::size_t size)
+{
+    std::vector<std::string> lines;
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    while (!text.empty()) {
+        auto nl = text.find('\n');
+        lines.emplace_back(text.substr(0, nl));
+        if (nl == std::string_view::npos)
+            break;
+        text.remove_prefix(nl + 1);
+    }
+    return lines;
+}

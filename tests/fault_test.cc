@@ -1,0 +1,334 @@
+// trel with its library calls failing (the preload library faultinject.c), under
+// an address-space limit, killed and racing: every run ends with a message
+// and status 2, the input map unchanged and nothing under the output name.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "filemap.h"
+#include "run_trel.h"
+
+namespace {
+
+const std::string small_map =
+    "# production\n"
+    "A.B;CAT;FS;/p/a;;0;\n"
+    "PROD.PAYROLL.MASTER;MASTERCAT;FS;/data/prod/payroll/master.dat;;0;\n"
+    "PROD.AR.CUSTOMER;USERCAT2;VS;/data/prod/vsam/customer;;0;\n";
+const std::string small_map_written =
+    "A.B;CAT;FS;/p/a;;0;\n"
+    "PROD.PAYROLL.MASTER;MASTERCAT;FS;/data/prod/payroll/master.dat;;0;\n"
+    "PROD.AR.CUSTOMER;USERCAT2;VS;/data/prod/vsam/customer;;0;\n";
+
+// More than the writer's buffer, so that the output takes several writes.
+std::string large_map()
+{
+    std::string map;
+    for (int i = 0; map.size() < (3u << 20) / 2; ++i) {
+        std::string n = std::to_string(100000 + i);
+        map += "PROD.DATA.N" + n + ";CAT;FS;/data/prod/n" + n + ";;0;\n";
+    }
+    return map;
+}
+
+run_options failing(const std::string& rules)
+{
+    run_options options;
+    options.env["LD_PRELOAD"] = TREL_FAULTINJECT;
+    options.env["TREL_FAIL"] = rules;
+    // The sanitizers' run time wants to be first; here it comes second.
+    options.env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+    return options;
+}
+
+bool allocator_replaced()
+{
+#ifdef TREL_SANITIZED
+    return true;
+#else
+    return wrapped_run();
+#endif
+}
+
+struct output_failure_case {
+    const char* name;
+    bool large;
+    std::string rules;
+    std::string err;
+};
+
+// Record-property files get the same cases (message 127) when that action
+// writes them.
+TEST(Faults, FailingOutputEndsWithMessageAndLeavesNoFile)
+{
+    const std::string output_153_28 = "FM0153(S) ERROR accesing output file new.map, errno=28. Command aborted.";
+    const std::string output_153_5 = "FM0153(S) ERROR accesing output file new.map, errno=5. Command aborted.";
+    const std::vector<output_failure_case> cases = {
+        {"full disk", false, "write:ENOSPC:path=new.map", "write(): No space left on device\n" + banner(output_153_28)},
+        {"device error", false, "write:EIO:path=new.map", "write(): Input/output error\n" + banner(output_153_5)},
+        {"full disk after the first buffer", true, "write:ENOSPC:path=new.map:after=1",
+         "write(): No space left on device\n" + banner(output_153_28)},
+        {"sync fails", false, "fsync:EIO:path=new.map", "fsync(): Input/output error\n" + banner(output_153_5)},
+        {"close fails", false, "close:EIO:path=new.map", "close(): Input/output error\n" + banner(output_153_5)},
+        {"link and rename fail", false, "link:EIO:path=new.map,renameat2:EIO:path=new.map",
+         "link(): Input/output error\n" + banner(output_153_5)},
+        {"no hard links and rename fails", false, "link:EPERM:path=new.map,renameat2:EIO:path=new.map",
+         "link(): Operation not permitted\n" +
+             banner("FM0153(S) ERROR accesing output file new.map, errno=1. Command aborted.")},
+        {"directory not writable", false, "mkstemp:EACCES:path=new.map",
+         "fopen(): Permission denied\n" +
+             banner("FM0153(S) ERROR accesing output file new.map, errno=13. Command aborted.")},
+    };
+    const std::string big = large_map();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_dir dir;
+        const std::string& map = c.large ? big : small_map;
+        dir.write("in.map", map);
+        auto r = run_trel({"-i", "in.map", "-g", "0", "-o", "new.map"}, dir.path(), failing(c.rules));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
+        EXPECT_EQ(dir.read("in.map"), map);
+    }
+}
+
+TEST(Faults, OutputThatCannotBeLinkedIsRenamedIntoPlace)
+{
+    for (const char* rules : {"link:EPERM:path=new.map", "link:EIO:path=new.map"}) {
+        SCOPED_TRACE(rules);
+        scratch_dir dir;
+        dir.write("in.map", small_map);
+        auto r = run_trel({"-i", "in.map", "-g", "0", "-o", "new.map"}, dir.path(), failing(rules));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(dir.list(), (std::vector<std::string>{"in.map", "new.map"}));
+        EXPECT_EQ(dir.read("new.map"), small_map_written);
+    }
+}
+
+TEST(Faults, FailingReportWritesAreNotNoticed)
+{
+    scratch_dir dir;
+    dir.write("in.map", small_map);
+    auto r = run_trel({"-i", "in.map", "-p", "-o", "new.map"}, dir.path(), failing("write:EIO:fd=1"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir.read("new.map"), small_map_written);
+}
+
+TEST(Faults, LongestOutputNameIsWritten)
+{
+    scratch_dir dir;
+    dir.write("in.map", small_map);
+    const std::string name(255, 'n');
+    auto r = run_trel({"-i", "in.map", "-g", "0", "-o", name}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"in.map", name}));
+    EXPECT_EQ(dir.read(name), small_map_written);
+}
+
+TEST(Faults, MissingOutputDirectory)
+{
+    scratch_dir dir;
+    dir.write("in.map", small_map);
+    auto r = run_trel({"-i", "in.map", "-g", "0", "-o", "nodir/new.map"}, dir.path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "fopen(): No such file or directory\n" +
+                         banner("FM0153(S) ERROR accesing output file nodir/new.map, errno=2. Command aborted."));
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
+}
+
+TEST(Faults, UnreadableInputMap)
+{
+    scratch_dir dir;
+    dir.write("in.map", small_map);
+    auto r = run_trel({"-i", "in.map", "-p"}, dir.path(), failing("open:EACCES:path=in.map"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "fopen(): Permission denied\n" +
+                         banner("FM0023(S) ERROR accessing input file in.map, errno=13. Command aborted."));
+}
+
+struct allocation_case {
+    const char* name;
+    std::string map;
+    std::string rules;
+    long bytes;  // in the message
+};
+
+TEST(Faults, ExhaustedAllocationEndsWithBanner)
+{
+    if (allocator_replaced())
+        GTEST_SKIP() << "the sanitizer or the wrapper owns the allocator";
+    std::string tiny_lines;
+    for (int i = 0; i < 200000; ++i)
+        tiny_lines += ";;;;;;\n";
+    const std::string big = large_map();
+    const std::vector<allocation_case> cases = {
+        // The whole map is asked for at once.
+        {"map buffer", big, "malloc:ENOMEM:bytes=1000000", static_cast<long>(big.size()) + 1},
+        // The buffer fits; the entries of its many lines do not.
+        {"entry list", tiny_lines, "malloc:ENOMEM:bytes=4000000", static_cast<long>(sizeof(filemap_entry))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_dir dir;
+        dir.write("in.map", c.map);
+        auto r = run_trel({"-i", "in.map", "-p", "-o", "new.map"}, dir.path(), failing(c.rules));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "malloc(): Cannot allocate memory\n" +
+                             banner("FM0024(S) ERROR allocating " + std::to_string(c.bytes) +
+                                    " bytes. Command aborted."));
+        EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
+    }
+}
+
+TEST(Faults, ExhaustedAllocationForAnOptionValue)
+{
+    if (allocator_replaced())
+        GTEST_SKIP() << "the sanitizer or the wrapper owns the allocator";
+    const std::string value(100000, '1');
+    struct option_case {
+        std::vector<std::string> args;
+        int message;
+    };
+    const std::vector<option_case> cases = {
+        {{"-R", value}, 160}, {{"-c", value}, 166}, {{"-d", value}, 168}, {{"-f", value}, 170},
+        {{"-g", value}, 172}, {{"-C", value}, 177}, {{"-D", value}, 179}, {{"-F", value}, 181},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        scratch_dir dir;
+        dir.write("in.map", small_map);
+        std::vector<std::string> args = {"-i", "in.map", "-p"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        // The first large request is the storage kept back for this report.
+        auto r = run_trel(args, dir.path(), failing("malloc:ENOMEM:min=90000:after=1"));
+        char number[8];
+        std::snprintf(number, sizeof number, "%04d", c.message);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "malloc(): Cannot allocate memory\n" +
+                             banner("FM" + std::string(number) + "(S) ERROR allocating 100001 bytes. Command aborted."));
+    }
+}
+
+TEST(Faults, SmallAddressSpaceEndsWithBanner)
+{
+#ifdef TREL_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+#endif
+    if (wrapped_run())
+        GTEST_SKIP() << "the limit would hold the wrapper too";
+    const std::string many_short_lines = [] {
+        std::string map;
+        for (int i = 0; i < 4000000; ++i)
+            map += ";;;;;;\n";
+        return map;
+    }();
+    const std::string long_lines = [] {
+        std::string map;
+        std::string line = "PROD.PAYROLL.MASTER.DATA;MASTERCAT;FS;/data/prod/payroll/master.dat;;0;\n";
+        while (map.size() < (48u << 20))
+            map += line;
+        return map;
+    }();
+    struct limit_case {
+        const char* name;
+        const std::string& map;
+        std::size_t limit;
+        long bytes;
+    };
+    const std::vector<limit_case> cases = {
+        {"map buffer", long_lines, 24u << 20, static_cast<long>(long_lines.size()) + 1},
+        {"entry list", many_short_lines, many_short_lines.size() + (16u << 20),
+         static_cast<long>(sizeof(filemap_entry))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_dir dir;
+        dir.write("big.map", c.map);
+        run_options options;
+        options.program = "prlimit";
+        auto r = run_trel({"--as=" + std::to_string(c.limit), TREL_BINARY, "-i", "big.map", "-p", "-o", "new.map"},
+                          dir.path(), options);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "malloc(): Cannot allocate memory\n" +
+                             banner("FM0024(S) ERROR allocating " + std::to_string(c.bytes) +
+                                    " bytes. Command aborted."));
+        EXPECT_FALSE(dir.exists("new.map"));
+    }
+}
+
+TEST(Faults, KilledWhileWritingLeavesNoOutput)
+{
+    scratch_dir dir;
+    const std::string big = large_map();
+    dir.write("in.map", big);
+    {
+        // Stopped at its second write, with part of the map written.
+        trel_process run({"-i", "in.map", "-g", "0", "-o", "new.map"}, dir.path(),
+                         failing("write:stop:path=new.map:after=1"));
+        ASSERT_TRUE(run.wait_stopped());
+        EXPECT_FALSE(dir.exists("new.map"));
+        run.signal(SIGKILL);
+        EXPECT_EQ(run.wait().status, 128 + SIGKILL);
+    }
+    EXPECT_FALSE(dir.exists("new.map"));
+    EXPECT_EQ(dir.read("in.map"), big);
+    // What the killed run left behind does not stand in the way of the next.
+    auto r = run_trel({"-i", "in.map", "-g", "0", "-o", "new.map"}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir.read("new.map"), big);
+}
+
+TEST(Faults, RacingRunsForOneOutputNameNeverBothSucceed)
+{
+    const std::vector<std::string> erase_payroll = {"-i", "in.map", "-d", "PAYROLL", "-e", "-o", "new.map"};
+    const std::vector<std::string> erase_ar = {"-i", "in.map", "-d", ".AR.", "-e", "-o", "new.map"};
+    const std::string without_payroll =
+        "A.B;CAT;FS;/p/a;;0;\n"
+        "PROD.AR.CUSTOMER;USERCAT2;VS;/data/prod/vsam/customer;;0;\n";
+    const std::string without_ar =
+        "A.B;CAT;FS;/p/a;;0;\n"
+        "PROD.PAYROLL.MASTER;MASTERCAT;FS;/data/prod/payroll/master.dat;;0;\n";
+    for (bool payroll_first : {true, false}) {
+        SCOPED_TRACE(payroll_first ? "payroll run links first" : "AR run links first");
+        scratch_dir dir;
+        dir.write("in.map", small_map);
+        // Both runs have passed the command line's test of the name and
+        // stand at their first write of the map.
+        const run_options stop_at_write = failing("write:stop:path=new.map:times=1");
+        trel_process payroll(erase_payroll, dir.path(), stop_at_write);
+        ASSERT_TRUE(payroll.wait_stopped());
+        trel_process ar(erase_ar, dir.path(), stop_at_write);
+        ASSERT_TRUE(ar.wait_stopped());
+        trel_process& first = payroll_first ? payroll : ar;
+        trel_process& second = payroll_first ? ar : payroll;
+        first.signal(SIGCONT);
+        auto won = first.wait();
+        second.signal(SIGCONT);
+        auto lost = second.wait();
+        EXPECT_EQ(won.status, 0);
+        EXPECT_EQ(won.err, "");
+        EXPECT_EQ(lost.status, 2);
+        EXPECT_EQ(lost.err,
+                  banner("FM0154(S) ERROR.Filemap name specified with -o option already exists. Specify unique "
+                         "output filemap name with -o option. Command aborted."));
+        EXPECT_EQ(dir.read("new.map"), payroll_first ? without_payroll : without_ar);
+        EXPECT_EQ(dir.list(), (std::vector<std::string>{"in.map", "new.map"}));
+        EXPECT_EQ(dir.read("in.map"), small_map);
+    }
+}
+
+}  // namespace
