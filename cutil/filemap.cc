@@ -72,18 +72,45 @@ std::string_view filemap_entry::as_read(int field) const
     return std::string_view(p, static_cast<std::size_t>(semi - p));
 }
 
+namespace {
+
+char* map_storage(std::size_t size);
+
+// The texts of entries whose fields were replaced: many small pieces that
+// live until the run ends, carved from blocks that grow with the need.
+char* text_storage(std::size_t size)
+{
+    static char* next = nullptr;
+    static std::size_t left = 0;
+    static std::size_t block = std::size_t(1) << 16;
+    if (size > left) {
+        if (block < (std::size_t(32) << 20))
+            block *= 2;
+        std::size_t want = std::max(block, size);
+        set_alloc_site(24, static_cast<long>(want));
+        next = map_storage(want);
+        left = want;
+    }
+    char* p = next;
+    next += size;
+    left -= size;
+    return p;
+}
+
+}  // namespace
+
 void filemap_entry::set(int field, std::string_view value)
 {
     std::size_t total = fields_text().size() - length[field] + value.size();
-    std::unique_ptr<char[]> next(new char[total]);
-    char* out = next.get();
+    char* next = text_storage(total);
+    char* out = next;
     for (int i = 0; i < FIELD_COUNT; ++i) {
         std::string_view v = i == field ? value : get(i);
         std::memcpy(out, v.data(), v.size());
         out += v.size();
         *out++ = ';';
     }
-    rebuilt = std::move(next);
+    rebuilt = next;
     length[field] = static_cast<std::uint16_t>(value.size());
 }
 

@@ -26,12 +26,12 @@ inline constexpr int max_name_parts = 32;
 // a text of its own, so unchanged entries cost no more than a few lengths.
 struct filemap_entry {
     const char* line = nullptr;            // the line as read
-    std::unique_ptr<char[]> rebuilt;       // the current text, once a field was replaced
+    const char* rebuilt = nullptr;         // the current text, once a field was replaced
     std::uint16_t length[FIELD_COUNT] = {};  // lengths of the current fields
     std::uint8_t changed = 0;
     std::uint8_t deleted = 0;
 
-    const char* text() const { return rebuilt ? rebuilt.get() : line; }
+    const char* text() const { return rebuilt ? rebuilt : line; }
     std::string_view get(int field) const
     {
         std::size_t offset = 0;
