@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -115,9 +117,19 @@ public:
     void write(const std::string& path, const std::string& line, std::string_view dataset)
     {
         if (auto p = by_path_.find(path); p != by_path_.end()) {
-            const file_state& state = files_[p->second];
-            if (state.reopened && state.line == line)
-                return;
+            file_state& state = files_[p->second];
+            if (state.line == line) {
+                if (state.reopened)
+                    return;
+                // The second open: emptying and writing the file again would
+                // leave the same line, so it is opened for writing without
+                // emptying it, which tests the same permission and does not
+                // wait for the first write to reach the disk.
+                if (proof_open(path, p->second, dataset)) {
+                    state.reopened = true;
+                    return;
+                }
+            }
         }
         std::FILE* f = std::fopen(path.c_str(), "w");
         if (f == nullptr)
@@ -148,6 +160,23 @@ public:
 
 private:
     using file_id = std::pair<dev_t, ino_t>;
+
+    // Opens the file as a writer would; true when it is still the file this
+    // run wrote. A file that has gone or was replaced is written anew.
+    bool proof_open(const std::string& path, const file_id& id, std::string_view dataset)
+    {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT)
+                return false;
+            fail("fopen()", errno, path, dataset);
+        }
+        struct stat st;
+        const bool same = fstat(fd, &st) == 0 && file_id{st.st_dev, st.st_ino} == id &&
+                          S_ISREG(st.st_mode);
+        ::close(fd);
+        return same;
+    }
     struct file_state {
         std::string line;
         bool reopened = false;
