@@ -6,6 +6,7 @@
 
 #include "console.h"
 #include "filemap.h"
+#include "options.h"
 #include "steps.h"
 
 struct path_entry {
@@ -264,6 +265,8 @@ void add_pathname(filemap_entry& entry)
 
 std::string previous_dir_printed;
 std::string previous_file_printed;
+std::string kept_file_list;
+bool file_list_kept = false;
 
 const char list_of_files[] =
     "#----------------------- List of files -----------------------------------------\n";
@@ -274,21 +277,32 @@ const char list_end[] =
 
 void print_dir_line(std::string_view dir);
 
-void print_leaf(const path_entry* node, std::string_view path, int mode)
+// The file line of a FILE leaf, written or, when the directory list is
+// being printed first, kept for the file list.
+void print_file_line(const path_entry* node, std::string_view path, std::string* kept)
 {
-    if (mode == 1) {
-        if (node->type != path_entry::FILE)
-            return;
-        if (!previous_file_printed.empty() && previous_file_printed == path) {
-            ORV_TRACE("orv_file_check_print_dirs file %s already printed", previous_file_printed.c_str());
-            return;
-        }
-        out_write(path);
-        if (node->gdg_suffix)
-            out_write("_00");
-        out_char('\n');
-        previous_file_printed.assign(path);
+    if (!previous_file_printed.empty() && previous_file_printed == path) {
+        ORV_TRACE("orv_file_check_print_dirs file %s already printed", previous_file_printed.c_str());
         return;
+    }
+    std::string_view suffix = node->gdg_suffix ? "_00\n" : "\n";
+    if (kept != nullptr) {
+        kept->append(path);
+        kept->append(suffix);
+    } else {
+        out_write(path);
+        out_write(suffix);
+    }
+    previous_file_printed.assign(path);
+}
+
+void print_leaf(const path_entry* node, std::string_view path, bool dirs, std::string* files)
+{
+    if (files != nullptr || !dirs) {
+        if (node->type == path_entry::FILE)
+            print_file_line(node, path, files);
+        if (!dirs)
+            return;
     }
     std::string_view dir = path;
     if (node->type == path_entry::FILE) {
@@ -298,7 +312,6 @@ void print_leaf(const path_entry* node, std::string_view path, int mode)
     }
     print_dir_line(dir);
 }
-
 void print_dir_line(std::string_view dir)
 {
     if (!previous_dir_printed.empty() && previous_dir_printed == dir) {
@@ -346,8 +359,29 @@ void orv_file_check_print_dirs(const char* previousdir, path_entry* curr_path_en
     }
     set_alloc_site(136, 136);
     const bool root = curr_path_entry == &hroot;
+    if (root && mode == 1 && file_list_kept) {
+        // Made by the walk of the directory list, which visits every node
+        // in the same order.
+        out_write(list_of_files);
+        out_write(kept_file_list);
+        out_write(list_end);
+        ORV_TRACE("orv_file_check_print_dirs return OK");
+        return;
+    }
     if (root)
         out_write(mode == 1 ? list_of_files : list_of_directories);
+    const bool dirs = mode == 2;
+    // When the file list follows, one walk makes both lists.
+    std::string* files = nullptr;
+    if (root && dirs && h_file_check_print_files) {
+        files = &kept_file_list;
+        file_list_kept = true;
+        // A file's path is its mapped name: room for all of them at once.
+        std::size_t size = 0;
+        for (const auto& entry : filemap_list)
+            size += entry.length[FIELD_PATHNAME] + 4;
+        files->reserve(size);
+    }
 
     // The walk keeps one path and a stack of the nodes whose children are
     // being visited: a path of a thousand components must not cost a
@@ -369,7 +403,7 @@ void orv_file_check_print_dirs(const char* previousdir, path_entry* curr_path_en
     if (curr_path_entry->child != nullptr)
         stack.push_back({curr_path_entry->child, path.size(), has_path});
     else if (has_path)
-        print_leaf(curr_path_entry, path, mode);
+        print_leaf(curr_path_entry, path, dirs, files);
     while (!stack.empty()) {
         frame& top = stack.back();
         const path_entry* node = top.next;
@@ -379,9 +413,14 @@ void orv_file_check_print_dirs(const char* previousdir, path_entry* curr_path_en
         }
         top.next = node->sibling;
         path.resize(top.length);
-        if (mode == 2 && node->child == nullptr && node->type == path_entry::FILE && top.has_path) {
+        if (dirs && node->child == nullptr && node->type == path_entry::FILE && top.has_path) {
             // A file's directory line is its parent's path.
             print_dir_line(path);
+            if (files == nullptr)
+                continue;
+            path += '/';
+            path += node->name;
+            print_file_line(node, path, files);
             continue;
         }
         if (top.has_path)
@@ -390,7 +429,7 @@ void orv_file_check_print_dirs(const char* previousdir, path_entry* curr_path_en
         if (node->child != nullptr)
             stack.push_back({node->child, path.size(), true});
         else
-            print_leaf(node, path, mode);
+            print_leaf(node, path, dirs, files);
     }
 
     if (root)
