@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -195,6 +197,9 @@ struct dir_slot {
 };
 std::vector<dir_slot> dir_table;
 std::size_t dir_count = 0;
+std::vector<std::unique_ptr<char[]>> dir_texts;
+char* dir_text_next = nullptr;
+std::size_t dir_text_left = 0;
 
 std::uint32_t dir_hash(std::string_view dir)
 {
@@ -221,7 +226,17 @@ void dir_remember(std::string_view dir, std::uint32_t hash, std::uint32_t node)
                 dir_find(slot.dir, slot.hash) = slot;
         }
     }
-    dir_find(dir, hash) = {dir, hash, node, true};
+    // The path is kept in one packed store: looking a directory up compares
+    // with it, and the entries' own texts lie all over the map.
+    if (dir_text_left < dir.size()) {
+        dir_text_left = std::max<std::size_t>(dir.size(), std::size_t(1) << 20);
+        dir_texts.emplace_back(new char[dir_text_left]);
+        dir_text_next = dir_texts.back().get();
+    }
+    std::memcpy(dir_text_next, dir.data(), dir.size());
+    dir_find(dir, hash) = {std::string_view(dir_text_next, dir.size()), hash, node, true};
+    dir_text_next += dir.size();
+    dir_text_left -= dir.size();
     ++dir_count;
 }
 
@@ -337,6 +352,8 @@ void orv_create_pathnames()
     table_grow(142);
     dir_table.assign(1024, dir_slot{});
     dir_count = 0;
+    dir_texts.clear();
+    dir_text_left = 0;
     for (auto& entry : filemap_list) {
         if (entry.type() == "VS") {
             ORV_TRACE("orv_create_pathnames skipping VS entry %.*s", static_cast<int>(entry.dataset().size()),
