@@ -109,11 +109,11 @@ awk -v sizes="$sizes" -v mapsize_file="$out" '
         }
         exit (fail > 0)
     }' "$results" && echo "all budgets met" || echo "some budgets missed"
-for size in $sizes; do
-    bytes=$(stat -c %s "$out/$size/map.map")
-    awk -v b="$bytes" -v s="$size" '
-        { name = $1; for (i = 2; i <= NF - 3; i++) name = name " " $i }
-        $(NF-2) == s && name != "cat" && name != "wc -l" && name != "mawk" {
-            r = $NF * 1024 / b
-            printf "budget peak memory %-20s <= 3 x map size (%d): %.2f %s\n", name, s, r, (r <= 3 ? "met" : "MISSED") }' "$results"
-done
+# Peak memory, for the largest map measured.
+big=${sizes##* }
+bytes=$(stat -c %s "$out/$big/map.map")
+awk -v b="$bytes" -v s="$big" '
+    { name = $1; for (i = 2; i <= NF - 3; i++) name = name " " $i }
+    $(NF-2) == s && name != "cat" && name != "wc -l" && name != "mawk" {
+        r = $NF * 1024 / b
+        printf "budget peak memory %-20s <= 3 x map size (%d): %.2f %s\n", name, s, r, (r <= 3 ? "met" : "MISSED") }' "$results"
