@@ -1,0 +1,271 @@
+// The FILTER action end to end where the other suites leave gaps: the steps
+// in one run, the order of the length checks, and the corners of the template
+// passes (what the reference pass skips, values ending inside a reference, a
+// "%" in the names), with the whole standard output, standard error, exit
+// status and the files left in the directory.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "run_trel.h"
+
+namespace {
+
+const std::string dashes = std::string(79, '-') + "\n";
+
+std::string padded(const std::string& text, std::size_t width)
+{
+    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+std::string ds_col(const std::string& dataset)
+{
+    return padded(dataset.substr(0, 45), 48);
+}
+
+// A listing line in its plain form.
+std::string plain(const std::string& ds, const std::string& cat, const std::string& type, const std::string& path)
+{
+    return ds_col(ds) + padded(cat, 11) + padded(type, 3) + "   " + path + "\n";
+}
+// A dataset/GDG listing line.
+std::string dsg(const std::string& ds, const std::string& num)
+{
+    return ds_col(ds) + std::string(8, ' ') + (num == "0" ? std::string("n/a") : num) + "\n";
+}
+
+const std::string table_head = "\t\tDataSet Name\t\t\tCatalog    Type  Mapped Name\n";
+
+std::string matching(const std::string& lines)
+{
+    return "\n\t\t\tList of matching entries\n" + table_head + dashes + lines + dashes;
+}
+std::string modified(const std::string& lines)
+{
+    return "\n\t\t\tList of modified entries\n" + table_head + dashes + lines + dashes;
+}
+std::string selected(const std::string& lines)
+{
+    return "\n\t\t\tList of selected entries\n\t\tDataSet Name\t\t\tGDG Number\n" + dashes + lines + dashes;
+}
+// The banner of a numbered message.
+std::string fm(int number, const std::string& text)
+{
+    char prefix[8];
+    std::snprintf(prefix, sizeof prefix, "FM%04d", number);
+    return banner(prefix + text);
+}
+
+std::string row(const std::string& ds, const std::string& cat, const std::string& type, const std::string& path,
+                const std::string& rp, const std::string& num)
+{
+    return ds + ";" + cat + ";" + type + ";" + path + ";" + rp + ";" + num + ";\n";
+}
+
+struct filter_case {
+    std::string name;
+    std::string map;                // in.map
+    std::vector<std::string> args;  // after -i in.map
+    std::string out;
+    std::string err;
+    int status;
+    std::optional<std::string> written;  // out.map; without it no file is left but in.map
+};
+
+void run_cases(const std::vector<filter_case>& cases)
+{
+    for (const filter_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_dir dir;
+        dir.write("in.map", c.map);
+        std::vector<std::string> args{"-i", "in.map"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        trel_result r = run_trel(args, dir.path());
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, c.status);
+        if (c.written) {
+            ASSERT_TRUE(dir.exists("out.map"));
+            EXPECT_EQ(dir.read("out.map"), *c.written);
+        } else {
+            EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
+        }
+    }
+}
+
+const std::string payroll_map = row("PROD.PAYROLL.MASTER", "MASTERCAT", "FS", "/u01/data/file.dat", "", "0") +
+                                row("SYS1.PROCLIB", "__LIB", "FS", "/lib/proclib", "", "0") +
+                                row("GDG.BASE", "CAT2", "FS", "/gdg/base", "", "3");
+const std::string no_match_151 = fm(151, "(W) WARNING:No matching entries found in in.map.");
+
+TEST(CrosscheckFilter, StepsAndReports)
+{
+    run_cases({
+        {"every step in its order, the listing before the change", payroll_map,
+         {"-p", "-c", "MASTER", "-T", "VS", "-D", "%{D3}.%{d1}", "-F", "/n/%{f3}", "-P", "-n", "-o", "out.map"},
+         matching(plain("PROD.PAYROLL.MASTER", "MASTERCAT", "FS", "/u01/data/file.dat")) +
+             modified(plain("MASTER.prod", "MASTERCAT", "VS", "/n/file.dat")) + selected(dsg("MASTER.prod", "0")),
+         "", 0,
+         row("MASTER.prod", "MASTERCAT", "VS", "/n/file.dat", "", "0") +
+             row("SYS1.PROCLIB", "__LIB", "FS", "/lib/proclib", "", "0") +
+             row("GDG.BASE", "CAT2", "FS", "/gdg/base", "", "3")},
+        {"the warning names the input map as given", payroll_map, {"-p", "-i", "./in.map", "-d", "NOPE"},
+         matching(""), fm(130, "(W) WARNING: No matching entries found in input filemap ./in.map."), 1, {}},
+        {"no value is judged while nothing is selected", payroll_map,
+         {"-d", "NOPE", "-C", "ABCDEFGHIJK", "-D", "%{X1}", "-F", "%{D*}%{D*}", "-G", "00042", "-o", "out.map"}, "", "",
+         0, payroll_map},
+        {"-n sees a renamed dataset", payroll_map, {"-d", "PROD", "-D", "NEW.NAME", "-n", "-o", "out.map"},
+         selected(""), no_match_151, 1, {}},
+        {"-n sees a new class", payroll_map, {"-t", "GDG", "-T", "FS", "-n", "-o", "out.map"}, selected(""),
+         no_match_151, 1, {}},
+        {"an empty type column", row("NOTYPE", "C", "", "/n", "", "0"), {"-p"},
+         matching("NOTYPE                                          C                /n\n"), "", 0, {}},
+    });
+}
+
+TEST(CrosscheckFilter, LengthChecksInStepOrder)
+{
+    const std::string map = row("E1", "CAT", "FS", "/e1", "", "0") + row("E2", "MASTERCAT", "FS", "/t/e2", "", "0");
+    const std::string e1 = row("E1", "CAT", "FS", "/e1", "", "0");
+    const std::string d64(64, 'D');
+    const std::string f1025 = "/" + std::string(1024, 'f');
+    const std::string f1024 = "/" + std::string(1023, 'f');
+    run_cases({
+        {"-D at the limit", map, {"-d", "E2", "-D", d64, "-o", "out.map"}, "", "", 0,
+         e1 + row(d64, "MASTERCAT", "FS", "/t/e2", "", "0")},
+        {"-F at the limit", map, {"-d", "E2", "-F", f1024, "-o", "out.map"}, "", "", 0,
+         e1 + row("E2", "MASTERCAT", "FS", f1024, "", "0")},
+        {"-C is checked before -F", map, {"-d", "E2", "-F", f1025, "-C", "ABCDEFGHIJK", "-o", "out.map"}, "",
+         fm(94, "(S) ERROR Catalog Name ABCDEFGHIJK exceedes the limit of 10. Command aborted."), 2, {}},
+        {"-F is checked before -G", map, {"-d", "E2", "-G", "00042", "-F", f1025, "-o", "out.map"}, "",
+         fm(95, "(S) ERROR mapped pathname " + f1025 + " exceedes the limit of 1024. Command aborted."), 2, {}},
+        {"the length is checked before the template", map, {"-d", "E2", "-D", "%{X1}" + std::string(60, 'x')}, "",
+         fm(79, "(S) ERROR dataset name %{X1}" + std::string(60, 'x') + " exceedes the limit of 64. Command aborted."),
+         2, {}},
+    });
+}
+
+// One entry and a -D or -F value: the entry's new line or the run's end.
+struct template_case {
+    std::string name;
+    std::string dataset;
+    std::string path;
+    std::vector<std::string> args;
+    std::string written;  // the new line, or empty when the run ends with the message
+    std::string message;  // the numbered text of the banner
+};
+
+void run_template_cases(const std::vector<template_case>& cases)
+{
+    for (const template_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_dir dir;
+        dir.write("in.map", row(c.dataset, "CAT", "FS", c.path, "", "0"));
+        std::vector<std::string> args{"-i", "in.map", "-o", "out.map"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        trel_result r = run_trel(args, dir.path());
+        EXPECT_EQ(r.out, "");
+        if (c.message.empty()) {
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.status, 0);
+            ASSERT_TRUE(dir.exists("out.map"));
+            EXPECT_EQ(dir.read("out.map"), c.written);
+        } else {
+            EXPECT_EQ(r.err, banner(c.message));
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
+        }
+    }
+}
+
+std::string new_line(const std::string& ds, const std::string& path)
+{
+    return row(ds, "CAT", "FS", path, "", "0");
+}
+
+std::string absent(int number, const char* kind, const std::string& ref, const std::string& ds)
+{
+    char prefix[8];
+    std::snprintf(prefix, sizeof prefix, "FM%04d", number);
+    return prefix + std::string("(S) ERROR:Specified ") + kind + " field " + ref + " does not exist for dataset " +
+           ds + ". Command aborted.";
+}
+
+std::string bad_field(int number, const std::string& value, bool in)
+{
+    char prefix[8];
+    std::snprintf(prefix, sizeof prefix, "FM%04d", number);
+    return prefix + std::string("(S) ERROR:Invalid field specification in command option ") + (in ? "in " : "") +
+           value + ". Command aborted.";
+}
+
+std::string bad_number(int number, const std::string& shown)
+{
+    char prefix[8];
+    std::snprintf(prefix, sizeof prefix, "FM%04d", number);
+    return prefix + std::string("(S) ERROR: ") + shown + " invalid field number. Command aborted.";
+}
+
+const std::string pm = "PROD.PAYROLL.MASTER";
+const std::string pf = "/u01/data/file.dat";
+const std::string q32 = "A.B.C.D.E.F.G.H.I.J.K.L.M.N.O.P.Q.R.S.T.U.V.W.X.Y.Z.1.2.3.4.5.6";
+
+TEST(CrosscheckFilter, DatasetTemplates)
+{
+    run_template_cases({
+        {"the 32nd qualifier", q32, pf, {"-D", "%{D32}"}, new_line("6", pf), ""},
+        {"an empty dataset name has one empty qualifier", "", pf, {"-D", "X%{D1}Y"}, new_line("XY", pf), ""},
+        {"and no second one", "", pf, {"-D", "%{D2}"}, "", absent(86, "dataset", "%{D2}", "")},
+        {"a % inside a value stays text", "A%B.C", "/a%b", {"-D", "%{D1}.%{f1}"}, new_line("A%B.a%b", "/a%b"), ""},
+        {"the search for the closing brace passes a %{", pm, pf, {"-D", "%{D1_%{X1}"}, new_line("PROD", pf), ""},
+        {"a % and the character after it are passed over", pm, pf, {"-D", "%%{X1}"}, "",
+         bad_field(84, "%%{X1}", true)},
+        {"a number is not read behind %%{", pm, pf, {"-D", "%%{D99}"}, "", bad_field(84, "%%{D99}", true)},
+        {"the value ends after the letter", pm, pf, {"-D", "A%{D"}, "", bad_number(83, "0")},
+        {"no closing brace and a bad number", pm, pf, {"-D", "%{D50"}, "", bad_number(83, "50")},
+        {"star as letter", pm, pf, {"-D", "%{*}"}, "", bad_field(82, "%{*}", false)},
+    });
+}
+
+TEST(CrosscheckFilter, PathTemplates)
+{
+    std::string sixteen;
+    std::string ab16;
+    for (int i = 0; i < 16; ++i) {
+        sixteen += "%{f1}";
+        ab16 += "ab";
+    }
+    run_template_cases({
+        {"sixteen references", pm, "/AB", {"-F", sixteen}, new_line(pm, ab16), ""},
+        {"a lowered component spares $", pm, "/X/$ABC.D", {"-F", "/%{f2}"}, new_line(pm, "/$ABC.d"), ""},
+        {"a % in the whole pathname", "A%B.C", "/A%B/C", {"-F", "/x%{f*}"}, new_line("A%B.C", "/x/a%b/c"), ""},
+        {"a % in the whole dataset name", "A%B.C", "/p", {"-F", "/x/%{d*}"}, new_line("A%B.C", "/x/a%b/c"), ""},
+        {"a whole name hidden before the closing brace", pm, pf, {"-F", "%{f1%{F*}"}, new_line(pm, "u01"), ""},
+        {"a reference behind a star is read", pm, pf, {"-F", "%{F*x%{X1}"}, "", bad_field(98, "%{F*x%{X1}", false)},
+        {"the value ends after the letter", pm, pf, {"-F", "/%{F"}, "", bad_number(103, "0")},
+        {"the value ends after the star", pm, pf, {"-F", "/%{F*"}, "", bad_field(104, "/%{F*", true)},
+        {"dot after the star", pm, pf, {"-F", "%{F*.x}"}, "", bad_field(104, "%{F*.x}", true)},
+        {"a bad letter beside a whole name", pm, pf, {"-F", "%{D*}/%{X1}"}, "", bad_field(98, "%{D*}/%{X1}", false)},
+        {"a seventeenth reference may be a whole name", pm, pf, {"-F", sixteen + "%{F*}"}, "",
+         bad_field(97, sixteen + "%{F*}", false)},
+        {"the built path at the limit", pm, "/" + std::string(511, 'c'), {"-F", "/%{f1}/%{f1}"},
+         new_line(pm, "/" + std::string(511, 'c') + "/" + std::string(511, 'c')), ""},
+        {"an empty dataset name as a path", "", pf, {"-F", "/x/%{D*}"}, new_line("", "/x/"), ""},
+    });
+}
+
+TEST(CrosscheckFilter, DatasetAndPathTogether)
+{
+    run_template_cases({
+        {"the whole name takes the qualifiers as read", pm, pf, {"-D", "NEW.NAME", "-F", "/x/%{d*}"},
+         new_line("NEW.NAME", "/x/prod/payroll/master"), ""},
+        {"an upper-cased variable qualifier stays upper", "&env..X", pf, {"-D", "%{D1}Y", "-F", "/%{d1}"},
+         new_line("&ENV.Y", "/${ENV}"), ""},
+        {"-D is checked before -F", pm, pf, {"-F", "%{X1}", "-D", "%{Y1}"}, "", bad_field(82, "%{Y1}", false)},
+    });
+}
+
+}  // namespace
