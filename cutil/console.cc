@@ -118,10 +118,44 @@ std::string nonum_text(int number)
 }
 
 // The format is a plain pointer: va_start on a reference is undefined.
-std::string format_c_text(const char* format, ...)
+namespace {
+
+// The format with every "%" that opens no conversion (such as the "%{" of
+// messages 99 to 102) doubled, so that it is shown as it stands instead of
+// being handed to the formatter, which leaves such a directive undefined.
+std::string plain_unknown_directives(const char* format)
 {
+    std::string out;
+    for (const char* p = format; *p != '\0'; ++p) {
+        out += *p;
+        if (*p != '%')
+            continue;
+        const char* q = p + 1;
+        if (*q == '%') {
+            out += *q;
+            p = q;
+            continue;
+        }
+        while (*q != '\0' && std::strchr("-+ #0'", *q) != nullptr)
+            ++q;
+        while (*q != '\0' && std::strchr("0123456789.*", *q) != nullptr)
+            ++q;
+        while (*q != '\0' && std::strchr("hlLqjzt", *q) != nullptr)
+            ++q;
+        if (*q == '\0' || std::strchr("diouxXeEfFgGaAcsp", *q) == nullptr)
+            out += '%';
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string format_c_text(const char* given, ...)
+{
+    const std::string checked = plain_unknown_directives(given);
+    const char* format = checked.c_str();
     va_list args;
-    va_start(args, format);
+    va_start(args, given);
     va_list again;
     va_copy(again, args);
 #pragma GCC diagnostic push

@@ -228,7 +228,7 @@ void dir_remember(std::string_view dir, std::uint32_t hash, std::uint32_t node)
     }
     // The path is kept in one packed store: looking a directory up compares
     // with it, and the entries' own texts lie all over the map.
-    if (dir_text_left < dir.size()) {
+    if (dir_text_next == nullptr || dir_text_left < dir.size()) {
         dir_text_left = std::max<std::size_t>(dir.size(), std::size_t(1) << 20);
         dir_texts.emplace_back(new char[dir_text_left]);
         dir_text_next = dir_texts.back().get();

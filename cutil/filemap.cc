@@ -20,14 +20,29 @@ int h_locked = 0;
 
 namespace {
 
-// The loaded map; entries keep views into it until the process ends, so it
-// is never released.
+// Storage handed out in large pieces: the loaded map, which entries keep
+// views into, and the blocks that replaced texts are carved from. A run keeps
+// them to its end; loading a map anew in one process releases them.
+struct storage_piece {
+    void* base = nullptr;
+    std::size_t length = 0;  // of a mapping; 0 for storage from malloc
+};
+std::vector<storage_piece> pieces;
+
+void release_storage()
+{
+    for (const storage_piece& piece : pieces) {
+        if (piece.length != 0)
+            ::munmap(piece.base, piece.length);
+        else
+            std::free(piece.base);
+    }
+    pieces.clear();
+}
+
 char* map_buffer = nullptr;
 std::size_t map_size = 0;
 
-// Storage for the whole map in one piece, asked for directly from the system
-// in huge pages where it can have them: a map of a million entries is read in
-// a fraction of the time that small pages need.
 [[noreturn]] void storage_exhausted()
 {
     // As operator new does: the handler reports and ends the run, which a
@@ -37,21 +52,26 @@ std::size_t map_size = 0;
     throw std::bad_alloc();
 }
 
+// One piece of storage, asked for directly from the system in huge pages
+// when it is large: a map of a million entries is read in a fraction of the
+// time that small pages need. The scan of the map reads a word beyond its
+// end, so there is always room for one.
 char* map_storage(std::size_t size)
 {
-    // The scan reads a word beyond the end, so there is always room for one.
     const std::size_t huge = std::size_t(2) << 20;
+    pieces.reserve(pieces.size() + 1);
     if (size < 8 * huge) {
-        // Small maps are not worth the alignment.
         void* p = std::malloc(size + sizeof(std::uint64_t));
         if (p == nullptr)
             storage_exhausted();
+        pieces.push_back({p, 0});
         return static_cast<char*>(p);
     }
     std::size_t length = (size + huge - 1) / huge * huge + huge;
     void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         storage_exhausted();
+    pieces.push_back({p, length});
     auto base = reinterpret_cast<std::uintptr_t>(p);
     auto aligned = (base + huge - 1) / huge * huge;
     ::madvise(reinterpret_cast<void*>(aligned), length - (aligned - base), MADV_HUGEPAGE);
@@ -74,15 +94,25 @@ std::string_view filemap_entry::as_read(int field) const
 
 namespace {
 
-char* map_storage(std::size_t size);
-
 // The texts of entries whose fields were replaced: many small pieces that
 // live until the run ends, carved from blocks that grow with the need.
+char* text_next = nullptr;
+std::size_t text_left = 0;
+
+// A map loaded anew in one process: what the last one held goes.
+void begin_new_map()
+{
+    filemap_list.clear();
+    release_storage();
+    text_next = nullptr;
+    text_left = 0;
+}
+
 char* text_storage(std::size_t size)
 {
-    static char* next = nullptr;
-    static std::size_t left = 0;
     static std::size_t block = std::size_t(1) << 16;
+    char*& next = text_next;
+    std::size_t& left = text_left;
     if (size > left) {
         if (block < (std::size_t(32) << 20))
             block *= 2;
@@ -271,6 +301,7 @@ void read_whole_file(int fd)
     std::size_t capacity = 1 << 16;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
         capacity = static_cast<std::size_t>(st.st_size) + 1;
+    begin_new_map();
     set_alloc_site(24, static_cast<long>(capacity));
     map_buffer = map_storage(capacity);
     map_size = 0;
@@ -398,6 +429,7 @@ void orv_load_file_map()
 
 void orv_load_file_map_from(std::string_view text)
 {
+    begin_new_map();
     set_alloc_site(24, static_cast<long>(text.size()) + 1);
     map_buffer = map_storage(text.size() + 1);
     std::memcpy(map_buffer, text.data(), text.size());

@@ -1,9 +1,9 @@
 // Storage running out ends the run with the allocation report and status 2,
 // never with a crash and never with an output map.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
+#include <cstdlib>
 #include <regex>
 
 #include "run_trel.h"
@@ -30,6 +30,11 @@ protected:
     {
         if (access("/usr/bin/prlimit", X_OK) != 0)
             GTEST_SKIP() << "no prlimit";
+#ifdef TREL_SANITIZED
+        GTEST_SKIP() << "the sanitizers reserve more address space than the limits leave";
+#endif
+        if (std::getenv("TREL_WRAPPER") != nullptr)
+            GTEST_SKIP() << "the wrapper owns the address space";
     }
 };
 
