@@ -1057,6 +1057,53 @@ TEST(CrosscheckRecprop, Tables)
     run_cases(cases);
 }
 
+// A map with repeated dataset names against tables that name them in another
+// order: the listing follows the table, and for each table line the map.
+TEST(CrosscheckIndex, TableOrderThenMapOrder)
+{
+    const int n = 3000;
+    std::vector<std::string> lines;
+    for (int i = 0; i < n; ++i)
+        lines.push_back("DS" + std::to_string(i) + ";C;FS;/p/" + std::to_string(i) + ";;0;");
+    for (int i = 0; i < n; i += 10)
+        lines.push_back("DS" + std::to_string(i) + ";D;FS;/q/" + std::to_string(i) + ";;0;");
+    std::string map;
+    for (const auto& l : lines)
+        map += l + "\n";
+
+    std::string csd;
+    std::string gdg;
+    std::string listing;
+    std::vector<std::string> vsam_out = lines;
+    std::vector<std::string> gdg_out = lines;
+    for (int i = n - 1; i >= 0; i -= 3) {
+        const std::string ds = "DS" + std::to_string(i);
+        csd += "  FILE(F" + std::to_string(i) + ")\n  DSNAME(" + ds + ")\n";
+        gdg += ds + " " + std::to_string(i % 100) + "\n";
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            if (lines[k].compare(0, ds.size() + 1, ds + ";") != 0)
+                continue;
+            const bool second = k >= static_cast<std::size_t>(n);
+            listing += entry(ds, second ? "D" : "C", "FS", (second ? "/q/" : "/p/") + std::to_string(i));
+            vsam_out[k] = ds + (second ? ";D;VS;F" : ";C;VS;F") + std::to_string(i) + ";;0;";
+            gdg_out[k] = ds + (second ? ";D;FS;/q/" : ";C;FS;/p/") + std::to_string(i) + ";;" +
+                         std::to_string(i % 100) + ";";
+        }
+    }
+    std::string vsam_map;
+    for (const auto& l : vsam_out)
+        vsam_map += l + "\n";
+    std::string gdg_map;
+    for (const auto& l : gdg_out)
+        gdg_map += l + "\n";
+    run_cases({
+        {"CEDA table", {{"in.map", map}, {"t.csd", csd}}, cargs({"-p", "-o", "out.map"}), search_head + listing + rule,
+         "", 0, {{"out.map", vsam_map}}},
+        {"GDG table", {{"in.map", map}, {"t.gdg", gdg}}, gargs({"-p", "-o", "out.map"}), search_head + listing + rule, "",
+         0, {{"out.map", gdg_map}}},
+    });
+}
+
 // ---------------------------------------------------------------- dispatch
 
 TEST(CrosscheckDispatch, TableActions)
