@@ -3,9 +3,8 @@
 // record descriptor table with its record-property files, and how these
 // actions are chosen on the command line.
 #include <dirent.h>
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,10 +27,8 @@ std::string entry(const std::string& ds, const std::string& cat, const std::stri
                   const std::string& gdg = "0")
 {
     std::string name = pad(ds.substr(0, 45), 48);
-    if (gdg != "0")
-        return name + pad(cat, 11) + pad("GDG", 3) + "   " + path + " [" + gdg + "]\n";
-    if (cat != "__LIB")
-        return name + pad(cat, 11) + pad(type, 3) + "   " + path + "\n";
+    if (gdg != "0") return name + pad(cat, 11) + pad("GDG", 3) + "   " + path + " [" + gdg + "]\n";
+    if (cat != "__LIB") return name + pad(cat, 11) + pad(type, 3) + "   " + path + "\n";
     return name + pad(" ", 11) + pad("LIB", 3) + "   " + path + "\n";
 }
 
@@ -66,8 +63,7 @@ std::string with_lines(const std::string& map, const std::vector<std::pair<std::
         std::string line = map.substr(pos, end - pos);
         pos = end + 1;
         for (const auto& [ds, replacement] : lines)
-            if (line.compare(0, ds.size() + 1, ds + ";") == 0)
-                line = replacement;
+            if (line.compare(0, ds.size() + 1, ds + ";") == 0) line = replacement;
         result += line + "\n";
     }
     return result;
@@ -93,8 +89,7 @@ std::vector<std::string> names_in(const std::string& dir)
     if (DIR* d = opendir(dir.c_str())) {
         while (dirent* e = readdir(d)) {
             std::string n = e->d_name;
-            if (n != "." && n != "..")
-                names.push_back(n);
+            if (n != "." && n != "..") names.push_back(n);
         }
         closedir(d);
     }
@@ -107,10 +102,8 @@ void run_cases(const std::vector<table_case>& cases)
     for (const table_case& c : cases) {
         SCOPED_TRACE(c.name);
         scratch_dir dir;
-        for (const std::string& d : c.dirs)
-            ASSERT_EQ(mkdir(dir.file(d).c_str(), 0755), 0) << d;
-        for (const auto& [name, content] : c.files)
-            dir.write(name, content);
+        for (const std::string& d : c.dirs) ASSERT_EQ(mkdir(dir.file(d).c_str(), 0755), 0) << d;
+        for (const auto& [name, content] : c.files) dir.write(name, content);
         trel_result r = run_trel(c.args, dir.path());
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
@@ -123,8 +116,7 @@ void run_cases(const std::vector<table_case>& cases)
                 EXPECT_FALSE(dir.exists(name)) << name;
             }
         }
-        for (const auto& [d, names] : c.listings)
-            EXPECT_EQ(names_in(dir.file(d)), names) << d;
+        for (const auto& [d, names] : c.listings) EXPECT_EQ(names_in(dir.file(d)), names) << d;
     }
 }
 
@@ -243,11 +235,10 @@ TEST(CrosscheckVsam, FctTables)
          {{"out.map", std::nullopt}}},
         {"a macro without operands between two complete ones",
          {{"in.map", vmap},
-          {"t.fct", fct_first +
-                        "F2       DFHFCT TYPE=DATASET\n"
-                        "FILE3    DFHFCT TYPE=DATASET\n"
-                        "         DATASET=F3\n"
-                        "         DSNAME=A.B.CD\n"}},
+          {"t.fct", fct_first + "F2       DFHFCT TYPE=DATASET\n"
+                                "FILE3    DFHFCT TYPE=DATASET\n"
+                                "         DATASET=F3\n"
+                                "         DSNAME=A.B.CD\n"}},
          vargs({"-p"}),
          "",
          fct_57("FILE3"),
@@ -296,10 +287,9 @@ TEST(CrosscheckVsam, FctTables)
          0},
         {"DATASET= on the macro line is not read",
          {{"in.map", vmap},
-          {"t.fct", fct_first +
-                        "F2       DFHFCT TYPE=DATASET,DATASET=F2\n"
-                        "         DSNAME=A.B.CD\n"
-                        "FINAL    DFHFCT TYPE=FINAL\n"}},
+          {"t.fct", fct_first + "F2       DFHFCT TYPE=DATASET,DATASET=F2\n"
+                                "         DSNAME=A.B.CD\n"
+                                "FINAL    DFHFCT TYPE=FINAL\n"}},
          vargs({}),
          "",
          fct_55("FINAL"),
@@ -330,12 +320,11 @@ TEST(CrosscheckVsam, FctTables)
          2},
         {"operand lines indented by a tab or in lower case are ignored",
          {{"in.map", vmap},
-          {"t.fct", fct_first +
-                        "F2       DFHFCT TYPE=DATASET\n"
-                        "\tDATASET=F2\n"
-                        "         dsname=A.B.CD\n"
-                        "         Dataset=F2\n"
-                        "END2     DFHFCT\n"}},
+          {"t.fct", fct_first + "F2       DFHFCT TYPE=DATASET\n"
+                                "\tDATASET=F2\n"
+                                "         dsname=A.B.CD\n"
+                                "         Dataset=F2\n"
+                                "END2     DFHFCT\n"}},
          vargs({}),
          "",
          fct_57("END2"),
@@ -348,11 +337,10 @@ TEST(CrosscheckVsam, FctTables)
          2},
         {"a comment line that mentions DFHFCT opens a macro",
          {{"in.map", vmap},
-          {"t.fct", fct_first +
-                        "F2       DFHFCT TYPE=DATASET\n"
-                        "         DATASET=F2\n"
-                        "* THE NEXT DFHFCT MACRO\n"
-                        "         DSNAME=A.B.CD\n"}},
+          {"t.fct", fct_first + "F2       DFHFCT TYPE=DATASET\n"
+                                "         DATASET=F2\n"
+                                "* THE NEXT DFHFCT MACRO\n"
+                                "         DSNAME=A.B.CD\n"}},
          vargs({}),
          "",
          fct_56("*"),
@@ -455,7 +443,8 @@ TEST(CrosscheckVsam, FctTables)
          0},
         {"a map entry named twice is listed twice and takes the later file",
          {{"in.map", vmap},
-          {"t.fct", fct_first + "F2 DFHFCT\n   DATASET=F2\n   DSNAME=A.B.C\nF3 DFHFCT\n   DSNAME=L.I.B\n   DATASET=LF\n"}},
+          {"t.fct",
+           fct_first + "F2 DFHFCT\n   DATASET=F2\n   DSNAME=A.B.C\nF3 DFHFCT\n   DSNAME=L.I.B\n   DATASET=LF\n"}},
          vargs({"-p", "-P", "-o", "out.map"}),
          search_head + entry("A.B.C", "CAT1", "FS", "/u/abc") + entry("A.B.C", "CAT1", "FS", "/u/abc") +
              entry("L.I.B", "__LIB", "FS", "/u/lib") + rule + change_head + entry("A.B.C", "CAT1", "VS", "F2") +
@@ -658,8 +647,8 @@ TEST(CrosscheckVsam, CedaTables)
          2},
         {"a long line is one line",
          {{"in.map", vmap},
-          {"t.csd",
-           "  FILE(F1)" + std::string(5000, ' ') + "DSNAME(ZZ)\nDSNAME(A.B.C)\n" + std::string(5000, '-') + "x\nFILE(F2\n"}},
+          {"t.csd", "  FILE(F1)" + std::string(5000, ' ') + "DSNAME(ZZ)\nDSNAME(A.B.C)\n" + std::string(5000, '-') +
+                        "x\nFILE(F2\n"}},
          cargs({}),
          "",
          msg(47, "(S) Invalid entry in VSAM Table, line 4, FILE(F2\n. Command aborted."),
@@ -698,17 +687,18 @@ std::string g68(int line)
 }
 std::string g72(int line)
 {
-    return msg(72, "(S) ERROR. Missing GDG number in the GDG table at line " + std::to_string(line) + ". Command aborted.");
+    return msg(72,
+               "(S) ERROR. Missing GDG number in the GDG table at line " + std::to_string(line) + ". Command aborted.");
 }
 std::string g73(int line)
 {
-    return msg(73,
-               "(S) ERROR.GDG number is not a valid two digit number at line " + std::to_string(line) + ". Command aborted.");
+    return msg(73, "(S) ERROR.GDG number is not a valid two digit number at line " + std::to_string(line) +
+                       ". Command aborted.");
 }
 std::string g74(int line)
 {
-    return msg(74,
-               "(S) ERROR.GDG number is not a valid two digit number at line " + std::to_string(line) + ". Command aborted.");
+    return msg(74, "(S) ERROR.GDG number is not a valid two digit number at line " + std::to_string(line) +
+                       ". Command aborted.");
 }
 std::string g76(const std::string& ds)
 {
@@ -727,12 +717,14 @@ TEST(CrosscheckGdg, Tables)
              rule,
          "",
          0,
-         {{"out.map", with_lines(gmap, {{"A.B.C", "A.B.C;CAT1;FS;/u/abc;;5;"}, {"G.D.G", "G.D.G;CAT2;FS;/u/gdg;;07;"}})}}},
+         {{"out.map",
+           with_lines(gmap, {{"A.B.C", "A.B.C;CAT1;FS;/u/abc;;5;"}, {"G.D.G", "G.D.G;CAT2;FS;/u/gdg;;07;"}})}}},
         {"listing in table order; 0 and 99 accepted",
          {{"in.map", gmap}, {"t.gdg", "G.D.G 0\nA.B.CD 99\n"}},
          gargs({"-p", "-P", "-o", "out.map"}),
          search_head + entry("G.D.G", "CAT2", "FS", "/u/gdg", "5") + entry("A.B.CD", "CAT1", "FS", "/u/abcd") + rule +
-             change_head + entry("A.B.CD", "CAT1", "FS", "/u/abcd", "99") + entry("G.D.G", "CAT2", "FS", "/u/gdg") + rule,
+             change_head + entry("A.B.CD", "CAT1", "FS", "/u/abcd", "99") + entry("G.D.G", "CAT2", "FS", "/u/gdg") +
+             rule,
          "",
          0,
          {{"out.map",
@@ -755,8 +747,18 @@ TEST(CrosscheckGdg, Tables)
          {{"out.map", with_lines(gmap, {{"A.B.C", "A.B.C;CAT1;FS;/u/abc;;-3;"},
                                         {"A.B.CD", "A.B.CD;CAT1;FS;/u/abcd;;7.;"},
                                         {"G.D.G", "G.D.G;CAT2;FS;/u/gdg;;+5;"}})}}},
-        {"a name followed by blanks only", {{"in.map", gmap}, {"t.gdg", "A.B.C 1\nA.B.C   \n"}}, gargs({}), "", g72(2), 2},
-        {"a name followed by a blank and a tab", {{"in.map", gmap}, {"t.gdg", "A.B.C \t\r\n"}}, gargs({}), "", g72(1), 2},
+        {"a name followed by blanks only",
+         {{"in.map", gmap}, {"t.gdg", "A.B.C 1\nA.B.C   \n"}},
+         gargs({}),
+         "",
+         g72(2),
+         2},
+        {"a name followed by a blank and a tab",
+         {{"in.map", gmap}, {"t.gdg", "A.B.C \t\r\n"}},
+         gargs({}),
+         "",
+         g72(1),
+         2},
         {"lines without blank or tab are skipped with a warning, the status stays 0",
          {{"in.map", gmap}, {"t.gdg", "A.B.C\n\n   \nA.B.CD 3\n\t\n"}},
          gargs({"-P", "-o", "out.map"}),
@@ -764,7 +766,12 @@ TEST(CrosscheckGdg, Tables)
          g68(1) + g68(2) + g68(3) + g68(5),
          0,
          {{"out.map", with_lines(gmap, {{"A.B.CD", "A.B.CD;CAT1;FS;/u/abcd;;3;"}})}}},
-        {"a skipped line still counts", {{"in.map", gmap}, {"t.gdg", "X\nA.B.C 1A\n"}}, gargs({}), "", g68(1) + g73(2), 2},
+        {"a skipped line still counts",
+         {{"in.map", gmap}, {"t.gdg", "X\nA.B.C 1A\n"}},
+         gargs({}),
+         "",
+         g68(1) + g73(2),
+         2},
         {"no comment syntax", {{"in.map", gmap}, {"t.gdg", "# comment\nA.B.C 1\n"}}, gargs({}), "", g73(1), 2},
         {"a blank is the separator before a tab; a tab alone separates too",
          {{"in.map", gmap}, {"t.gdg", "T.A.B\t7 9\nA.B.C\t8\n"}},
@@ -772,14 +779,16 @@ TEST(CrosscheckGdg, Tables)
          "",
          "",
          0,
-         {{"out.map", with_lines(gmap, {{"T.A.B\t7", "T.A.B\t7;CAT1;FS;/u/tab;;9;"}, {"A.B.C", "A.B.C;CAT1;FS;/u/abc;;8;"}})}}},
+         {{"out.map",
+           with_lines(gmap, {{"T.A.B\t7", "T.A.B\t7;CAT1;FS;/u/tab;;9;"}, {"A.B.C", "A.B.C;CAT1;FS;/u/abc;;8;"}})}}},
         {"leading blanks and tabs, text after the number, a carriage return",
          {{"in.map", gmap}, {"t.gdg", "  \tA.B.C 7 extra\nA.B.CD  \t 8\r\n"}},
          gargs({"-o", "out.map"}),
          "",
          "",
          0,
-         {{"out.map", with_lines(gmap, {{"A.B.C", "A.B.C;CAT1;FS;/u/abc;;7;"}, {"A.B.CD", "A.B.CD;CAT1;FS;/u/abcd;;8;"}})}}},
+         {{"out.map",
+           with_lines(gmap, {{"A.B.C", "A.B.C;CAT1;FS;/u/abc;;7;"}, {"A.B.CD", "A.B.CD;CAT1;FS;/u/abcd;;8;"}})}}},
         {"VSAM and library entries are refused, without FS match the run stops",
          {{"in.map", gmap}, {"t.gdg", "V.S.A 3\nL.I.B 4\n"}},
          gargs({"-p", "-P", "-o", "out.map"}),
@@ -861,24 +870,22 @@ std::string r120(int line)
 }
 std::string r122(int line)
 {
-    return msg(122,
-               "(S) ERROR: Invalid Record in Record Descriptor Table at line " + std::to_string(line) + ". Command aborted.");
+    return msg(122, "(S) ERROR: Invalid Record in Record Descriptor Table at line " + std::to_string(line) +
+                        ". Command aborted.");
 }
 std::string r124(int line)
 {
-    return msg(124,
-               "(S) ERROR: Invalid Record in Record Descriptor Table at line " + std::to_string(line) + ". Command aborted.");
+    return msg(124, "(S) ERROR: Invalid Record in Record Descriptor Table at line " + std::to_string(line) +
+                        ". Command aborted.");
 }
 
 TEST(CrosscheckRecprop, Tables)
 {
     // props + "/." repeated: with "/F80.trel" exactly 1023 and 1024 characters.
     std::string dir_1014 = "prop";
-    for (int i = 0; i < 505; ++i)
-        dir_1014 += "/.";
+    for (int i = 0; i < 505; ++i) dir_1014 += "/.";
     std::string dir_1015 = "props";
-    for (int i = 0; i < 505; ++i)
-        dir_1015 += "/.";
+    for (int i = 0; i < 505; ++i) dir_1015 += "/.";
     const std::string path_1023 = dir_1014 + "/F80.trel";
     const std::string path_1024 = dir_1015 + "/F80.trel";
 
@@ -890,7 +897,8 @@ TEST(CrosscheckRecprop, Tables)
              entry("A.B.C", "CAT1", "FS", "/u/abc") + rule,
          "",
          0,
-         {{"props/F80.trel", "record 80\n"}, {"out.map", with_lines(rmap, {{"A.B.C", "A.B.C;CAT1;FS;/u/abc;props/F80.trel;0;"}})}},
+         {{"props/F80.trel", "record 80\n"},
+          {"out.map", with_lines(rmap, {{"A.B.C", "A.B.C;CAT1;FS;/u/abc;props/F80.trel;0;"}})}},
          {"props"},
          {{"props", {"F80.trel"}}}},
         {"codes V, other, and lower case",
@@ -915,7 +923,8 @@ TEST(CrosscheckRecprop, Tables)
          "",
          "",
          0,
-         {{"props/F80.trel", "record 80\n"}, {"out.map", with_lines(rmap, {{"A.B.C", "A.B.C;CAT1;FS;/u/abc;props//F80.trel;0;"}})}},
+         {{"props/F80.trel", "record 80\n"},
+          {"out.map", with_lines(rmap, {{"A.B.C", "A.B.C;CAT1;FS;/u/abc;props//F80.trel;0;"}})}},
          {"props"}},
         {"shared file; VSAM, library and GDG entries; listing in table order",
          {{"in.map", rmap}, {"t.rec", "G.D.G F 80\nV.S.A F 80\nL.I.B F 80\n"}},
@@ -965,13 +974,15 @@ TEST(CrosscheckRecprop, Tables)
          "",
          "",
          0,
-         {{"prop/F80.trel", "record 80\n"}, {"out.map", with_lines(rmap, {{"A.B.C", "A.B.C;CAT1;FS;/u/abc;" + path_1023 + ";0;"}})}},
+         {{"prop/F80.trel", "record 80\n"},
+          {"out.map", with_lines(rmap, {{"A.B.C", "A.B.C;CAT1;FS;/u/abc;" + path_1023 + ";0;"}})}},
          {"prop"}},
         {"a path of 1024 characters",
          {{"in.map", rmap}, {"t.rec", "A.B.C F 80\n"}},
          rargs({"-R", dir_1015, "-o", "out.map"}),
          "",
-         msg(126, "(S) ERROR:Size of Record Property " + path_1024 + " exceedes the limit of 1024 bytes. Command aborted."),
+         msg(126,
+             "(S) ERROR:Size of Record Property " + path_1024 + " exceedes the limit of 1024 bytes. Command aborted."),
          2,
          {{"out.map", std::nullopt}},
          {"props"},
@@ -1020,24 +1031,72 @@ TEST(CrosscheckRecprop, Tables)
                                         {"A.B.CD", "A.B.CD;CAT1;FS;/u/abcd;props/V9.trel;0;"},
                                         {"G.D.G", "G.D.G;CAT2;FS;/u/gdg;props/FB12.trel;5;"}})}},
          {"props"}},
-        {"an untested length", {{"in.map", rmap}, {"t.rec", "A.B.C F ABC\n"}}, rargs({"-R", "props"}), "", "", 0,
-         {{"props/FABC.trel", "record ABC\n"}}, {"props"}},
-        {"a last empty line", {{"in.map", rmap}, {"t.rec", "A.B.C F 80\n\n"}}, rargs({"-R", "props"}), "", r120(2), 2,
-         {}, {"props"}, {{"props", {}}}},
-        {"a line of blanks and tabs", {{"in.map", rmap}, {"t.rec", "A.B.C F 80\n \t \nX Y Z\n"}}, rargs({"-R", "props"}),
-         "", r120(2), 2},
+        {"an untested length",
+         {{"in.map", rmap}, {"t.rec", "A.B.C F ABC\n"}},
+         rargs({"-R", "props"}),
+         "",
+         "",
+         0,
+         {{"props/FABC.trel", "record ABC\n"}},
+         {"props"}},
+        {"a last empty line",
+         {{"in.map", rmap}, {"t.rec", "A.B.C F 80\n\n"}},
+         rargs({"-R", "props"}),
+         "",
+         r120(2),
+         2,
+         {},
+         {"props"},
+         {{"props", {}}}},
+        {"a line of blanks and tabs",
+         {{"in.map", rmap}, {"t.rec", "A.B.C F 80\n \t \nX Y Z\n"}},
+         rargs({"-R", "props"}),
+         "",
+         r120(2),
+         2},
         {"a carriage return alone", {{"in.map", rmap}, {"t.rec", "\r\n"}}, rargs({"-R", "props"}), "", r120(1), 2},
-        {"a dataset name alone", {{"in.map", rmap}, {"t.rec", "A.B.C F 80\nA.B.C\n"}}, rargs({"-R", "props"}), "", r122(2), 2},
-        {"a dataset name and a blank", {{"in.map", rmap}, {"t.rec", "A.B.C \n"}}, rargs({"-R", "props"}), "", r122(1), 2},
+        {"a dataset name alone",
+         {{"in.map", rmap}, {"t.rec", "A.B.C F 80\nA.B.C\n"}},
+         rargs({"-R", "props"}),
+         "",
+         r122(2),
+         2},
+        {"a dataset name and a blank",
+         {{"in.map", rmap}, {"t.rec", "A.B.C \n"}},
+         rargs({"-R", "props"}),
+         "",
+         r122(1),
+         2},
         {"no record length", {{"in.map", rmap}, {"t.rec", "A.B.C F\n"}}, rargs({"-R", "props"}), "", r124(1), 2},
-        {"no record length behind a blank", {{"in.map", rmap}, {"t.rec", "A.B.C F \n"}}, rargs({"-R", "props"}), "",
-         r124(1), 2},
-        {"the text ends at a carriage return", {{"in.map", rmap}, {"t.rec", "A.B.C F\r 80\n"}}, rargs({"-R", "props"}),
-         "", r124(1), 2},
-        {"a tab then a blank: split at the blank", {{"in.map", rmap}, {"t.rec", "A.B.C\tF 80\n"}},
-         rargs({"-R", "props"}), "", r124(1), 2},
-        {"a code with a slash", {{"in.map", rmap}, {"t.rec", "A.B.C F/x 80\n"}}, rargs({"-R", "props"}), "", r122(1), 2},
-        {"a length with a slash", {{"in.map", rmap}, {"t.rec", "A.B.C F ../80\n"}}, rargs({"-R", "props"}), "", r124(1),
+        {"no record length behind a blank",
+         {{"in.map", rmap}, {"t.rec", "A.B.C F \n"}},
+         rargs({"-R", "props"}),
+         "",
+         r124(1),
+         2},
+        {"the text ends at a carriage return",
+         {{"in.map", rmap}, {"t.rec", "A.B.C F\r 80\n"}},
+         rargs({"-R", "props"}),
+         "",
+         r124(1),
+         2},
+        {"a tab then a blank: split at the blank",
+         {{"in.map", rmap}, {"t.rec", "A.B.C\tF 80\n"}},
+         rargs({"-R", "props"}),
+         "",
+         r124(1),
+         2},
+        {"a code with a slash",
+         {{"in.map", rmap}, {"t.rec", "A.B.C F/x 80\n"}},
+         rargs({"-R", "props"}),
+         "",
+         r122(1),
+         2},
+        {"a length with a slash",
+         {{"in.map", rmap}, {"t.rec", "A.B.C F ../80\n"}},
+         rargs({"-R", "props"}),
+         "",
+         r124(1),
          2},
         {"the table cannot be opened",
          {{"in.map", rmap}},
@@ -1063,13 +1122,11 @@ TEST(CrosscheckIndex, TableOrderThenMapOrder)
 {
     const int n = 3000;
     std::vector<std::string> lines;
-    for (int i = 0; i < n; ++i)
-        lines.push_back("DS" + std::to_string(i) + ";C;FS;/p/" + std::to_string(i) + ";;0;");
+    for (int i = 0; i < n; ++i) lines.push_back("DS" + std::to_string(i) + ";C;FS;/p/" + std::to_string(i) + ";;0;");
     for (int i = 0; i < n; i += 10)
         lines.push_back("DS" + std::to_string(i) + ";D;FS;/q/" + std::to_string(i) + ";;0;");
     std::string map;
-    for (const auto& l : lines)
-        map += l + "\n";
+    for (const auto& l : lines) map += l + "\n";
 
     std::string csd;
     std::string gdg;
@@ -1081,26 +1138,33 @@ TEST(CrosscheckIndex, TableOrderThenMapOrder)
         csd += "  FILE(F" + std::to_string(i) + ")\n  DSNAME(" + ds + ")\n";
         gdg += ds + " " + std::to_string(i % 100) + "\n";
         for (std::size_t k = 0; k < lines.size(); ++k) {
-            if (lines[k].compare(0, ds.size() + 1, ds + ";") != 0)
-                continue;
+            if (lines[k].compare(0, ds.size() + 1, ds + ";") != 0) continue;
             const bool second = k >= static_cast<std::size_t>(n);
             listing += entry(ds, second ? "D" : "C", "FS", (second ? "/q/" : "/p/") + std::to_string(i));
             vsam_out[k] = ds + (second ? ";D;VS;F" : ";C;VS;F") + std::to_string(i) + ";;0;";
-            gdg_out[k] = ds + (second ? ";D;FS;/q/" : ";C;FS;/p/") + std::to_string(i) + ";;" +
-                         std::to_string(i % 100) + ";";
+            gdg_out[k] =
+                ds + (second ? ";D;FS;/q/" : ";C;FS;/p/") + std::to_string(i) + ";;" + std::to_string(i % 100) + ";";
         }
     }
     std::string vsam_map;
-    for (const auto& l : vsam_out)
-        vsam_map += l + "\n";
+    for (const auto& l : vsam_out) vsam_map += l + "\n";
     std::string gdg_map;
-    for (const auto& l : gdg_out)
-        gdg_map += l + "\n";
+    for (const auto& l : gdg_out) gdg_map += l + "\n";
     run_cases({
-        {"CEDA table", {{"in.map", map}, {"t.csd", csd}}, cargs({"-p", "-o", "out.map"}), search_head + listing + rule,
-         "", 0, {{"out.map", vsam_map}}},
-        {"GDG table", {{"in.map", map}, {"t.gdg", gdg}}, gargs({"-p", "-o", "out.map"}), search_head + listing + rule, "",
-         0, {{"out.map", gdg_map}}},
+        {"CEDA table",
+         {{"in.map", map}, {"t.csd", csd}},
+         cargs({"-p", "-o", "out.map"}),
+         search_head + listing + rule,
+         "",
+         0,
+         {{"out.map", vsam_map}}},
+        {"GDG table",
+         {{"in.map", map}, {"t.gdg", gdg}},
+         gargs({"-p", "-o", "out.map"}),
+         search_head + listing + rule,
+         "",
+         0,
+         {{"out.map", gdg_map}}},
     });
 }
 
@@ -1113,39 +1177,98 @@ TEST(CrosscheckDispatch, TableActions)
         {"in.map", map}, {"t.fct", "F DFHFCT\n DATASET=X\n DSNAME=A.B.C\n"}, {"old.map", ""}};
     const std::string unexpected = "(S) ERROR: unexpected option ";
     const std::vector<table_case> cases = {
-        {"-V then -v", files, {"-i", "in.map", "-V", "t.fct", "-v", "t.fct"}, usage_msg(156, unexpected + "-v\n"), "", 2},
-        {"-v then -V", files, {"-i", "in.map", "-v", "t.fct", "-V", "t.fct"}, usage_msg(157, unexpected + "-V\n"), "", 2},
+        {"-V then -v",
+         files,
+         {"-i", "in.map", "-V", "t.fct", "-v", "t.fct"},
+         usage_msg(156, unexpected + "-v\n"),
+         "",
+         2},
+        {"-v then -V",
+         files,
+         {"-i", "in.map", "-v", "t.fct", "-V", "t.fct"},
+         usage_msg(157, unexpected + "-V\n"),
+         "",
+         2},
         {"-t then -V", files, {"-i", "in.map", "-t", "FS", "-V", "t.fct"}, usage_msg(157, unexpected + "-V\n"), "", 2},
         {"-V then -t", files, {"-i", "in.map", "-V", "t.fct", "-t", "FS"}, usage_msg(162, unexpected + "-t\n"), "", 2},
         {"-N then -G", files, {"-i", "in.map", "-N", "t.fct", "-G", "5"}, usage_msg(182, unexpected + "-G\n"), "", 2},
         {"-K then -N", files, {"-i", "in.map", "-K", "-N", "t.fct"}, usage_msg(158, unexpected + "-N\n"), "", 2},
-        {"-N then -r", files, {"-i", "in.map", "-N", "t.fct", "-r", "t.fct"}, usage_msg(159, unexpected + "-r\n"), "", 2},
+        {"-N then -r",
+         files,
+         {"-i", "in.map", "-N", "t.fct", "-r", "t.fct"},
+         usage_msg(159, unexpected + "-r\n"),
+         "",
+         2},
         {"-r then -K", files, {"-i", "in.map", "-r", "t.fct", "-K"}, usage_msg(155, unexpected + "-K\n"), "", 2},
         {"-d then -K", files, {"-i", "in.map", "-d", "A", "-K"}, usage_msg(155, unexpected + "-K\n"), "", 2},
         {"-V with -n", files, {"-i", "in.map", "-V", "t.fct", "-n"}, help_hint, "", 2},
         {"-K with -p", files, {"-i", "in.map", "-K", "-P", "-p"}, usage_msg(188, unexpected + "-p\n"), "", 2},
         {"-K with -P", files, {"-i", "in.map", "-n", "-K", "-P"}, usage_msg(189, unexpected + "-P\n"), "", 2},
         {"-K with -n", files, {"-i", "in.map", "-K", "-n"}, usage_msg(190, unexpected + "-n\n"), "", 2},
-        {"-V with -y and -x", files, {"-i", "in.map", "-y", "-V", "t.fct", "-x"}, usage_msg(186, unexpected + "-x\n"), "", 2},
-        {"-N with -y and -n", files, {"-i", "in.map", "-N", "t.fct", "-y", "-n"}, usage_msg(187, unexpected + "-y\n"), "", 2},
-        {"-e with -P in VSAM", files, {"-i", "in.map", "-V", "t.fct", "-e", "-P"}, usage_msg(185, unexpected + "-P\n"), "",
+        {"-V with -y and -x",
+         files,
+         {"-i", "in.map", "-y", "-V", "t.fct", "-x"},
+         usage_msg(186, unexpected + "-x\n"),
+         "",
          2},
-        {"-e with -P before the FILE_CHECK checks", files, {"-i", "in.map", "-K", "-e", "-P"},
-         usage_msg(185, unexpected + "-P\n"), "", 2},
-        {"no input map", files, {"-V", "t.fct"}, help_hint,
-         msg(191, "(S) ERROR: Input File_Map not specified. Command aborted."), 2},
-        {"-o naming an existing file", files, {"-i", "in.map", "-o", "old.map", "-K", "-p"}, help_hint,
-         msg(154, "(S) ERROR.Filemap name specified with -o option already exists. Specify unique output filemap name "
-                  "with -o option. Command aborted."),
+        {"-N with -y and -n",
+         files,
+         {"-i", "in.map", "-N", "t.fct", "-y", "-n"},
+         usage_msg(187, unexpected + "-y\n"),
+         "",
          2},
-        {"an empty -R", files, {"-i", "in.map", "-r", "t.fct", "-R", ""}, "",
-         msg(161, "(S) ERROR:Directory Pathname must be specified with -R command option. Command aborted."), 2},
-        {"-K with -e and -o runs the check and writes nothing", files, {"-i", "in.map", "-K", "-e", "-o", "new.map"}, "",
-         "", 0, {{"new.map", std::nullopt}}},
-        {"-R has no effect in the VSAM action", files, {"-i", "in.map", "-R", "props", "-V", "t.fct", "-o", "new.map"}, "",
-         "", 0, {{"new.map", "A.B.C;CAT1;VS;X;;0;\n"}}},
-        {"-h in a valid VSAM run", files, {"-h", "-i", "in.map", "-V", "t.fct", "-P"},
-         change_head + entry("A.B.C", "CAT1", "VS", "X") + rule, "", 0},
+        {"-e with -P in VSAM",
+         files,
+         {"-i", "in.map", "-V", "t.fct", "-e", "-P"},
+         usage_msg(185, unexpected + "-P\n"),
+         "",
+         2},
+        {"-e with -P before the FILE_CHECK checks",
+         files,
+         {"-i", "in.map", "-K", "-e", "-P"},
+         usage_msg(185, unexpected + "-P\n"),
+         "",
+         2},
+        {"no input map",
+         files,
+         {"-V", "t.fct"},
+         help_hint,
+         msg(191, "(S) ERROR: Input File_Map not specified. Command aborted."),
+         2},
+        {"-o naming an existing file",
+         files,
+         {"-i", "in.map", "-o", "old.map", "-K", "-p"},
+         help_hint,
+         msg(154,
+             "(S) ERROR.Filemap name specified with -o option already exists. Specify unique output filemap name "
+             "with -o option. Command aborted."),
+         2},
+        {"an empty -R",
+         files,
+         {"-i", "in.map", "-r", "t.fct", "-R", ""},
+         "",
+         msg(161, "(S) ERROR:Directory Pathname must be specified with -R command option. Command aborted."),
+         2},
+        {"-K with -e and -o runs the check and writes nothing",
+         files,
+         {"-i", "in.map", "-K", "-e", "-o", "new.map"},
+         "",
+         "",
+         0,
+         {{"new.map", std::nullopt}}},
+        {"-R has no effect in the VSAM action",
+         files,
+         {"-i", "in.map", "-R", "props", "-V", "t.fct", "-o", "new.map"},
+         "",
+         "",
+         0,
+         {{"new.map", "A.B.C;CAT1;VS;X;;0;\n"}}},
+        {"-h in a valid VSAM run",
+         files,
+         {"-h", "-i", "in.map", "-V", "t.fct", "-P"},
+         change_head + entry("A.B.C", "CAT1", "VS", "X") + rule,
+         "",
+         0},
     };
     run_cases(cases);
 }
