@@ -24,11 +24,11 @@ namespace {
 constexpr std::size_t npos = std::string_view::npos;
 
 // The whole table file; a failure to read it is reported as a failure to open
-// it, with the reader's message.
-std::string read_table(int message)
+// it, with the reader's message. Its storage is the reader's first.
+std::string read_table(int message, int alloc_message)
 {
     std::string text;
-    if (int err = read_table_file(h_vsamfile_in, text, 24))
+    if (int err = read_table_file(h_vsamfile_in, text, alloc_message))
         orv_abort_sys("fopen()", err, message, h_vsamfile_in.c_str(), err);
     return text;
 }
@@ -56,7 +56,7 @@ const dataset_index& map_index()
 void orv_load_vsamfile()
 {
     ORV_TRACE("orv_load_vsamfile begin, file %s", h_vsamfile_in.c_str());
-    const std::string data = read_table(54);
+    const std::string data = read_table(54, 58);
 
     enum { ORV_FALSE, DATASET, DSNAME } VSAM_ENT_NAME = ORV_FALSE;
     bool in_macro = false;
@@ -130,7 +130,7 @@ void orv_load_vsamfile()
 void orv_load_vsamcedafile()
 {
     ORV_TRACE("orv_load_vsamcedafile begin, file %s", h_vsamfile_in.c_str());
-    const std::string data = read_table(44);
+    const std::string data = read_table(44, 51);
 
     std::string pending_file;  // empty: no file pending
     for_each_table_line(data, [&](std::string_view line, int lineno) {

@@ -191,6 +191,43 @@ TEST(Faults, ExhaustedAllocationEndsWithBanner)
     }
 }
 
+// A table read whole is the reader's storage: its banner is the reader's.
+TEST(Faults, ExhaustedAllocationForATable)
+{
+    if (allocator_replaced())
+        GTEST_SKIP() << "the sanitizer or the wrapper owns the allocator";
+    struct table_case {
+        const char* option;
+        std::string line;
+        int message;
+    };
+    const std::vector<table_case> cases = {
+        {"-V", " DSNAME=A.B.C\n", 58},
+        {"-v", "DSNAME(A.B.C)\n", 51},
+        {"-N", "A.B.C 5\n", 67},
+        {"-r", "A.B.C F 80\n", 118},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        std::string table;
+        while (table.size() < 2000000)
+            table += c.line;
+        scratch_dir dir;
+        dir.write("in.map", small_map);
+        dir.write("t.tab", table);
+        auto r = run_trel({"-i", "in.map", c.option, "t.tab", "-R", ".", "-o", "new.map"}, dir.path(),
+                          failing("malloc:ENOMEM:bytes=1000000"));
+        char number[8];
+        std::snprintf(number, sizeof number, "%04d", c.message);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "malloc(): Cannot allocate memory\n" +
+                             banner("FM" + std::string(number) + "(S) ERROR allocating " +
+                                    std::to_string(table.size() + 1) + " bytes. Command aborted."));
+        EXPECT_FALSE(dir.exists("new.map"));
+    }
+}
+
 TEST(Faults, ExhaustedAllocationForAnOptionValue)
 {
     if (allocator_replaced())
