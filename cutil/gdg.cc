@@ -24,12 +24,8 @@ std::vector<gdg_entry> gdg_list;
 const dataset_index& gdg_map_index()
 {
     static const dataset_index index = [] {
-        std::vector<std::string_view> names;
-        names.reserve(gdg_list.size());
-        for (const auto& g : gdg_list)
-            names.push_back(g.dsname);
         dataset_index i;
-        i.build(names);
+        i.build_for(gdg_list, [](const gdg_entry& g) { return g.dsname; });
         return i;
     }();
     return index;
@@ -93,16 +89,7 @@ void orv_load_gdgfile()
 void orv_compare_filemap_and_gdg()
 {
     ORV_TRACE("orv_compare_filemap_and_gdg begin");
-    print_search_header();
-    bool found = false;
-    for (const auto& g : gdg_list) {
-        gdg_map_index().for_each(g.dsname, [&](const filemap_entry& entry) {
-            print_entry_line(entry);
-            found = true;
-        });
-    }
-    printline();
-    if (!found) {
+    if (!print_table_matches(gdg_map_index(), gdg_list, [](const gdg_entry& g) { return g.dsname; })) {
         ORV_TRACE("orv_compare_filemap_and_gdg no matching entry");
         orv_stop(75, h_fileinput.c_str(), h_gdgfile_in.c_str());
     }

@@ -34,12 +34,8 @@ const std::size_t path_limit = 1024;
 const dataset_index& rec_map_index()
 {
     static const dataset_index index = [] {
-        std::vector<std::string_view> names;
-        names.reserve(rec_list.size());
-        for (const auto& rec : rec_list)
-            names.push_back(rec.dsname);
         dataset_index i;
-        i.build(names);
+        i.build_for(rec_list, [](const rec_entry& rec) { return rec.dsname; });
         return i;
     }();
     return index;
@@ -206,16 +202,7 @@ void orv_load_recdescriptor_file()
 void orv_compare_filemap_and_rec()
 {
     ORV_TRACE("orv_compare_filemap_and_rec begin");
-    print_search_header();
-    bool found = false;
-    for (const auto& rec : rec_list) {
-        rec_map_index().for_each(rec.dsname, [&](const filemap_entry& entry) {
-            print_entry_line(entry);
-            found = true;
-        });
-    }
-    printline();
-    if (!found) {
+    if (!print_table_matches(rec_map_index(), rec_list, [](const rec_entry& rec) { return rec.dsname; })) {
         ORV_TRACE("orv_compare_filemap_and_rec no matching entry");
         orv_stop(129, h_recdescriptor_in.c_str(), h_fileinput.c_str());
     }

@@ -41,11 +41,7 @@ const dataset_index& map_index()
     static bool built = false;
     if (!built) {
         set_alloc_site(24, static_cast<long>(filemap_list.size() * sizeof(std::uint32_t)));
-        std::vector<std::string_view> names;
-        names.reserve(vsam_list.size());
-        for (const auto& v : vsam_list)
-            names.push_back(v.dsname);
-        index.build(names);
+        index.build_for(vsam_list, [](const vsam_entry& v) { return std::string_view(v.dsname); });
         built = true;
     }
     return index;
@@ -173,17 +169,7 @@ void orv_load_vsamcedafile()
 void orv_compare_filemap_and_vsam()
 {
     ORV_TRACE("orv_compare_filemap_and_vsam begin");
-    const dataset_index& index = map_index();
-    print_search_header();
-    bool found = false;
-    for (const auto& v : vsam_list) {
-        index.for_each(v.dsname, [&](const filemap_entry& entry) {
-            print_entry_line(entry);
-            found = true;
-        });
-    }
-    printline();
-    if (!found) {
+    if (!print_table_matches(map_index(), vsam_list, [](const vsam_entry& v) { return std::string_view(v.dsname); })) {
         ORV_TRACE("orv_compare_filemap_and_vsam no matching entry");
         orv_stop(64, h_fileinput.c_str(), h_vsamfile_in.c_str());
     }

@@ -52,6 +52,24 @@ public:
     // Indexes the names and finds the map entries whose current dataset name
     // is one of them.
     void build(const std::vector<std::string_view>& names);
+    // Builds the index from a table's entries, name_of(entry) giving a name.
+    template <class Table, class Name>
+    void build_for(const Table& table, Name name_of)
+    {
+        std::vector<std::string_view> names;
+        names.reserve(table.size());
+        for (const auto& t : table)
+            names.push_back(name_of(t));
+        build(names);
+    }
+    // Calls f(table entry, map entry) for every matching pair: table entries
+    // in table order, for each the map entries of its name in map order.
+    template <class Table, class Name, class F>
+    void for_each_pair(const Table& table, Name name_of, F&& f) const
+    {
+        for (const auto& t : table)
+            for_each(name_of(t), [&](filemap_entry& entry) { f(t, entry); });
+    }
     // Calls f for each map entry whose dataset name is `name`, one of the
     // names given to build, in map order.
     template <class F>
@@ -88,3 +106,19 @@ private:
     std::vector<std::uint32_t> next_;      // per map entry: the next of its name
     std::size_t mask_ = 0;
 };
+
+// The comparison listing of a table-driven action: the search header, every
+// map entry that a table entry names (in the order of for_each_pair), and the
+// closing rule. True when an entry was listed.
+template <class Table, class Name>
+bool print_table_matches(const dataset_index& index, const Table& table, Name name_of)
+{
+    print_search_header();
+    bool found = false;
+    index.for_each_pair(table, name_of, [&](const auto&, const filemap_entry& entry) {
+        print_entry_line(entry);
+        found = true;
+    });
+    printline();
+    return found;
+}
