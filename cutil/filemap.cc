@@ -20,10 +20,27 @@ int h_locked = 0;
 
 namespace {
 
-// The loaded map; entries keep views into it until the process ends, so it
-// is never released.
+// The loaded map; entries keep views into it, so it is released only when
+// another map takes its place (which only the fuzz targets make happen).
 char* map_buffer = nullptr;
 std::size_t map_size = 0;
+
+// A piece of map storage as the system gave it: from malloc when `mapped` is
+// 0, else the whole mapping.
+struct storage_piece {
+    void* base = nullptr;
+    std::size_t mapped = 0;
+};
+storage_piece map_piece;
+
+void release_storage(storage_piece& piece)
+{
+    if (piece.mapped != 0)
+        ::munmap(piece.base, piece.mapped);
+    else
+        std::free(piece.base);
+    piece = {};
+}
 
 // Storage for the whole map in one piece, asked for directly from the system
 // in huge pages where it can have them: a map of a million entries is read in
@@ -37,7 +54,7 @@ std::size_t map_size = 0;
     throw std::bad_alloc();
 }
 
-char* map_storage(std::size_t size)
+char* map_storage(std::size_t size, storage_piece& piece)
 {
     // The scan reads a word beyond the end, so there is always room for one.
     const std::size_t huge = std::size_t(2) << 20;
@@ -46,12 +63,14 @@ char* map_storage(std::size_t size)
         void* p = std::malloc(size + sizeof(std::uint64_t));
         if (p == nullptr)
             storage_exhausted();
+        piece = {p, 0};
         return static_cast<char*>(p);
     }
     std::size_t length = (size + huge - 1) / huge * huge + huge;
     void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         storage_exhausted();
+    piece = {p, length};
     auto base = reinterpret_cast<std::uintptr_t>(p);
     auto aligned = (base + huge - 1) / huge * huge;
     ::madvise(reinterpret_cast<void*>(aligned), length - (aligned - base), MADV_HUGEPAGE);
@@ -138,6 +157,8 @@ std::vector<std::string>& filemap_entry::pathname_field()
 void orv_initialize_list()
 {
     filemap_list.clear();
+    // A new entry may come to stand where the owner of the splits stood.
+    splits = entry_splits{};
 }
 
 void orv_lock_filemap()
@@ -237,6 +258,13 @@ std::size_t read_some(int fd, char* into, std::size_t size)
     }
 }
 
+// No entry is left with a view into the storage that goes.
+void drop_loaded_map()
+{
+    orv_initialize_list();
+    release_storage(map_piece);
+}
+
 // Reads the whole file into map_buffer: the text and a terminating zero.
 void read_whole_file(int fd)
 {
@@ -245,7 +273,8 @@ void read_whole_file(int fd)
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
         capacity = static_cast<std::size_t>(st.st_size) + 1;
     set_alloc_site(24, static_cast<long>(capacity));
-    map_buffer = map_storage(capacity);
+    drop_loaded_map();
+    map_buffer = map_storage(capacity, map_piece);
     map_size = 0;
     for (;;) {
         if (map_size + 1 == capacity) {
@@ -256,9 +285,12 @@ void read_whole_file(int fd)
                 break;
             std::size_t bigger = capacity * 2;
             set_alloc_site(24, static_cast<long>(bigger));
-            char* grown = map_storage(bigger);
+            storage_piece grown_piece;
+            char* grown = map_storage(bigger, grown_piece);
             std::memcpy(grown, map_buffer, map_size);
-            map_buffer = grown;  // the smaller piece is not worth returning
+            release_storage(map_piece);
+            map_piece = grown_piece;
+            map_buffer = grown;
             capacity = bigger;
             map_buffer[map_size++] = more;
             continue;
@@ -372,7 +404,8 @@ void orv_load_file_map()
 void orv_load_file_map_from(std::string_view text)
 {
     set_alloc_site(24, static_cast<long>(text.size()) + 1);
-    map_buffer = map_storage(text.size() + 1);
+    drop_loaded_map();
+    map_buffer = map_storage(text.size() + 1, map_piece);
     std::memcpy(map_buffer, text.data(), text.size());
     map_buffer[text.size()] = '\0';
     map_size = text.size();

@@ -21,18 +21,20 @@ struct gdg_entry {
 std::string gdg_text;
 std::vector<gdg_entry> gdg_list;
 
+dataset_index gdg_index;
+bool gdg_index_built = false;
+
 const dataset_index& gdg_map_index()
 {
-    static const dataset_index index = [] {
+    if (!gdg_index_built) {
         std::vector<std::string_view> names;
         names.reserve(gdg_list.size());
         for (const auto& g : gdg_list)
             names.push_back(g.dsname);
-        dataset_index i;
-        i.build(names);
-        return i;
-    }();
-    return index;
+        gdg_index.build(names);
+        gdg_index_built = true;
+    }
+    return gdg_index;
 }
 
 // Letters by the single-byte classification of the locale the environment
@@ -80,6 +82,13 @@ void read_gdg_line(std::string_view line, int lineno)
 }
 
 }  // namespace
+
+void orv_reset_gdg_table()
+{
+    gdg_list.clear();
+    gdg_text.clear();
+    gdg_index_built = false;
+}
 
 void orv_load_gdgfile()
 {

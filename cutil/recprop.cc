@@ -29,18 +29,20 @@ std::vector<rec_entry> rec_list;
 
 const std::size_t path_limit = 1024;
 
+dataset_index rec_index;
+bool rec_index_built = false;
+
 const dataset_index& rec_map_index()
 {
-    static const dataset_index index = [] {
+    if (!rec_index_built) {
         std::vector<std::string_view> names;
         names.reserve(rec_list.size());
         for (const auto& rec : rec_list)
             names.push_back(rec.dsname);
-        dataset_index i;
-        i.build(names);
-        return i;
-    }();
-    return index;
+        rec_index.build(names);
+        rec_index_built = true;
+    }
+    return rec_index;
 }
 
 // Where a field that starts at `from` ends: at its first blank, else at its
@@ -164,6 +166,13 @@ private:
 };
 
 }  // namespace
+
+void orv_reset_rec_table()
+{
+    rec_list.clear();
+    rec_text.clear();
+    rec_index_built = false;
+}
 
 void orv_load_recdescriptor_file()
 {

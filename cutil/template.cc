@@ -459,6 +459,12 @@ void rebuild_pathname(filemap_entry& entry)
     ORV_TRACE("rebuild_pathname return OK");
 }
 
+void reset_change_templates()
+{
+    dataset_template = prepared_template{};
+    pathname_template = prepared_template{};
+}
+
 void refresh_case_mappings()
 {
     fill_case_mappings(case_table());

@@ -9,17 +9,12 @@
 #include "steps.h"
 #include "table_file.h"
 
-// One file definition of the VSAM table: the name the transaction system
-// knows the file by, and the dataset name the map uses.
-struct vsam_entry {
-    std::string file;
-    std::string dsname;
-};
-
-// The VSAM table, in the order of the table file.
 std::vector<vsam_entry> vsam_list;
 
 namespace {
+
+dataset_index vsam_index;
+bool vsam_index_built = false;
 
 constexpr std::size_t npos = std::string_view::npos;
 
@@ -37,21 +32,25 @@ std::string read_table(int message)
 // one index serves the comparison and the update.
 const dataset_index& map_index()
 {
-    static dataset_index index;
-    static bool built = false;
-    if (!built) {
+    if (!vsam_index_built) {
         set_alloc_site(24, static_cast<long>(filemap_list.size() * sizeof(std::uint32_t)));
         std::vector<std::string_view> names;
         names.reserve(vsam_list.size());
         for (const auto& v : vsam_list)
             names.push_back(v.dsname);
-        index.build(names);
-        built = true;
+        vsam_index.build(names);
+        vsam_index_built = true;
     }
-    return index;
+    return vsam_index;
 }
 
 }  // namespace
+
+void orv_reset_vsam_table()
+{
+    vsam_list.clear();
+    vsam_index_built = false;
+}
 
 void orv_load_vsamfile()
 {
