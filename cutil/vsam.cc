@@ -28,6 +28,14 @@ std::string read_table(int message)
     return text;
 }
 
+// A ";" in a file name would end the path name's field early in the written
+// map; the text quotes the operand.
+[[noreturn]] void refuse_file_name(int lineno, std::string_view text)
+{
+    ORV_TRACE("refuse_file_name line %d: file name holds a ;", lineno);
+    orv_abort(47, lineno, std::string(text).c_str());
+}
+
 // The map entries the table names; the VSAM steps change no dataset name, so
 // one index serves the comparison and the update.
 const dataset_index& map_index()
@@ -100,6 +108,10 @@ void orv_load_vsamfile()
         if (is_dataset) {
             if (value.empty())
                 orv_abort(60, lineno);
+            if (value.find(';') != npos) {
+                const auto operand_end = static_cast<std::size_t>(value.data() + value.size() - text.data());
+                refuse_file_name(lineno, text.substr(0, operand_end));
+            }
             set_alloc_site(59, static_cast<long>(value.size() + 1));
             current().file = value;
         } else {
@@ -140,6 +152,8 @@ void orv_load_vsamcedafile()
                 orv_abort(47, lineno, std::string(text).c_str());
             if (!pending_file.empty())
                 orv_abort(45, lineno, std::string(text.substr(0, close)).c_str());
+            if (text.substr(5, close - 5).find(';') != npos)
+                refuse_file_name(lineno, text.substr(0, close));
             set_alloc_site(53, static_cast<long>(close - 5 + 1));
             pending_file = text.substr(5, close - 5);
             ORV_TRACE("orv_load_vsamcedafile line %d: file %s", lineno, pending_file.c_str());
