@@ -167,7 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& entry : filemap_list) {
         if (!entry.changed)
             fuzz_fail("a selected entry is not marked changed");
-        if (entry.dataset().size() > field_limit[FIELD_DATASET] || entry.pathname().size() > field_limit[FIELD_PATHNAME])
+        if (entry.dataset().size() > field_limit[FIELD_DATASET] ||
+            entry.pathname().size() > field_limit[FIELD_PATHNAME])
             fuzz_fail("a rebuilt name does not fit its field");
         if (give_D && value_D.find('%') == std::string::npos && entry.dataset() != value_D)
             fuzz_fail("a -D value without references is not the new name");
