@@ -141,6 +141,18 @@ std::string format_c_text(const char* format, ...)
     return out;
 }
 
+std::string literal_c_text(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        out += text[i];
+        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == '%')
+            ++i;
+    }
+    return out;
+}
+
 // Standard output.
 
 namespace {

@@ -31,12 +31,19 @@ std::string nonum_text(int number);
 
 // printf-style formatting of a catalog text into a string of any length.
 std::string format_c_text(const char* format, ...);
+// A text without arguments as printf shows it, "%%" as "%", but without
+// printf: a "%" that opens no conversion (the "%{F*}" of a text) would be
+// undefined there, and stands as it is here.
+std::string literal_c_text(std::string_view text);
 template <class... Args>
 std::string format_text(const std::string& format, Args... args)
 {
     static_assert(((std::is_arithmetic_v<Args> || std::is_pointer_v<Args>) && ...),
                   "message arguments are passed to a printf-style format");
-    return format_c_text(format.c_str(), args...);
+    if constexpr (sizeof...(Args) == 0)
+        return literal_c_text(format);
+    else
+        return format_c_text(format.c_str(), args...);
 }
 
 extern std::string errstr;

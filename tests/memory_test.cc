@@ -28,6 +28,9 @@ class Memory : public ::testing::Test {
 protected:
     void SetUp() override
     {
+#ifdef TREL_SANITIZED
+        GTEST_SKIP() << "the sanitizers reserve more address space than the limits";
+#endif
         if (access("/usr/bin/prlimit", X_OK) != 0)
             GTEST_SKIP() << "no prlimit";
     }
