@@ -35,6 +35,44 @@ bool has_letter(std::string_view text)
     return false;
 }
 
+// The table's pairs by the reader's rules once more, written plainly; empty
+// when a line ends the run.
+struct gdg_pair {
+    std::string dsname;
+    std::string number;
+};
+
+std::vector<gdg_pair> read_model(std::string_view text, bool& fatal)
+{
+    std::vector<gdg_pair> pairs;
+    fatal = false;
+    const bool cut = text.find('\0') != std::string_view::npos;
+    while (!text.empty()) {
+        const auto nl = text.find('\n');
+        std::string line(text.substr(0, nl));
+        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+        if (cut)
+            line = line.substr(0, line.find('\0'));
+        const auto start = line.find_first_not_of(" \t");
+        const std::string rest = start == std::string::npos ? "" : line.substr(start);
+        auto sep = rest.find(' ');
+        if (sep == std::string::npos)
+            sep = rest.find('\t');
+        if (sep == std::string::npos)
+            continue;
+        std::string number;
+        if (const auto from = rest.find_first_not_of(" \t", sep + 1); from != std::string::npos)
+            number = rest.substr(from, rest.find_first_of(" \t\r\n", from) - from);
+        if (number.empty() || has_letter(number) || number.find(';') != std::string::npos ||
+            leading_integer(number) >= 100 || number.size() > field_limit[FIELD_GDGNUM]) {
+            fatal = true;
+            return {};
+        }
+        pairs.push_back({rest.substr(0, sep), number});
+    }
+    return pairs;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -53,19 +91,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz_fail("fixed map refused");
     const std::vector<fuzz_fields> before = fuzz_snapshot();
 
+    bool fatal = false;
+    const std::vector<gdg_pair> pairs = read_model(text, fatal);
     const int load = fuzz_step(orv_load_gdgfile);
-    if (load == 2)
+    if (load != (fatal ? 2 : -1))
+        fuzz_fail("reader ended otherwise than its rules say");
+    if (fatal)
         return 0;
-    if (load != -1)
-        fuzz_fail("reader ended otherwise than with an error");
+    // What each entry must end with: the number of the last pair that names
+    // it, if it is a plain file.
+    std::vector<fuzz_fields> expect = before;
+    bool named = false;
+    for (const auto& pair : pairs) {
+        for (auto& e : expect) {
+            if (e[FIELD_DATASET] != pair.dsname)
+                continue;
+            named = true;
+            if (e[FIELD_TYPE] == "FS" && e[FIELD_CATALOG] != "__LIB")
+                e[FIELD_GDGNUM] = pair.number;
+        }
+    }
     const int compare = fuzz_step(orv_compare_filemap_and_gdg);
     if (compare != -1 && compare != 1)
         fuzz_fail("comparison ended otherwise than with its warning");
     const int update = fuzz_step(orv_update_filemap_for_gdg);
     if (update != -1 && update != 1)
         fuzz_fail("update ended otherwise than with its warning");
+    if (compare != (named ? -1 : 1))
+        fuzz_fail("comparison ended otherwise than the table says");
     if (compare == 1 && update != 1)
         fuzz_fail("update found what the comparison did not");
+    if (update == -1 && fuzz_snapshot() != expect)
+        fuzz_fail("update gave an entry another GDG number than the table says");
 
     bool changed = false;
     for (std::size_t i = 0; i < filemap_list.size(); ++i) {
