@@ -195,6 +195,8 @@ std::vector<std::string>& filemap_entry::pathname_field()
 void orv_initialize_list()
 {
     filemap_list.clear();
+    // A new entry may come to stand where the owner of the splits stood.
+    splits = entry_splits{};
 }
 
 void orv_lock_filemap()
@@ -316,7 +318,7 @@ void read_whole_file(int fd)
             set_alloc_site(24, static_cast<long>(bigger));
             char* grown = map_storage(bigger);
             std::memcpy(grown, map_buffer, map_size);
-            map_buffer = grown;  // the smaller piece is not worth returning
+            map_buffer = grown;  // the smaller piece goes with the map
             capacity = bigger;
             map_buffer[map_size++] = more;
             continue;

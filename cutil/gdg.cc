@@ -21,14 +21,16 @@ struct gdg_entry {
 std::string gdg_text;
 std::vector<gdg_entry> gdg_list;
 
+dataset_index gdg_index;
+bool gdg_index_built = false;
+
 const dataset_index& gdg_map_index()
 {
-    static const dataset_index index = [] {
-        dataset_index i;
-        i.build_for(gdg_list, [](const gdg_entry& g) { return g.dsname; });
-        return i;
-    }();
-    return index;
+    if (!gdg_index_built) {
+        gdg_index.build_for(gdg_list, [](const gdg_entry& g) { return g.dsname; });
+        gdg_index_built = true;
+    }
+    return gdg_index;
 }
 
 // Letters by the single-byte classification of the locale the environment
@@ -76,6 +78,13 @@ void read_gdg_line(std::string_view line, int lineno)
 }
 
 }  // namespace
+
+void orv_reset_gdg_table()
+{
+    gdg_list.clear();
+    gdg_text.clear();
+    gdg_index_built = false;
+}
 
 void orv_load_gdgfile()
 {

@@ -31,14 +31,16 @@ std::vector<rec_entry> rec_list;
 
 const std::size_t path_limit = 1024;
 
+dataset_index rec_index;
+bool rec_index_built = false;
+
 const dataset_index& rec_map_index()
 {
-    static const dataset_index index = [] {
-        dataset_index i;
-        i.build_for(rec_list, [](const rec_entry& rec) { return rec.dsname; });
-        return i;
-    }();
-    return index;
+    if (!rec_index_built) {
+        rec_index.build_for(rec_list, [](const rec_entry& rec) { return rec.dsname; });
+        rec_index_built = true;
+    }
+    return rec_index;
 }
 
 // Where a field that starts at `from` ends: at its first blank, else at its
@@ -189,6 +191,13 @@ private:
 };
 
 }  // namespace
+
+void orv_reset_rec_table()
+{
+    rec_list.clear();
+    rec_text.clear();
+    rec_index_built = false;
+}
 
 void orv_load_recdescriptor_file()
 {

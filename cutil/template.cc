@@ -301,6 +301,10 @@ std::string build_format_string(std::string_view value, change_option option)
     std::size_t i = 0;
     while (i < n) {
         if (value[i] != '%') {
+            // A ";" or a line end would split the map line that the new name
+            // goes into.
+            if (value[i] == ';' || value[i] == '\n')
+                orv_abort(m.bad_reference, std::string(value).c_str());
             formatstr += value[i++];
             continue;
         }
@@ -435,6 +439,12 @@ void rebuild_dataset_name(filemap_entry& entry)
     std::string name = fill_format(t, p.data(), static_cast<std::size_t>(t.refs.count));
     if (name.size() > field_limit[FIELD_DATASET])
         orv_abort(79, name.c_str(), static_cast<int>(field_limit[FIELD_DATASET]));
+    // The written map must read back: its reader takes a line that begins so
+    // for a comment or an empty line, and refuses a name of more parts.
+    if (!name.empty() && (name[0] == '#' || name[0] == '\r'))
+        orv_abort(84, h_modify_DATASET->c_str());
+    if (char at = dataset_part_overflow(name))
+        orv_abort(at == '.' ? 28 : 30, name.c_str(), max_name_parts);
     ORV_TRACE("rebuild_dataset_name new dataset %s", name.c_str());
     entry.set(FIELD_DATASET, std::move(name));
     ORV_TRACE("rebuild_dataset_name return OK");
@@ -457,6 +467,12 @@ void rebuild_pathname(filemap_entry& entry)
     ORV_TRACE("rebuild_pathname new pathname %s", path.c_str());
     entry.set(FIELD_PATHNAME, std::move(path));
     ORV_TRACE("rebuild_pathname return OK");
+}
+
+void reset_change_templates()
+{
+    dataset_template = prepared_template{};
+    pathname_template = prepared_template{};
 }
 
 void refresh_case_mappings()

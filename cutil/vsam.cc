@@ -9,17 +9,12 @@
 #include "steps.h"
 #include "table_file.h"
 
-// One file definition of the VSAM table: the name the transaction system
-// knows the file by, and the dataset name the map uses.
-struct vsam_entry {
-    std::string file;
-    std::string dsname;
-};
-
-// The VSAM table, in the order of the table file.
 std::vector<vsam_entry> vsam_list;
 
 namespace {
+
+dataset_index vsam_index;
+bool vsam_index_built = false;
 
 constexpr std::size_t npos = std::string_view::npos;
 
@@ -33,21 +28,33 @@ std::string read_table(int message, int alloc_message)
     return text;
 }
 
+// A ";" in a file name would end the path name's field early in the written
+// map; the text quotes the operand.
+[[noreturn]] void refuse_file_name(int lineno, std::string_view text)
+{
+    ORV_TRACE("refuse_file_name line %d: file name holds a ;", lineno);
+    orv_abort(47, lineno, std::string(text).c_str());
+}
+
 // The map entries the table names; the VSAM steps change no dataset name, so
 // one index serves the comparison and the update.
 const dataset_index& map_index()
 {
-    static dataset_index index;
-    static bool built = false;
-    if (!built) {
+    if (!vsam_index_built) {
         set_alloc_site(24, static_cast<long>(filemap_list.size() * sizeof(std::uint32_t)));
-        index.build_for(vsam_list, [](const vsam_entry& v) { return std::string_view(v.dsname); });
-        built = true;
+        vsam_index.build_for(vsam_list, [](const vsam_entry& v) { return std::string_view(v.dsname); });
+        vsam_index_built = true;
     }
-    return index;
+    return vsam_index;
 }
 
 }  // namespace
+
+void orv_reset_vsam_table()
+{
+    vsam_list.clear();
+    vsam_index_built = false;
+}
 
 void orv_load_vsamfile()
 {
@@ -97,6 +104,10 @@ void orv_load_vsamfile()
         if (is_dataset) {
             if (value.empty())
                 orv_abort(60, lineno);
+            if (value.find(';') != npos) {
+                const auto operand_end = static_cast<std::size_t>(value.data() + value.size() - text.data());
+                refuse_file_name(lineno, text.substr(0, operand_end));
+            }
             set_alloc_site(59, static_cast<long>(value.size() + 1));
             current().file = value;
         } else {
@@ -137,6 +148,8 @@ void orv_load_vsamcedafile()
                 orv_abort(47, lineno, std::string(text).c_str());
             if (!pending_file.empty())
                 orv_abort(45, lineno, std::string(text.substr(0, close)).c_str());
+            if (text.substr(5, close - 5).find(';') != npos)
+                refuse_file_name(lineno, text.substr(0, close));
             set_alloc_site(53, static_cast<long>(close - 5 + 1));
             pending_file = text.substr(5, close - 5);
             ORV_TRACE("orv_load_vsamcedafile line %d: file %s", lineno, pending_file.c_str());

@@ -11,6 +11,8 @@
 
 #include "filemap.h"
 #include "options.h"
+#include "steps.h"
+#include "template.h"
 
 // cutil/main.cc, built once more under this name.
 int trel_program_main(int argc, char** argv);
@@ -56,7 +58,9 @@ std::string make_dir()
     return templ;
 }
 
-void write_file(const std::string& path, std::string_view content)
+}  // namespace
+
+void fuzz_write_file(const std::string& path, std::string_view content)
 {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
@@ -70,6 +74,8 @@ void write_file(const std::string& path, std::string_view content)
     close(fd);
 }
 
+namespace {
+
 std::vector<char*> argv_of(std::vector<std::string>& words)
 {
     std::vector<char*> argv;
@@ -80,6 +86,11 @@ std::vector<char*> argv_of(std::vector<std::string>& words)
 }
 
 }  // namespace
+
+void fuzz_clear_dir()
+{
+    remove_contents(fuzz_dir());
+}
 
 const std::string& fuzz_dir()
 {
@@ -124,6 +135,10 @@ void fuzz_reset_run()
     orv_debugfd = nullptr;
     errstr.clear();
     orv_initialize_list();
+    orv_reset_vsam_table();
+    orv_reset_gdg_table();
+    orv_reset_rec_table();
+    reset_change_templates();
     h_locked = 0;
     optind = 0;  // glibc's getopt starts over, its inner state too
 }
@@ -141,7 +156,7 @@ int fuzz_trel(const std::vector<std::string>& args, const std::vector<fuzz_file>
 {
     const std::string& dir = fuzz_dir();
     for (const auto& [name, content] : files)
-        write_file(dir + "/" + name, content);
+        fuzz_write_file(dir + "/" + name, content);
     int back = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (back < 0 || chdir(dir.c_str()) != 0)
         fuzz_fail("cannot enter the fuzz directory");
@@ -155,7 +170,7 @@ int fuzz_trel(const std::vector<std::string>& args, const std::vector<fuzz_file>
     if (fchdir(back) != 0)
         fuzz_fail("cannot leave the fuzz directory");
     close(back);
-    remove_contents(dir);
+    fuzz_clear_dir();
     if (status < 0 || status > 2)
         fuzz_fail("exit status out of range");
     return status;
@@ -173,4 +188,43 @@ std::vector<std::string> fuzz_lines(const std::uint8_t* data, std::size_t size)
         text.remove_prefix(nl + 1);
     }
     return lines;
+}
+
+fuzz_fields fuzz_fields_of(const filemap_entry& entry)
+{
+    fuzz_fields f;
+    for (int i = 0; i < FIELD_COUNT; ++i)
+        f[i] = std::string(entry.get(i));
+    return f;
+}
+
+std::vector<fuzz_fields> fuzz_snapshot()
+{
+    std::vector<fuzz_fields> all;
+    for (const auto& entry : filemap_list)
+        all.push_back(fuzz_fields_of(entry));
+    return all;
+}
+
+void fuzz_check_written_map(const std::string& out)
+{
+    std::vector<fuzz_fields> written;
+    for (const auto& entry : filemap_list) {
+        if (!entry.deleted)
+            written.push_back(fuzz_fields_of(entry));
+    }
+    h_fileoutput = out;
+    if (fuzz_step(orv_write_file_map) != -1)
+        fuzz_fail("writing the output map failed");
+    h_fileinput = out;
+    err_WARNING_flag = 0;
+    if (fuzz_step(orv_load_file_map) != -1 || err_WARNING_flag)
+        fuzz_fail("output map does not read back");
+    if (filemap_list.size() != written.size())
+        fuzz_fail("output map reads back with other entries");
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        if (fuzz_fields_of(filemap_list[i]) != written[i])
+            fuzz_fail("output map reads back with other fields");
+    }
+    unlink(out.c_str());
 }

@@ -3,6 +3,7 @@
 // run_end that end_run throws) comes back here instead of leaving.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -12,11 +13,12 @@
 #include <vector>
 
 #include "console.h"
+#include "filemap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
-// Puts the run options, the entry list and the option parser back to their
-// start values.
+// Puts the run options, the entry list, the tables, the parsed change values
+// and the option parser back to their start values.
 void fuzz_reset_run();
 
 // Runs one step as main would: an exhausted allocation is reported, the run's
@@ -44,6 +46,10 @@ void fuzz_get_params(const std::vector<std::string>& args);
 
 // The process's own empty directory, removed at exit; its absolute name.
 const std::string& fuzz_dir();
+// Empties it again.
+void fuzz_clear_dir();
+// A file of exactly this content, made or emptied.
+void fuzz_write_file(const std::string& path, std::string_view content);
 
 // A reminder that the target met a fault that no sanitizer sees: the input
 // is reported as a crash.
@@ -58,3 +64,14 @@ int fuzz_trel(const std::vector<std::string>& args, const std::vector<fuzz_file>
 
 // The input split at line ends, for targets whose input is a list of words.
 std::vector<std::string> fuzz_lines(const std::uint8_t* data, std::size_t size);
+
+// The six fields of a map entry.
+using fuzz_fields = std::array<std::string, FIELD_COUNT>;
+fuzz_fields fuzz_fields_of(const filemap_entry& entry);
+// The fields of every entry of the list, erased ones included.
+std::vector<fuzz_fields> fuzz_snapshot();
+
+// Writes the entry list to `out` (a name in fuzz_dir()) with the writer and
+// reads it back with the reader: it must give the entries that were not
+// erased, field for field, without a warning. The file is removed.
+void fuzz_check_written_map(const std::string& out);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,6 +24,14 @@ void orv_delete_filemap_entry();
 void orv_update_filemap();
 
 // Table-driven updates.
+// One file definition of the VSAM table: the name the transaction system
+// knows the file by, and the dataset name the map uses.
+struct vsam_entry {
+    std::string file;
+    std::string dsname;
+};
+// The VSAM table, in the order of the table file.
+extern std::vector<vsam_entry> vsam_list;
 void orv_load_vsamfile();
 void orv_load_vsamcedafile();
 void orv_compare_filemap_and_vsam();
@@ -33,6 +42,11 @@ void orv_update_filemap_for_gdg();
 void orv_load_recdescriptor_file();
 void orv_compare_filemap_and_rec();
 void orv_update_filemap_recordproperty();
+// Each forgets its table and the index made from it, so that one process can
+// run its action again on another table and map (the fuzz targets do).
+void orv_reset_vsam_table();
+void orv_reset_gdg_table();
+void orv_reset_rec_table();
 
 // Integrity check.
 struct path_entry;

@@ -45,6 +45,9 @@ std::string& change_case_upper(std::string& text);
 std::string& change_case_lower(std::string& text);
 // Takes the case mappings of the locale now in effect.
 void refresh_case_mappings();
+// Forgets the -D and -F values parsed, so that one process can apply other
+// values (the fuzz targets do).
+void reset_change_templates();
 
 // Apply the -D or -F value of the run to one selected entry.
 void rebuild_dataset_name(filemap_entry& entry);

@@ -1,8 +1,12 @@
 // trel with its library calls failing (the preload library faultinject.c), under
 // an address-space limit, killed and racing: every run ends with a message
 // and status 2, the input map unchanged and nothing under the output name.
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -60,8 +64,6 @@ struct output_failure_case {
     std::string err;
 };
 
-// Record-property files get the same cases (message 127) when that action
-// writes them.
 TEST(Faults, FailingOutputEndsWithMessageAndLeavesNoFile)
 {
     const std::string output_153_28 = "FM0153(S) ERROR accesing output file new.map, errno=28. Command aborted.";
@@ -94,6 +96,69 @@ TEST(Faults, FailingOutputEndsWithMessageAndLeavesNoFile)
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
         EXPECT_EQ(dir.read("in.map"), map);
+    }
+}
+
+struct property_failure_case {
+    const char* name;
+    std::string rules;
+    std::string err;
+    std::vector<std::string> files;  // in the property directory afterwards
+    std::string f80 = "";            // what F80.trel holds, when it is there
+};
+
+TEST(Faults, FailingRecordPropertyWriteEndsWithMessage127)
+{
+    const std::string map =
+        "A.PLAIN;CAT1;FS;/d/plain;;0;\n"
+        "A.GDG;CAT2;FS;/d/gdg;;3;\n";
+    auto failed = [](const std::string& file, const std::string& dataset, int err) {
+        return banner("FM0127(S) ERROR opening file props/" + file + " to write record property, for the dataset " +
+                      dataset + ", errno=" + std::to_string(err) + ". Command aborted.");
+    };
+    const std::vector<property_failure_case> cases = {
+        {"write fails, device error", "fwrite:EIO:path=.trel",
+         "fwrite(): Input/output error\n" + failed("F80.trel", "A.PLAIN", 5), {"F80.trel"}},
+        {"write fails, full disk", "fwrite:ENOSPC:path=.trel",
+         "fwrite(): No space left on device\n" + failed("F80.trel", "A.PLAIN", 28), {"F80.trel"}},
+        {"close fails, device error", "fclose:EIO:path=.trel",
+         "fclose(): Input/output error\n" + failed("F80.trel", "A.PLAIN", 5), {"F80.trel"}, "record 80\n"},
+        {"close fails, full disk", "fclose:ENOSPC:path=.trel",
+         "fclose(): No space left on device\n" + failed("F80.trel", "A.PLAIN", 28), {"F80.trel"}, "record 80\n"},
+        {"close of the second file fails", "fclose:EIO:path=V80.trel",
+         "fclose(): Input/output error\n" + failed("V80.trel", "A.GDG", 5), {"F80.trel", "V80.trel"},
+         "record 80\n"},
+        {"open refused", "fopen:EACCES:path=.trel", "fopen(): Permission denied\n" + failed("F80.trel", "A.PLAIN", 13),
+         {}},
+        {"open of the second file refused", "fopen:EACCES:path=V80.trel",
+         "fopen(): Permission denied\n" + failed("V80.trel", "A.GDG", 13), {"F80.trel"}, "record 80\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_dir dir;
+        dir.write("in.map", map);
+        dir.write("r.tab", "A.PLAIN F 80\nA.GDG V 80\n");
+        ASSERT_EQ(mkdir(dir.file("props").c_str(), 0777), 0);
+        auto r = run_trel({"-i", "in.map", "-r", "r.tab", "-R", "props", "-P", "-o", "out.map"}, dir.path(),
+                          failing(c.rules));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(dir.list(), (std::vector<std::string>{"in.map", "props", "r.tab"}));
+        EXPECT_EQ(dir.read("in.map"), map);
+        std::vector<std::string> files;
+        if (DIR* d = opendir(dir.file("props").c_str())) {
+            while (dirent* e = readdir(d)) {
+                if (e->d_name[0] != '.')
+                    files.push_back(e->d_name);
+            }
+            closedir(d);
+        }
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, c.files);
+        if (dir.exists("props/F80.trel")) {
+            EXPECT_EQ(dir.read("props/F80.trel"), c.f80);
+        }
     }
 }
 

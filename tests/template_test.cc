@@ -68,6 +68,7 @@ TEST_F(TemplatePasses, AcceptedValues)
         {"whole pathname in upper case", OPTION_F, "%{F*}/x", "%s/x", "F*"},
         {"whole pathname in lower case", OPTION_F, "/x%{f*}", "/x%s", "f*"},
         {"text after the star", OPTION_F, "/y/%{d*z}", "/y/%s", "d*"},
+        {"a ; inside a reference is passed over", OPTION_D, "%{D1;}", "%s", "D1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,6 +125,9 @@ TEST_F(TemplatePasses, RejectedValues)
         {"a % without {", OPTION_D, "A%B", "FM0084" + invalid_in + "A%B" + tail},
         {"a % at the end", OPTION_F, "/a/%", "FM0104" + invalid_in + "/a/%" + tail},
         {"a doubled %", OPTION_D, "%%{D1}", "FM0084" + invalid_in + "%%{D1}" + tail},
+        {"a ; would split the map line", OPTION_D, "%{D1};X", "FM0084" + invalid_in + "%{D1};X" + tail},
+        {"a ; in -F", OPTION_F, "/a;b", "FM0104" + invalid_in + "/a;b" + tail},
+        {"a line end in -F", OPTION_F, "/a\nb", "FM0104" + invalid_in + "/a\nb" + tail},
         {"no closing brace", OPTION_D, "X.%{D1", "FM0084" + invalid_in + "X.%{D1" + tail},
         {"no closing brace in -F", OPTION_F, "/x/%{f2", "FM0104" + invalid_in + "/x/%{f2" + tail},
         {"whole name with a numbered reference", OPTION_F, "/x/%{d*}/%{D1}",
@@ -275,6 +279,22 @@ TEST(Rebuild, DatasetNames)
          banner("FM0079(S) ERROR dataset name ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZ."
                 "ABCDEFGHIJKLMNOPQRSTUVWXYZ exceedes the limit of 64. Command aborted."),
          2},
+        {"a rebuilt name that would read as a comment", line("A.#X", "/p"), {"-D", "%{D2}"}, std::nullopt,
+         banner("FM0084(S) ERROR:Invalid field specification in command option in %{D2}. Command aborted."), 2},
+        {"a rebuilt name that would read as an empty line", line("A.\rX", "/p"), {"-D", "%{D2}.Y"}, std::nullopt,
+         banner("FM0084(S) ERROR:Invalid field specification in command option in %{D2}.Y. Command aborted."), 2},
+        {"a # after the start is text", line("A.#X", "/p"), {"-D", "Y.%{D2}"}, line("Y.#X", "/p")},
+        {"a rebuilt name of 33 parts", payroll, {"-D", std::string(32, '.')}, std::nullopt,
+         banner("FM0028(S) ERROR dataset " + std::string(32, '.') +
+                " exceedes the imposed limit on number of fields 32. Command aborted."),
+         2},
+        {"a rebuilt name whose 33rd part begins at a bracket", payroll, {"-D", std::string(31, '.') + "(X)"},
+         std::nullopt,
+         banner("FM0030(S) ERROR dataset " + std::string(31, '.') +
+                "(X) exceedes the imposed limit on number of fields 32. Command aborted."),
+         2},
+        {"a rebuilt name of 32 parts", payroll, {"-D", std::string(31, '.')},
+         line(std::string(31, '.'), "/u01/data/file.dat")},
         {"a rebuilt name of 64 characters", line("ABCDEFGHIJKLMNOPQRSTUVWXYZ.B", "/p"),
          {"-D", "%{D1}%{D1}.ABCDEFGHIJK"},
          line("ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZ.ABCDEFGHIJK", "/p")},

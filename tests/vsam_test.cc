@@ -213,6 +213,11 @@ TEST(VsamFct, Errors)
         {"60: DATASET= at the line end", "-V", "X DFHFCT\n DATASET=\n", {}, "", m60(2), 2, {}},
         {"62: DSNAME= with a blank", "-V", "X DFHFCT\n DATASET=F1\n DSNAME= A.B\n", {}, "", m62(3), 2, {}},
         {"62: DSNAME= with a carriage return", "-V", "X DFHFCT\r\n DSNAME=\r\n", {}, "", m62(2), 2, {}},
+        {"47: a ; in the file name would split the map line", "-V", a_only + "Y DFHFCT\n DATASET=F;2,  X\n",
+         {"-o", "out.map"}, "",
+         fatal("FM0047(S) Invalid entry in VSAM Table, line 5, DATASET=F;2. Command aborted."), 2, {}},
+        {"47: also from a DSNAME= line holding DATASET=", "-V", "X DFHFCT\n DSNAME=A;B,DATASET=F1\n", {}, "",
+         fatal("FM0047(S) Invalid entry in VSAM Table, line 2, DSNAME=A;B. Command aborted."), 2, {}},
         {"long lines are read whole and counted once", "-V",
          std::string(5000, 'x') + "\nX DFHFCT\n" + std::string(5000, ' ') + "DATASET=,\n", {}, "", m60(3), 2,
          {}},
@@ -277,6 +282,9 @@ TEST(VsamCeda, Errors)
         {"50: DSNAME( without ), line end included", "-v", "FILE(F1)\n" + std::string(5000, 'x') + "\nDSNAME(A.B\n",
          {}, "", invalid(50, 3, "DSNAME(A.B\n"), 2, {}},
         {"50 comes before the pending test", "-v", "DSNAME(A.B", {}, "", invalid(50, 1, "DSNAME(A.B"), 2, {}},
+        {"47: a ; in the file name would split the map line", "-v", "FILE(F1)\nDSNAME(A.B)\n- FILE(F;2) G(X)\n",
+         {"-o", "out.map"}, "", invalid(47, 3, "FILE(F;2"), 2, {}},
+        {"45 comes before the ; test", "-v", "FILE(F1)\nFILE(F;2)\n", {}, "", invalid(45, 2, "FILE(F;2"), 2, {}},
     });
 }
 
