@@ -241,7 +241,7 @@ int separator_count(std::string_view name)
         count += static_cast<int>(((hits >> 7) * ones) >> 56);
     }
     for (; i < name.size(); ++i)
-        count += (name[i] == '.') | (name[i] == '(') | (name[i] == ')');
+        count += name[i] == '.' || name[i] == '(' || name[i] == ')';
     return count;
 }
 
