@@ -363,13 +363,6 @@ void report_alloc_failure()
     end_run(2);
 }
 
-void step_not_built(const char* step)
-{
-    out_flush();
-    std::fprintf(stderr, "trel: %s is not available in this build. Command aborted.\n", step);
-    end_run(2);
-}
-
 namespace {
 
 void* emergency_block = nullptr;

@@ -103,9 +103,6 @@ void trace_line(int line, const char* format, ...) __attribute__((format(printf,
             trace_line(__LINE__, __VA_ARGS__);   \
     } while (0)
 
-// Ends the run of an action step that this build does not provide.
-[[noreturn]] void step_not_built(const char* step);
-
 // Storage kept back so that an exhausted allocation can still be reported.
 void reserve_emergency_memory();
 void release_emergency_memory();
