@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <fstream>
-#include <sstream>
 
 #include "filemap.h"
 #include "fuzz_support.h"
@@ -28,23 +26,7 @@ const std::vector<std::vector<std::string>> selections = {
     {"-t", "GDG", "-g", "12"},
 };
 
-using fields = std::array<std::string, FIELD_COUNT>;
-
-fields fields_of(const filemap_entry& entry)
-{
-    fields f;
-    for (int i = 0; i < FIELD_COUNT; ++i)
-        f[i] = std::string(entry.get(i));
-    return f;
-}
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using fields = fuzz_fields;
 
 // The reader's rules once more, written plainly, line by line: what the map
 // must give. `fatal` when a line ends the run.
@@ -158,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (static_cast<bool>(err_WARNING_flag) != expect.warned || filemap_list.size() != expect.entries.size())
         fuzz_fail("reader took other lines than its rules say");
     for (std::size_t i = 0; i < filemap_list.size(); ++i) {
-        if (fields_of(filemap_list[i]) != expect.entries[i])
+        if (fuzz_fields_of(filemap_list[i]) != expect.entries[i])
             fuzz_fail("reader took other fields than its rules say");
     }
 
@@ -175,31 +157,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     fuzz_step(orv_print_changes);
 
-    std::vector<fields> written;
-    std::string expected;
-    for (const auto& entry : filemap_list) {
-        if (entry.deleted)
-            continue;
-        written.push_back(fields_of(entry));
-        for (const auto& f : written.back())
-            expected += f + ";";
-        expected += "\n";
-    }
-    if (fuzz_step(orv_write_file_map) != -1)
-        fuzz_fail("writing the output map failed");
-    if (slurp(out) != expected)
-        fuzz_fail("output map differs from the entries");
-
-    h_fileinput = out;
-    err_WARNING_flag = 0;
-    if (fuzz_step(orv_load_file_map) != -1 || err_WARNING_flag)
-        fuzz_fail("output map does not read back");
-    if (filemap_list.size() != written.size())
-        fuzz_fail("output map reads back with other entries");
-    for (std::size_t i = 0; i < written.size(); ++i) {
-        if (fields_of(filemap_list[i]) != written[i])
-            fuzz_fail("output map reads back with other fields");
-    }
-    unlink(out.c_str());
+    fuzz_check_written_map(out);
     return 0;
 }

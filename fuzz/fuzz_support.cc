@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "filemap.h"
@@ -209,13 +211,23 @@ std::vector<fuzz_fields> fuzz_snapshot()
 void fuzz_check_written_map(const std::string& out)
 {
     std::vector<fuzz_fields> written;
+    std::string expected;
     for (const auto& entry : filemap_list) {
-        if (!entry.deleted)
-            written.push_back(fuzz_fields_of(entry));
+        if (entry.deleted)
+            continue;
+        written.push_back(fuzz_fields_of(entry));
+        for (const auto& f : written.back())
+            expected += f + ";";
+        expected += "\n";
     }
     h_fileoutput = out;
     if (fuzz_step(orv_write_file_map) != -1)
         fuzz_fail("writing the output map failed");
+    std::ifstream in(out, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (text.str() != expected)
+        fuzz_fail("output map differs from the entries");
     h_fileinput = out;
     err_WARNING_flag = 0;
     if (fuzz_step(orv_load_file_map) != -1 || err_WARNING_flag)
