@@ -208,6 +208,23 @@ std::vector<fuzz_fields> fuzz_snapshot()
     return all;
 }
 
+std::vector<std::size_t> fuzz_changed_in(const std::vector<fuzz_fields>& before, int field, const char* what)
+{
+    std::vector<std::size_t> changed;
+    for (std::size_t i = 0; i < filemap_list.size(); ++i) {
+        fuzz_fields now = fuzz_fields_of(filemap_list[i]);
+        if (filemap_list[i].changed) {
+            now[field] = before[i][field];
+            if (now != before[i])
+                fuzz_fail(what);
+            changed.push_back(i);
+        } else if (now != before[i]) {
+            fuzz_fail("an entry not marked changed has changed");
+        }
+    }
+    return changed;
+}
+
 void fuzz_check_written_map(const std::string& out)
 {
     std::vector<fuzz_fields> written;

@@ -75,3 +75,7 @@ std::vector<fuzz_fields> fuzz_snapshot();
 // reads it back with the reader: it must give the entries that were not
 // erased, field for field, without a warning. The file is removed.
 void fuzz_check_written_map(const std::string& out);
+// The entries that a step marked changed, each checked to differ from
+// `before` in `field` alone (`what` names the failure); an entry not marked
+// changed must be as it was.
+std::vector<std::size_t> fuzz_changed_in(const std::vector<fuzz_fields>& before, int field, const char* what);

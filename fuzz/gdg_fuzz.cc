@@ -124,20 +124,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (update == -1 && fuzz_snapshot() != expect)
         fuzz_fail("update gave an entry another GDG number than the table says");
 
-    bool changed = false;
-    for (std::size_t i = 0; i < filemap_list.size(); ++i) {
-        const filemap_entry& entry = filemap_list[i];
-        fuzz_fields now = fuzz_fields_of(entry);
-        if (!entry.changed) {
-            if (now != before[i])
-                fuzz_fail("an entry not marked changed has changed");
-            continue;
-        }
-        changed = true;
-        const std::string gdg = now[FIELD_GDGNUM];
-        now[FIELD_GDGNUM] = before[i][FIELD_GDGNUM];
-        if (now != before[i])
-            fuzz_fail("the update changed more than the GDG number");
+    const auto changed_entries = fuzz_changed_in(before, FIELD_GDGNUM, "the update changed more than the GDG number");
+    const bool changed = !changed_entries.empty();
+    for (std::size_t i : changed_entries) {
+        const fuzz_fields now = fuzz_fields_of(filemap_list[i]);
+        const std::string& gdg = now[FIELD_GDGNUM];
         if (now[FIELD_TYPE] != "FS" || now[FIELD_CATALOG] == "__LIB")
             fuzz_fail("the update changed an entry that is no plain file");
         if (gdg.empty() || gdg.size() > field_limit[FIELD_GDGNUM] || gdg.find(';') != std::string::npos ||

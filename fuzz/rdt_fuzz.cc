@@ -97,18 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
 
     const std::string prefix = props + "/";
-    for (std::size_t i = 0; i < filemap_list.size(); ++i) {
-        const filemap_entry& entry = filemap_list[i];
-        fuzz_fields now = fuzz_fields_of(entry);
-        if (!entry.changed) {
-            if (now != before[i])
-                fuzz_fail("an entry not marked changed has changed");
-            continue;
-        }
-        const std::string path = now[FIELD_RECPROPERTY];
-        now[FIELD_RECPROPERTY] = before[i][FIELD_RECPROPERTY];
-        if (now != before[i])
-            fuzz_fail("the update changed more than the record property path");
+    for (std::size_t i : fuzz_changed_in(before, FIELD_RECPROPERTY,
+                                         "the update changed more than the record property path")) {
+        const fuzz_fields now = fuzz_fields_of(filemap_list[i]);
+        const std::string& path = now[FIELD_RECPROPERTY];
         if (text.find(now[FIELD_DATASET]) == std::string_view::npos || now[FIELD_DATASET].empty())
             fuzz_fail("the update changed an entry that the table does not name");
         if (path.size() >= field_limit[FIELD_RECPROPERTY] || !path.starts_with(prefix) || !path.ends_with(".trel") ||

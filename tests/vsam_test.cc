@@ -235,13 +235,7 @@ const std::string ceda_table =
 
 TEST(VsamCeda, ReadsDefinitionsAndUpdates)
 {
-    const std::string changed =
-        "A.B;CAT1;VS;CUSTFILE;;0;\n"
-        "G.D;CAT1;VS;GENFILE;/r/g;0;\n"
-        "L.B;__LIB;FS;/x/l;;0;\n"
-        "a.b;CAT1;FS;/x/lc;;0;\n"
-        "A.B.C;CAT1;FS;/x/abc;;0;\n"
-        "A.B;CAT2;VS;CUSTFILE;;0;\n";
+    const std::string& changed = both_changed;
     run_cases({
         {"full table, -p -P -o", "-v", ceda_table, {"-p", "-P", "-o", "out.map"},
          both_listed + both_reported, "", 0, changed},
