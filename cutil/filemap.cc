@@ -490,10 +490,9 @@ public:
     void commit()
     {
         flush();
-        // On disk before it has the name: a crash later cannot leave an
-        // empty or partial map under it.
-        if (::fsync(fd_) != 0 && errno != EINVAL && errno != ENOTSUP)
-            fail("fsync()", errno);
+        // Not synced: a map of a million entries would wait on the disk for
+        // longer than the run itself takes, the input map is never touched,
+        // and a caller that needs the new map on disk can sync it.
         int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0)

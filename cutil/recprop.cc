@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <map>
 #include <string>
 #include <string_view>
@@ -129,18 +128,26 @@ public:
                 }
             }
         }
-        std::FILE* f = std::fopen(path.c_str(), "w");
-        if (f == nullptr)
+        // Written over in place and cut to the line, which leaves what
+        // emptying and writing leaves; an emptied file would be flushed to
+        // the disk as it is closed, which costs more than the rest of the
+        // action when a thousand files are written again.
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0)
             fail("fopen()", errno, path, dataset);
         struct stat st;
-        const bool regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+        const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
         const char* label = nullptr;
         int err = 0;
-        if (std::fwrite(line.data(), 1, line.size(), f) != line.size()) {
+        if (!write_all(fd, line)) {
             label = "fwrite()";
             err = errno;
+        } else if (regular && st.st_size > static_cast<off_t>(line.size()) &&
+                   ::ftruncate(fd, static_cast<off_t>(line.size())) != 0) {
+            label = "ftruncate()";
+            err = errno;
         }
-        if (std::fclose(f) != 0 && label == nullptr) {
+        if (::close(fd) != 0 && label == nullptr) {
             label = "fclose()";
             err = errno;
         }
@@ -158,6 +165,20 @@ public:
 
 private:
     using file_id = std::pair<dev_t, ino_t>;
+
+    static bool write_all(int fd, std::string_view text)
+    {
+        while (!text.empty()) {
+            ssize_t n = ::write(fd, text.data(), text.size());
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            text.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return true;
+    }
 
     // Opens the file as a writer would; true when it is still the file this
     // run wrote. A file that has gone or was replaced is written anew.

@@ -73,7 +73,6 @@ TEST(Faults, FailingOutputEndsWithMessageAndLeavesNoFile)
         {"device error", false, "write:EIO:path=new.map", "write(): Input/output error\n" + banner(output_153_5)},
         {"full disk after the first buffer", true, "write:ENOSPC:path=new.map:after=1",
          "write(): No space left on device\n" + banner(output_153_28)},
-        {"sync fails", false, "fsync:EIO:path=new.map", "fsync(): Input/output error\n" + banner(output_153_5)},
         {"close fails", false, "close:EIO:path=new.map", "close(): Input/output error\n" + banner(output_153_5)},
         {"link and rename fail", false, "link:EIO:path=new.map,renameat2:EIO:path=new.map",
          "link(): Input/output error\n" + banner(output_153_5)},
@@ -117,20 +116,20 @@ TEST(Faults, FailingRecordPropertyWriteEndsWithMessage127)
                       dataset + ", errno=" + std::to_string(err) + ". Command aborted.");
     };
     const std::vector<property_failure_case> cases = {
-        {"write fails, device error", "fwrite:EIO:path=.trel",
+        {"write fails, device error", "write:EIO:path=.trel",
          "fwrite(): Input/output error\n" + failed("F80.trel", "A.PLAIN", 5), {"F80.trel"}},
-        {"write fails, full disk", "fwrite:ENOSPC:path=.trel",
+        {"write fails, full disk", "write:ENOSPC:path=.trel",
          "fwrite(): No space left on device\n" + failed("F80.trel", "A.PLAIN", 28), {"F80.trel"}},
-        {"close fails, device error", "fclose:EIO:path=.trel",
+        {"close fails, device error", "close:EIO:path=.trel",
          "fclose(): Input/output error\n" + failed("F80.trel", "A.PLAIN", 5), {"F80.trel"}, "record 80\n"},
-        {"close fails, full disk", "fclose:ENOSPC:path=.trel",
+        {"close fails, full disk", "close:ENOSPC:path=.trel",
          "fclose(): No space left on device\n" + failed("F80.trel", "A.PLAIN", 28), {"F80.trel"}, "record 80\n"},
-        {"close of the second file fails", "fclose:EIO:path=V80.trel",
+        {"close of the second file fails", "close:EIO:path=V80.trel",
          "fclose(): Input/output error\n" + failed("V80.trel", "A.GDG", 5), {"F80.trel", "V80.trel"},
          "record 80\n"},
-        {"open refused", "fopen:EACCES:path=.trel", "fopen(): Permission denied\n" + failed("F80.trel", "A.PLAIN", 13),
+        {"open refused", "open:EACCES:path=.trel", "fopen(): Permission denied\n" + failed("F80.trel", "A.PLAIN", 13),
          {}},
-        {"open of the second file refused", "fopen:EACCES:path=V80.trel",
+        {"open of the second file refused", "open:EACCES:path=V80.trel",
          "fopen(): Permission denied\n" + failed("V80.trel", "A.GDG", 13), {"F80.trel"}, "record 80\n"},
     };
     for (const auto& c : cases) {

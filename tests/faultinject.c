@@ -15,7 +15,7 @@
  *   bytes=N     malloc, calloc, realloc: touch a request only when it would
  *               bring the bytes in use above N
  *   min=N       malloc, calloc, realloc: touch only requests of N bytes or more
- * Calls: write, fwrite, close, fclose, fsync, open, fopen, mkstemp, rename,
+ * Calls: write, fwrite, close, fclose, open, fopen, mkstemp, rename,
  * renameat2, link, malloc (which covers calloc and realloc as well).
  * Example: TREL_FAIL=write:ENOSPC:path=new.map:after=1 */
 #define _GNU_SOURCE
@@ -219,14 +219,6 @@ int fclose(FILE* stream)
         return EOF;
     }
     return next_fclose(stream);
-}
-
-int fsync(int fd)
-{
-    NEXT(fsync);
-    if (act(rule_for("fsync", fd, NULL, NULL, 0, 0)))
-        return -1;
-    return next_fsync(fd);
 }
 
 static int open_with(const char* symbol, int dirfd, const char* path, int flags, mode_t mode)

@@ -318,7 +318,7 @@ TEST(RecordPropertyFile, WriteFailureEndsTheRun)
     ASSERT_EQ(symlink("/dev/full", dir.file("props/V80.trel").c_str()), 0);
     auto r = run_trel({"-i", "in.map", "-r", "r.tab", "-R", "props", "-o", "out.map"}, dir.path());
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "fclose(): No space left on device\n" +
+    EXPECT_EQ(r.err, "fwrite(): No space left on device\n" +
                          banner("FM0127(S) ERROR opening file props/V80.trel to write record property, for the "
                                 "dataset A.GDG, errno=28. Command aborted."));
     EXPECT_EQ(r.status, 2);
