@@ -1,12 +1,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console.h"
+#include "huge_array.h"
 #include "filemap.h"
 #include "options.h"
 #include "steps.h"
@@ -15,55 +15,53 @@ struct path_entry {
     static constexpr int DIR = 0;
     static constexpr int FILE = 1;
 
+    // A view into the creating entry's pathname, which lives until exit.
+    const char* name_text = nullptr;
+    std::uint32_t parent = 0;  // number of the parent node; the root is 0
+    std::uint32_t entry = 0;   // number of the map entry that made it (or made it a directory)
+    // The children, once the tree is complete: a run of `kids`.
+    std::uint32_t kids_begin = 0;
+    std::uint32_t kids_end = 0;
+    std::uint16_t name_length = 0;
     std::uint8_t type = DIR;
     // The file list shows this node with the "_00" of a generation data
     // group; kept here so the walk need not visit the entry.
     bool gdg_suffix = false;
-    std::uint32_t parent = 0;  // number of the parent node; the root is 0
-    // A view into the creating entry's pathname, which lives until exit.
-    std::string_view name;
-    path_entry* sibling = nullptr;
-    path_entry* child = nullptr;
-    filemap_entry* entry = nullptr;
+
+    std::string_view name() const { return std::string_view(name_text, name_length); }
 };
 
+// Known to the driver by address only: the walk starts here.
 path_entry hroot;
 
 namespace {
 
-// Nodes are carved from large blocks and known by number: a million small
-// allocations would cost more in bookkeeping than the nodes themselves, and
-// the block addresses never move.
-const std::size_t block_shift = 12;
-const std::size_t nodes_per_block = std::size_t(1) << block_shift;
-std::vector<std::unique_ptr<path_entry[]>> node_blocks;
-std::uint32_t node_count = 1;  // number 0 is the root
+// The nodes by number, in the order they were made; number 0 is the root.
+// The tree is walked only when complete, so the children of a node are then
+// laid out together, newest first (the order of a list that each new child
+// heads), instead of being chained through the nodes.
+huge_array<path_entry> nodes;
+std::uint32_t node_count = 1;
+huge_array<std::uint32_t> kids;
 
-path_entry* node_at(std::uint32_t number)
-{
-    if (number == 0)
-        return &hroot;
-    return &node_blocks[number >> block_shift][number & (nodes_per_block - 1)];
-}
-
-path_entry* new_node(std::uint32_t& number, int site)
+path_entry& new_node(std::uint32_t& number, int site)
 {
     number = node_count++;
-    if ((number >> block_shift) >= node_blocks.size()) {
+    if (number >= nodes.capacity()) {
         set_alloc_site(site, site);
-        node_blocks.emplace_back(new path_entry[nodes_per_block]);
+        nodes.reserve(2 * static_cast<std::size_t>(number));
     }
-    return node_at(number);
+    return nodes[number];
 }
 
 // All children of all nodes are found through one open-addressing table keyed
 // by parent and name; each slot keeps the key's hash, so a probe rarely has to
-// look at a node. The child lists keep the order of creation.
+// look at a node.
 struct child_slot {
-    std::uint32_t hash = 0;
-    std::uint32_t node = 0;  // 0: empty
+    std::uint32_t hash;
+    std::uint32_t node;  // 0: empty
 };
-std::vector<child_slot> child_table;
+huge_array<child_slot> child_table;
 std::size_t child_mask = 0;
 
 std::uint32_t child_hash(std::uint32_t parent, std::string_view name)
@@ -79,15 +77,19 @@ void table_insert(std::uint32_t hash, std::uint32_t node)
     child_table[i] = {hash, node};
 }
 
-void table_grow(int site)
+void table_make(std::size_t size, int site)
 {
     set_alloc_site(site, site);
-    std::vector<child_slot> old(child_table.empty() ? 1024 : 2 * child_table.size());
+    huge_array<child_slot> old;
     old.swap(child_table);
-    child_mask = child_table.size() - 1;
-    for (const child_slot& slot : old) {
-        if (slot.node != 0)
-            table_insert(slot.hash, slot.node);
+    const std::size_t old_size = child_mask + 1;
+    child_table.assign_zero(size);
+    child_mask = size - 1;
+    if (old.data() != nullptr) {
+        for (std::size_t i = 0; i < old_size; ++i) {
+            if (old[i].node != 0)
+                table_insert(old[i].hash, old[i].node);
+        }
     }
 }
 
@@ -97,32 +99,34 @@ path_entry* find_child(std::uint32_t parent, std::string_view name, std::uint32_
     for (std::size_t i = hash & child_mask; child_table[i].node != 0; i = (i + 1) & child_mask) {
         if (child_table[i].hash != hash)
             continue;
-        path_entry* node = node_at(child_table[i].node);
-        if (node->parent == parent && node->name == name) {
+        path_entry& node = nodes[child_table[i].node];
+        if (node.parent == parent && node.name() == name) {
             number = child_table[i].node;
-            return node;
+            return &node;
         }
     }
     return nullptr;
 }
 
-// Puts a new node at the head of the parent's list.
-path_entry* add_child(std::uint32_t parent, std::string_view name, std::uint32_t hash, int type,
-                      filemap_entry* entry, std::uint32_t& number, int site)
+std::uint32_t entry_number(const filemap_entry& entry)
 {
-    if (2 * (node_count + 1) > child_table.size())
-        table_grow(site);
-    path_entry* node = new_node(number, site);
-    path_entry* up = node_at(parent);
-    node->type = static_cast<std::uint8_t>(type);
-    node->gdg_suffix = entry->gdgnum() != "0";
-    node->parent = parent;
-    node->name = name;
-    node->entry = entry;
-    node->sibling = up->child;
-    up->child = node;
+    return static_cast<std::uint32_t>(&entry - filemap_list.data());
+}
+
+path_entry* add_child(std::uint32_t parent, std::string_view name, std::uint32_t hash, int type,
+                      filemap_entry& entry, std::uint32_t& number, int site)
+{
+    if (2 * (static_cast<std::size_t>(node_count) + 1) > child_mask + 1)
+        table_make(2 * (child_mask + 1), site);
+    path_entry& node = new_node(number, site);
+    node.type = static_cast<std::uint8_t>(type);
+    node.gdg_suffix = entry.gdgnum() != "0";
+    node.parent = parent;
+    node.name_text = name.data();
+    node.name_length = static_cast<std::uint16_t>(name.size());
+    node.entry = entry_number(entry);
     table_insert(hash, number);
-    return node;
+    return &node;
 }
 
 // The texts of the warning blocks, looked up once.
@@ -163,10 +167,10 @@ void add_last_component(std::uint32_t parent, std::string_view name, filemap_ent
     path_entry* found = find_child(parent, name, hash, number);
     const bool library = entry.is_library();
     if (found == nullptr) {
-        add_child(parent, name, hash, library ? path_entry::DIR : path_entry::FILE, &entry, number, 149);
+        add_child(parent, name, hash, library ? path_entry::DIR : path_entry::FILE, entry, number, 149);
         return;
     }
-    const filemap_entry& other = *found->entry;
+    const filemap_entry& other = filemap_list[found->entry];
     if (entry.dataset() == other.dataset()) {
         ORV_TRACE("orv_create_pathnames message 144");
         out_write(format_text(warning_text(144), text_of(other.dataset()).c_str()));
@@ -190,64 +194,80 @@ void add_last_component(std::uint32_t parent, std::string_view name, filemap_ent
 // holds only DIR nodes from then on (a node never turns back into a file),
 // so walking it again would find nothing new and write nothing.
 struct dir_slot {
-    std::string_view dir;
-    std::uint32_t hash = 0;
-    std::uint32_t node = 0;
-    bool used = false;
+    std::uint32_t hash;
+    std::uint32_t node;  // 0: empty (a directory part never leads to the root)
+    std::uint32_t text;  // where the path stands in dir_texts
+    std::uint32_t length;
 };
-std::vector<dir_slot> dir_table;
+huge_array<dir_slot> dir_table;
+std::size_t dir_mask = 0;
 std::size_t dir_count = 0;
-std::vector<std::unique_ptr<char[]>> dir_texts;
-char* dir_text_next = nullptr;
-std::size_t dir_text_left = 0;
+// The paths, packed: looking a directory up compares with its path, and the
+// entries' own texts lie all over the map.
+huge_array<char> dir_texts;
+std::size_t dir_texts_size = 0;
 
 std::uint32_t dir_hash(std::string_view dir)
 {
     return child_hash(UINT32_MAX, dir);
 }
 
+std::string_view dir_text(const dir_slot& slot)
+{
+    return std::string_view(dir_texts.data() + slot.text, slot.length);
+}
+
 dir_slot& dir_find(std::string_view dir, std::uint32_t hash)
 {
-    const std::size_t mask = dir_table.size() - 1;
-    std::size_t i = hash & mask;
-    while (dir_table[i].used && (dir_table[i].hash != hash || dir_table[i].dir != dir))
-        i = (i + 1) & mask;
+    std::size_t i = hash & dir_mask;
+    while (dir_table[i].node != 0 && (dir_table[i].hash != hash || dir_text(dir_table[i]) != dir))
+        i = (i + 1) & dir_mask;
     return dir_table[i];
+}
+
+void dir_table_make(std::size_t size)
+{
+    set_alloc_site(142, 142);
+    huge_array<dir_slot> old;
+    old.swap(dir_table);
+    const std::size_t old_size = old.data() != nullptr ? dir_mask + 1 : 0;
+    dir_table.assign_zero(size);
+    dir_mask = size - 1;
+    for (std::size_t i = 0; i < old_size; ++i) {
+        if (old[i].node != 0)
+            dir_find(dir_text(old[i]), old[i].hash) = old[i];
+    }
 }
 
 void dir_remember(std::string_view dir, std::uint32_t hash, std::uint32_t node)
 {
-    if (2 * (dir_count + 1) > dir_table.size()) {
+    if (2 * (dir_count + 1) > dir_mask + 1)
+        dir_table_make(2 * (dir_mask + 1));
+    if (dir_texts_size + dir.size() > dir_texts.capacity()) {
         set_alloc_site(142, 142);
-        std::vector<dir_slot> old(dir_table.empty() ? 1024 : 2 * dir_table.size());
-        old.swap(dir_table);
-        for (const dir_slot& slot : old) {
-            if (slot.used)
-                dir_find(slot.dir, slot.hash) = slot;
-        }
+        dir_texts.reserve(std::max(2 * dir_texts.capacity(), dir_texts_size + dir.size()));
     }
-    // The path is kept in one packed store: looking a directory up compares
-    // with it, and the entries' own texts lie all over the map.
-    if (dir_text_next == nullptr || dir_text_left < dir.size()) {
-        dir_text_left = std::max<std::size_t>(dir.size(), std::size_t(1) << 20);
-        dir_texts.emplace_back(new char[dir_text_left]);
-        dir_text_next = dir_texts.back().get();
-    }
-    std::memcpy(dir_text_next, dir.data(), dir.size());
-    dir_find(dir, hash) = {std::string_view(dir_text_next, dir.size()), hash, node, true};
-    dir_text_next += dir.size();
-    dir_text_left -= dir.size();
+    std::memcpy(dir_texts.data() + dir_texts_size, dir.data(), dir.size());
+    dir_slot& slot = dir_find(dir, hash);
+    slot = {hash, node, static_cast<std::uint32_t>(dir_texts_size), static_cast<std::uint32_t>(dir.size())};
+    dir_texts_size += dir.size();
     ++dir_count;
 }
 
-void add_pathname(filemap_entry& entry)
+// What the look-ahead found out about an entry before its turn.
+struct pending_path {
+    std::uint32_t dir_hash = 0;
+    bool has_dir = false;
+};
+
+void add_pathname(filemap_entry& entry, const pending_path& pending)
 {
     const std::string_view path = entry.pathname();
     const std::size_t last_slash = path.rfind('/');
-    if (last_slash != std::string_view::npos && !dir_table.empty()) {
+    if (pending.has_dir) {
         const std::string_view dir = path.substr(0, last_slash);
-        const dir_slot& known = dir_find(dir, dir_hash(dir));
-        if (known.used) {
+        const dir_slot& known = dir_find(dir, pending.dir_hash);
+        if (known.node != 0) {
             add_last_component(known.node, path.substr(last_slash + 1), entry);
             return;
         }
@@ -262,26 +282,71 @@ void add_pathname(filemap_entry& entry)
         std::uint32_t number;
         path_entry* found = find_child(parent, name, hash, number);
         if (found == nullptr) {
-            add_child(parent, name, hash, path_entry::DIR, &entry, number, 142);
+            add_child(parent, name, hash, path_entry::DIR, entry, number, 142);
         } else if (found->type == path_entry::FILE) {
             ORV_TRACE("orv_create_pathnames message 141");
-            write_conflict(141, name, *found->entry, entry);
+            write_conflict(141, name, filemap_list[found->entry], entry);
             found->type = path_entry::DIR;
-            found->entry = &entry;
+            found->entry = entry_number(entry);
         }
         parent = number;
     }
-    if (last_slash != std::string_view::npos) {
-        const std::string_view dir = path.substr(0, last_slash);
-        dir_remember(dir, dir_hash(dir), parent);
-    }
+    if (pending.has_dir)
+        dir_remember(path.substr(0, last_slash), pending.dir_hash, parent);
     add_last_component(parent, path.substr(start), entry);
 }
 
+bool in_tree(const filemap_entry& entry)
+{
+    return entry.type() != "VS";
+}
+
+// A look-ahead over the entries still to come: the tables are far larger than
+// the caches, so the slots an entry will need are asked for while earlier
+// entries are worked on. It only reads; what it finds is checked again.
+class look_ahead {
+public:
+    static constexpr std::size_t far = 16;   // the directory's slot
+    static constexpr std::size_t near = 8;   // its path and the file's slot
+
+    void prepare(std::size_t i)
+    {
+        pending_path& p = ring_[i % far];
+        p = pending_path{};
+        const filemap_entry& entry = filemap_list[i];
+        if (!in_tree(entry))
+            return;
+        const std::string_view path = entry.pathname();
+        const std::size_t last_slash = path.rfind('/');
+        if (last_slash == std::string_view::npos)
+            return;
+        p.has_dir = true;
+        p.dir_hash = dir_hash(path.substr(0, last_slash));
+        __builtin_prefetch(&dir_table[p.dir_hash & dir_mask]);
+    }
+
+    void approach(std::size_t i)
+    {
+        const pending_path& p = ring_[i % far];
+        if (!p.has_dir)
+            return;
+        const dir_slot& slot = dir_table[p.dir_hash & dir_mask];
+        if (slot.node == 0 || slot.hash != p.dir_hash)
+            return;
+        __builtin_prefetch(dir_texts.data() + slot.text);
+        const std::string_view path = filemap_list[i].pathname();
+        const std::string_view leaf = path.substr(path.rfind('/') + 1);
+        __builtin_prefetch(&child_table[child_hash(slot.node, leaf) & child_mask]);
+    }
+
+    const pending_path& at(std::size_t i) const { return ring_[i % far]; }
+
+private:
+    pending_path ring_[far];
+};
+
 std::string previous_dir_printed;
 std::string previous_file_printed;
-std::string kept_file_list;
-bool file_list_kept = false;
 
 const char list_of_files[] =
     "#----------------------- List of files -----------------------------------------\n";
@@ -290,43 +355,6 @@ const char list_of_directories[] =
 const char list_end[] =
     "#-------------------------------------------------------------------------------\n";
 
-void print_dir_line(std::string_view dir);
-
-// The file line of a FILE leaf, written or, when the directory list is
-// being printed first, kept for the file list.
-void print_file_line(const path_entry* node, std::string_view path, std::string* kept)
-{
-    if (!previous_file_printed.empty() && previous_file_printed == path) {
-        ORV_TRACE("orv_file_check_print_dirs file %s already printed", previous_file_printed.c_str());
-        return;
-    }
-    std::string_view suffix = node->gdg_suffix ? "_00\n" : "\n";
-    if (kept != nullptr) {
-        kept->append(path);
-        kept->append(suffix);
-    } else {
-        out_write(path);
-        out_write(suffix);
-    }
-    previous_file_printed.assign(path);
-}
-
-void print_leaf(const path_entry* node, std::string_view path, bool dirs, std::string* files)
-{
-    if (files != nullptr || !dirs) {
-        if (node->type == path_entry::FILE)
-            print_file_line(node, path, files);
-        if (!dirs)
-            return;
-    }
-    std::string_view dir = path;
-    if (node->type == path_entry::FILE) {
-        auto slash = dir.rfind('/');
-        if (slash != std::string_view::npos)
-            dir = dir.substr(0, slash);
-    }
-    print_dir_line(dir);
-}
 void print_dir_line(std::string_view dir)
 {
     if (!previous_dir_printed.empty() && previous_dir_printed == dir) {
@@ -338,31 +366,102 @@ void print_dir_line(std::string_view dir)
     previous_dir_printed.assign(dir);
 }
 
+void print_file_line(const path_entry& node, std::string_view path)
+{
+    if (!previous_file_printed.empty() && previous_file_printed == path) {
+        ORV_TRACE("orv_file_check_print_dirs file %s already printed", previous_file_printed.c_str());
+        return;
+    }
+    out_write(path);
+    out_write(node.gdg_suffix ? "_00\n" : "\n");
+    previous_file_printed.assign(path);
+}
+
+void print_leaf(const path_entry& node, std::string_view path, bool dirs)
+{
+    if (!dirs) {
+        if (node.type == path_entry::FILE)
+            print_file_line(node, path);
+        return;
+    }
+    std::string_view dir = path;
+    if (node.type == path_entry::FILE) {
+        auto slash = dir.rfind('/');
+        if (slash != std::string_view::npos)
+            dir = dir.substr(0, slash);
+    }
+    print_dir_line(dir);
+}
+
+// Lays the children of every node out together, newest first: a counting
+// sort of the nodes by parent, taken from the newest node down.
+void lay_out_children()
+{
+    set_alloc_site(136, 136);
+    huge_array<std::uint32_t> ends;
+    ends.assign_zero(static_cast<std::size_t>(node_count) + 1);
+    for (std::uint32_t v = 1; v < node_count; ++v)
+        ++ends[nodes[v].parent + 1];
+    for (std::uint32_t v = 1; v <= node_count; ++v)
+        ends[v] += ends[v - 1];
+    // ends[p] is where the children of p begin; placing moves it to their end.
+    kids.assign_zero(node_count);
+    for (std::uint32_t v = node_count - 1; v >= 1; --v)
+        kids[ends[nodes[v].parent]++] = v;
+    for (std::uint32_t v = 0; v < node_count; ++v) {
+        nodes[v].kids_end = ends[v];
+        nodes[v].kids_begin = v == 0 ? 0 : ends[v - 1];
+    }
+}
+
+bool children_laid_out = false;
+
 }  // namespace
 
 void orv_create_pathnames()
 {
     ORV_TRACE("orv_create_pathnames begin");
     hroot = path_entry{};
-    hroot.type = path_entry::DIR;
-    hroot.name = "top";
-    node_blocks.clear();
+    nodes.assign_zero(1024);
     node_count = 1;
-    child_table.clear();
-    table_grow(142);
-    dir_table.assign(1024, dir_slot{});
+    nodes[0].type = path_entry::DIR;
+    kids.release();
+    children_laid_out = false;
+    // Room for a node per entry at first: most paths end in a file of their own.
+    std::size_t size = 1024;
+    while (size < 2 * (filemap_list.size() + 1))
+        size *= 2;
+    child_mask = 0;
+    child_table.release();
+    table_make(size, 142);
+    dir_table.release();
+    dir_mask = 0;
+    dir_table_make(1024);
     dir_count = 0;
-    dir_texts.clear();
-    dir_text_left = 0;
-    for (auto& entry : filemap_list) {
-        if (entry.type() == "VS") {
+    dir_texts.release();
+    dir_texts_size = 0;
+
+    look_ahead ahead;
+    const std::size_t n = filemap_list.size();
+    for (std::size_t i = 0; i < std::min(n, look_ahead::far); ++i) {
+        ahead.prepare(i);
+        if (i >= look_ahead::far - look_ahead::near)
+            ahead.approach(i);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        filemap_entry& entry = filemap_list[i];
+        if (in_tree(entry)) {
+            ORV_TRACE("orv_create_pathnames pathname %.*s", static_cast<int>(entry.pathname().size()),
+                      entry.pathname().data());
+            add_pathname(entry, ahead.at(i));
+        } else {
             ORV_TRACE("orv_create_pathnames skipping VS entry %.*s", static_cast<int>(entry.dataset().size()),
                       entry.dataset().data());
-            continue;
         }
-        ORV_TRACE("orv_create_pathnames pathname %.*s", static_cast<int>(entry.pathname().size()),
-                  entry.pathname().data());
-        add_pathname(entry);
+        if (i + look_ahead::far < n)
+            ahead.prepare(i + look_ahead::far);
+        if (i + look_ahead::near < n)
+            ahead.approach(i + look_ahead::near);
     }
     ORV_TRACE("orv_create_pathnames return OK");
 }
@@ -374,31 +473,17 @@ void orv_file_check_print_dirs(const char* previousdir, path_entry* curr_path_en
         ORV_TRACE("orv_file_check_print_dirs return OK");
         return;
     }
+    if (!children_laid_out) {
+        lay_out_children();
+        children_laid_out = true;
+    }
     set_alloc_site(136, 136);
     const bool root = curr_path_entry == &hroot;
-    if (root && mode == 1 && file_list_kept) {
-        // Made by the walk of the directory list, which visits every node
-        // in the same order.
-        out_write(list_of_files);
-        out_write(kept_file_list);
-        out_write(list_end);
-        ORV_TRACE("orv_file_check_print_dirs return OK");
-        return;
-    }
+    const std::uint32_t start =
+        root ? 0 : static_cast<std::uint32_t>(curr_path_entry - nodes.data());
     if (root)
         out_write(mode == 1 ? list_of_files : list_of_directories);
     const bool dirs = mode == 2;
-    // When the file list follows, one walk makes both lists.
-    std::string* files = nullptr;
-    if (root && dirs && h_file_check_print_files) {
-        files = &kept_file_list;
-        file_list_kept = true;
-        // A file's path is its mapped name: room for all of them at once.
-        std::size_t size = 0;
-        for (const auto& entry : filemap_list)
-            size += entry.length[FIELD_PATHNAME] + 4;
-        files->reserve(size);
-    }
 
     // The walk keeps one path and a stack of the nodes whose children are
     // being visited: a path of a thousand components must not cost a
@@ -408,45 +493,49 @@ void orv_file_check_print_dirs(const char* previousdir, path_entry* curr_path_en
     if (!root) {
         if (previousdir != nullptr)
             path = std::string(previousdir) + "/";
-        path += curr_path_entry->name;
+        path += nodes[start].name();
         has_path = true;
     }
     struct frame {
-        const path_entry* next;  // the next child to visit
-        std::size_t length;      // the length of the parent's path
-        bool has_path;           // false for the children of the root
+        std::uint32_t next;  // the next child to visit
+        std::uint32_t end;
+        std::size_t length;  // the length of the parent's path
+        bool has_path;       // false for the children of the root
     };
     std::vector<frame> stack;
-    if (curr_path_entry->child != nullptr)
-        stack.push_back({curr_path_entry->child, path.size(), has_path});
+    const path_entry& first = nodes[start];
+    if (first.kids_begin != first.kids_end)
+        stack.push_back({first.kids_begin, first.kids_end, path.size(), has_path});
     else if (has_path)
-        print_leaf(curr_path_entry, path, dirs, files);
+        print_leaf(first, path, dirs);
     while (!stack.empty()) {
         frame& top = stack.back();
-        const path_entry* node = top.next;
-        if (node == nullptr) {
+        if (top.next == top.end) {
             stack.pop_back();
             continue;
         }
-        top.next = node->sibling;
+        const std::uint32_t k = top.next++;
+        // The nodes of one directory were made at any time, so each would
+        // be a miss: the next ones and their names are asked for early.
+        if (k + 16 < top.end)
+            __builtin_prefetch(&nodes[kids[k + 16]]);
+        if (k + 8 < top.end)
+            __builtin_prefetch(nodes[kids[k + 8]].name_text);
+        const path_entry& node = nodes[kids[k]];
+        const bool leaf = node.kids_begin == node.kids_end;
         path.resize(top.length);
-        if (dirs && node->child == nullptr && node->type == path_entry::FILE && top.has_path) {
+        if (dirs && leaf && node.type == path_entry::FILE && top.has_path) {
             // A file's directory line is its parent's path.
             print_dir_line(path);
-            if (files == nullptr)
-                continue;
-            path += '/';
-            path += node->name;
-            print_file_line(node, path, files);
             continue;
         }
         if (top.has_path)
             path += '/';
-        path += node->name;
-        if (node->child != nullptr)
-            stack.push_back({node->child, path.size(), true});
+        path += node.name();
+        if (!leaf)
+            stack.push_back({node.kids_begin, node.kids_end, path.size(), true});
         else
-            print_leaf(node, path, dirs, files);
+            print_leaf(node, path, dirs);
     }
 
     if (root)

@@ -13,10 +13,20 @@
 #include <new>
 
 #include "console.h"
+#include "huge_array.h"
 #include "options.h"
 
 std::vector<filemap_entry> filemap_list;
 int h_locked = 0;
+
+[[noreturn]] void storage_exhausted()
+{
+    // As operator new does: the handler reports and ends the run, which a
+    // thrown bad_alloc could not do without storage of its own.
+    if (std::new_handler handler = std::get_new_handler())
+        handler();
+    throw std::bad_alloc();
+}
 
 namespace {
 
@@ -42,15 +52,6 @@ void release_storage()
 
 char* map_buffer = nullptr;
 std::size_t map_size = 0;
-
-[[noreturn]] void storage_exhausted()
-{
-    // As operator new does: the handler reports and ends the run, which a
-    // thrown bad_alloc could not do without storage of its own.
-    if (std::new_handler handler = std::get_new_handler())
-        handler();
-    throw std::bad_alloc();
-}
 
 // One piece of storage, asked for directly from the system in huge pages
 // when it is large: a map of a million entries is read in a fraction of the

@@ -1,0 +1,75 @@
+// A growable array of plain values in storage asked for directly from the
+// system, in huge pages: the tables of a million-entry map are walked at
+// random, and with small pages nearly every step would miss the address
+// cache as well as the data cache. New elements read as zero bytes.
+#pragma once
+
+#include <sys/mman.h>
+
+#include <cstddef>
+#include <type_traits>
+#include <utility>
+
+// Reports exhausted storage as operator new does, through the new-handler.
+[[noreturn]] void storage_exhausted();
+
+template <class T>
+class huge_array {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    huge_array() = default;
+    huge_array(const huge_array&) = delete;
+    huge_array& operator=(const huge_array&) = delete;
+    ~huge_array() { release(); }
+
+    T* data() { return data_; }
+    const T* data() const { return data_; }
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+    std::size_t capacity() const { return bytes_ / sizeof(T); }
+
+    // Room for at least n elements; what was there stays, in place or moved
+    // by the system without a copy.
+    void reserve(std::size_t n)
+    {
+        if (n <= capacity())
+            return;
+        const std::size_t huge = std::size_t(2) << 20;
+        std::size_t bytes = n * sizeof(T);
+        bytes = bytes < huge ? (bytes + 4095) / 4096 * 4096 : (bytes + huge - 1) / huge * huge;
+        void* p = data_ == nullptr ? ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                                   : ::mremap(data_, bytes_, bytes, MREMAP_MAYMOVE);
+        if (p == MAP_FAILED)
+            storage_exhausted();
+        if (bytes >= huge)
+            ::madvise(p, bytes, MADV_HUGEPAGE);
+        data_ = static_cast<T*>(p);
+        bytes_ = bytes;
+    }
+
+    // n elements of zero bytes, in fresh storage.
+    void assign_zero(std::size_t n)
+    {
+        release();
+        reserve(n);
+    }
+
+    void release()
+    {
+        if (data_ != nullptr)
+            ::munmap(data_, bytes_);
+        data_ = nullptr;
+        bytes_ = 0;
+    }
+
+    void swap(huge_array& other)
+    {
+        std::swap(data_, other.data_);
+        std::swap(bytes_, other.bytes_);
+    }
+
+private:
+    T* data_ = nullptr;
+    std::size_t bytes_ = 0;
+};
