@@ -80,7 +80,9 @@ void orv_update_filemap()
         }
         if (h_modify_GDG) {
             check_length(*h_modify_GDG, FIELD_GDGNUM, 116);
-            store(entry, FIELD_GDGNUM, *h_modify_GDG);
+            // The last step: nothing reads this entry as read after it.
+            if (entry.gdgnum() != *h_modify_GDG)
+                entry.rewrite(FIELD_GDGNUM, *h_modify_GDG);
             entry.changed = 1;
         }
     }

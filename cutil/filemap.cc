@@ -145,6 +145,26 @@ void filemap_entry::set(int field, std::string_view value)
     length[field] = static_cast<std::uint16_t>(value.size());
 }
 
+void filemap_entry::rewrite(int field, std::string_view value)
+{
+    const std::size_t old_total = fields_text().size();
+    const std::size_t total = old_total - length[field] + value.size();
+    const bool aliased = value.data() < line + room && line < value.data() + value.size();
+    if ((rebuilt != nullptr && rebuilt != line) || total > room || aliased) {
+        set(field, value);
+        return;
+    }
+    std::size_t offset = 0;
+    for (int i = 0; i < field; ++i)
+        offset += length[i] + 1u;
+    const std::size_t tail = offset + length[field] + 1;
+    std::memmove(line + offset + value.size() + 1, line + tail, old_total - tail);
+    std::memcpy(line + offset, value.data(), value.size());
+    line[offset + value.size()] = ';';
+    rebuilt = line;
+    length[field] = static_cast<std::uint16_t>(value.size());
+}
+
 namespace {
 
 struct entry_splits {
@@ -390,7 +410,7 @@ void take_loaded_map()
     orv_initialize_list();
     orv_lock_filemap();
 
-    const char* data = map_buffer;
+    char* data = map_buffer;
     const char* const data_end = data + map_size;
     std::size_t lines = 1;
     for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', data_end - p))); ++p)
@@ -398,20 +418,25 @@ void take_loaded_map()
     set_alloc_site(24, static_cast<long>(sizeof(filemap_entry)));
     filemap_list.reserve(lines);
     int lineno = 0;
-    for (const char* line = data; line < data_end;) {
+    for (char* line = data; line < data_end;) {
         ++lineno;
         const char* stop = line;
+        bool taken = false;
         if (*line != '\n' && *line != '\r' && *line != '#') {
             filemap_entry entry;
             entry.line = line;
-            if (take_fields(entry, line, lineno, stop))
+            taken = take_fields(entry, line, lineno, stop);
+            if (taken)
                 filemap_list.push_back(std::move(entry));
         }
         // The rest of the line is ignored: what follows the sixth ";", and
         // anything behind a NUL byte.
         const char* nl = *stop == '\n' ? stop
                                         : static_cast<const char*>(std::memchr(stop, '\n', data_end - stop));
-        line = nl ? nl + 1 : data_end;
+        char* next = nl ? line + (nl - line) + 1 : line + (data_end - line);
+        if (taken)
+            filemap_list.back().room = static_cast<std::uint16_t>(std::min<std::size_t>(next - line, UINT16_MAX));
+        line = next;
     }
     orv_unlock_filemap();
 }

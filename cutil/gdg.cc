@@ -112,7 +112,7 @@ void orv_update_filemap_for_gdg()
     for (const auto& g : gdg_list) {
         gdg_map_index().for_each(g.dsname, [&](filemap_entry& entry) {
             if (entry.type() == "FS" && !entry.is_library()) {
-                entry.set(FIELD_GDGNUM, std::string(g.gdg));
+                entry.rewrite(FIELD_GDGNUM, g.gdg);
                 entry.changed = 1;
                 ++updated;
                 return;

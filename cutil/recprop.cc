@@ -262,7 +262,7 @@ void orv_update_filemap_recordproperty()
             if (line.empty())
                 line = property_line(rec);
             files.write(path, line, entry.dataset());
-            entry.set(FIELD_RECPROPERTY, path);
+            entry.rewrite(FIELD_RECPROPERTY, path);
             entry.changed = 1;
             ++count;
         });

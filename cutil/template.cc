@@ -117,6 +117,32 @@ void lower_range(char* p, char* end)
     }
 }
 
+// The name with "/" for every ".", "(" and ")", converted in one pass as
+// lower_range or upper_range would convert the joined text.
+void join_parts(std::string_view name, char* out, bool lower)
+{
+    const case_mappings& m = case_map();
+    auto joined = [](unsigned char c) -> unsigned char { return c == '.' || c == '(' || c == ')' ? '/' : c; };
+    if (!lower) {
+        for (unsigned char c : name)
+            *out++ = static_cast<char>(m.upper[joined(c)]);
+        return;
+    }
+    bool in_variable = false;
+    for (unsigned char c : name) {
+        const unsigned char d = joined(c);
+        if (in_variable) {
+            *out++ = static_cast<char>(d);
+            in_variable = d != '}' && d != '/';
+        } else if (d == '$') {
+            *out++ = '$';
+            in_variable = true;
+        } else {
+            *out++ = static_cast<char>(m.lower[d]);
+        }
+    }
+}
+
 char lowered(const unsigned char* lower, char c)
 {
     return static_cast<char>(lower[static_cast<unsigned char>(c)]);
@@ -402,15 +428,8 @@ const std::string& build_whole_name(const filemap_entry& entry, whole_name_form 
         // Without variables every ".", "(" and ")" separates two parts, and
         // converting the joined text converts each part alike (a $-run ends
         // at a "/" as it ends at a part's end).
-        tmpstrbuf.assign(name);
-        for (char& c : tmpstrbuf) {
-            if (c == '.' || c == '(' || c == ')')
-                c = '/';
-        }
-        if (lower)
-            lower_range(tmpstrbuf.data(), tmpstrbuf.data() + tmpstrbuf.size());
-        else
-            upper_range(tmpstrbuf.data(), tmpstrbuf.data() + tmpstrbuf.size());
+        tmpstrbuf.resize(name.size());
+        join_parts(name, tmpstrbuf.data(), lower);
         return tmpstrbuf;
     }
     bool first = true;
@@ -465,7 +484,8 @@ void rebuild_pathname(filemap_entry& entry)
     if (path.size() > field_limit[FIELD_PATHNAME])
         orv_abort(95, path.c_str(), static_cast<int>(field_limit[FIELD_PATHNAME]));
     ORV_TRACE("rebuild_pathname new pathname %s", path.c_str());
-    entry.set(FIELD_PATHNAME, std::move(path));
+    // The last step that reads this entry as read.
+    entry.rewrite(FIELD_PATHNAME, path);
     ORV_TRACE("rebuild_pathname return OK");
 }
 

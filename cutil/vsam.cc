@@ -200,10 +200,10 @@ void orv_update_filemap_for_vsam()
                 orv_abort(95, v.file.c_str(), static_cast<int>(field_limit[FIELD_PATHNAME]));
             set_alloc_site(24, static_cast<long>(v.file.size() + 1));
             if (entry.type() != "VS")
-                entry.set(FIELD_TYPE, "VS");
-            entry.set(FIELD_PATHNAME, v.file);
+                entry.rewrite(FIELD_TYPE, "VS");
+            entry.rewrite(FIELD_PATHNAME, v.file);
             if (entry.gdgnum() != "0")
-                entry.set(FIELD_GDGNUM, "0");
+                entry.rewrite(FIELD_GDGNUM, "0");
             entry.changed = 1;
             ++count;
         });

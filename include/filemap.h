@@ -25,9 +25,10 @@ inline constexpr int max_name_parts = 32;
 // ended by ";", in the loaded map; an entry whose field a step replaces gets
 // a text of its own, so unchanged entries cost no more than a few lengths.
 struct filemap_entry {
-    const char* line = nullptr;            // the line as read
+    char* line = nullptr;                  // the line as read, in the loaded map
     const char* rebuilt = nullptr;         // the current text, once a field was replaced
     std::uint16_t length[FIELD_COUNT] = {};  // lengths of the current fields
+    std::uint16_t room = 0;                // bytes of the map from `line` that are the line's own
     std::uint8_t changed = 0;
     std::uint8_t deleted = 0;
 
@@ -42,6 +43,11 @@ struct filemap_entry {
     // The field as it stood in the input map, whatever a step replaced since.
     std::string_view as_read(int field) const;
     void set(int field, std::string_view value);
+    // As set, but the new line is written over the line as read when it
+    // fits there, which spares a copy of the line; the fields as read are
+    // then gone, so only a step that is done with as_read for this entry,
+    // and the steps that never use it, may call it.
+    void rewrite(int field, std::string_view value);
 
     std::string_view dataset() const { return get(FIELD_DATASET); }
     std::string_view catalog() const { return get(FIELD_CATALOG); }

@@ -107,6 +107,40 @@ const std::vector<writer_case>& writer_cases()
          no_match_banner("in.map"),
          1,
          std::nullopt},
+        // Changed lines are written over the lines as read where they fit.
+        {"ChangedLinesOfEveryEnding",
+         "A.ONE;CAT;FS;/a/one/long/path;;0;\n"
+         "A.TWO;CAT;FS;/a/two;;0;\r\n"
+         "A.THREE;CAT;FS;/a/three;;0;trailing text\n"
+         "A.FOUR;CAT;FS;/a/four;;0;",
+         {"-i", "in.map", "-F", "/p/%{d2}", "-G", "12", "-o", "out.map"},
+         "",
+         "",
+         0,
+         "A.ONE;CAT;FS;/p/one;;12;\n"
+         "A.TWO;CAT;FS;/p/two;;12;\n"
+         "A.THREE;CAT;FS;/p/three;;12;\n"
+         "A.FOUR;CAT;FS;/p/four;;12;\n"},
+        {"ChangedLinesLongerThanRead",
+         "A.ONE;CAT;FS;/a;;0;\n"
+         "B.TWO;CAT;FS;/b;;0;",
+         {"-i", "in.map", "-F", "/a/much/longer/path/than/before/%{d*}", "-o", "out.map"},
+         "",
+         "",
+         0,
+         "A.ONE;CAT;FS;/a/much/longer/path/than/before/a/one;;0;\n"
+         "B.TWO;CAT;FS;/a/much/longer/path/than/before/b/two;;0;\n"},
+        {"ChangedLinesOneLongerThanRead",
+         "A;C;FS;/x;;0;\n"
+         "B;C;FS;/y;;0;\n"
+         "C;C;FS;/z;;0;",
+         {"-i", "in.map", "-d", "", "-G", "12", "-o", "out.map"},
+         "",
+         "",
+         0,
+         "A;C;FS;/x;;12;\n"
+         "B;C;FS;/y;;12;\n"
+         "C;C;FS;/z;;12;\n"},
         {"FatalReaderErrorWritesNothing",
          "A;CAT;FS;/a;;0;\nB;CAT;FSXX;\n",
          {"-i", "in.map", "-p", "-o", "out.map"},
