@@ -28,25 +28,52 @@ mkdir -p "$out"
 results=$out/results.txt
 : >"$results"
 
-# median seconds and the largest peak resident size (KiB) of $runs runs;
-# $prepare runs before each run, outside the timing.
-measure() {
-    local name=$1 size=$2 prepare=$3
+# The actions of one size, registered with `action NAME SIZE PREPARE CMD...`
+# and timed by run_actions: every run times each action once, in turn, so a
+# slower spell of the machine falls on all of them alike instead of on the
+# few measured during it. $prepare runs before each run, outside the timing.
+names=()
+sizes_of=()
+prepares=()
+commands=()
+action() {
+    names+=("$1")
+    sizes_of+=("$2")
+    prepares+=("$3")
     shift 3
-    local times=() peak=0 t m
-    for _ in $(seq "$runs"); do
-        eval "$prepare"
-        local start=$EPOCHREALTIME
-        /usr/bin/time -f "%M" -o "$out/time.txt" "$@" >/dev/null 2>"$out/stderr.txt" || true
-        local end=$EPOCHREALTIME
-        t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
-        m=$(tail -n 1 "$out/time.txt")
-        times+=("$t")
-        ((m > peak)) && peak=$m
+    commands+=("$(printf '%q ' "$@")")
+}
+
+# Appends, per action, the median seconds and the largest peak resident size
+# (KiB) of $runs runs to $results.
+run_actions() {
+    local n=${#names[@]} i t m start end
+    local -a times peaks
+    for ((i = 0; i < n; i++)); do
+        times[i]=""
+        peaks[i]=0
     done
-    local median
-    median=$(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
-    echo "$name $size $median $peak" >>"$results"
+    for _ in $(seq "$runs"); do
+        for ((i = 0; i < n; i++)); do
+            eval "${prepares[i]}"
+            start=$EPOCHREALTIME
+            eval "/usr/bin/time -f %M -o \"\$out/time.txt\" ${commands[i]}" >/dev/null 2>"$out/stderr.txt" || true
+            end=$EPOCHREALTIME
+            t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
+            m=$(tail -n 1 "$out/time.txt")
+            times[i]+="$t "
+            ((m > peaks[i])) && peaks[i]=$m
+        done
+    done
+    for ((i = 0; i < n; i++)); do
+        local median
+        median=$(printf '%s\n' ${times[i]} | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
+        echo "${names[i]} ${sizes_of[i]} $median ${peaks[i]}" >>"$results"
+    done
+    names=()
+    sizes_of=()
+    prepares=()
+    commands=()
 }
 
 for size in $sizes; do
@@ -56,20 +83,21 @@ for size in $sizes; do
     map=$data/map.map
     clean="rm -f $data/new.map"
 
-    measure cat "$size" : cat "$map"
-    measure "wc -l" "$size" : wc -l "$map"
-    measure mawk "$size" : mawk -F';' '/^#/ || /^\r/ || /^$/ {next}
+    action cat "$size" : cat "$map"
+    action "wc -l" "$size" : wc -l "$map"
+    action mawk "$size" : mawk -F';' '/^#/ || /^\r/ || /^$/ {next}
         $2 != "__LIB" && index($1, "PAYROLL") {
             if ($6 != "0") printf "%-48.45s%-11s%-3s   %s [%s]\n", $1, $2, "GDG", $4, $6
             else printf "%-48.45s%-11s%-3s   %s\n", $1, $2, $3, $4 }' "$map"
-    measure "FILTER -p" "$size" : "$trel" -i "$map" -p -d PAYROLL
-    measure "FILTER -F -o" "$size" "$clean" "$trel" -i "$map" -F '/data/%{d*}' -o "$data/new.map"
-    measure "FILTER -e -o" "$size" "$clean" "$trel" -i "$map" -e -d PAYROLL -o "$data/new.map"
-    measure "VSAM -V -o" "$size" "$clean" "$trel" -i "$map" -V "$data/fct.txt" -o "$data/new.map"
-    measure "VSAM_CEDA -v -o" "$size" "$clean" "$trel" -i "$map" -v "$data/ceda.txt" -o "$data/new.map"
-    measure "GDG -N -o" "$size" "$clean" "$trel" -i "$map" -N "$data/gdg.txt" -o "$data/new.map"
-    measure "RECORD -r -R -o" "$size" "$clean" "$trel" -i "$map" -r "$data/rdt.txt" -R "$data/recprop" -o "$data/new.map"
-    measure "FILE_CHECK -K -x -y" "$size" : "$trel" -i "$map" -K -x -y
+    action "FILTER -p" "$size" : "$trel" -i "$map" -p -d PAYROLL
+    action "FILTER -F -o" "$size" "$clean" "$trel" -i "$map" -F '/data/%{d*}' -o "$data/new.map"
+    action "FILTER -e -o" "$size" "$clean" "$trel" -i "$map" -e -d PAYROLL -o "$data/new.map"
+    action "VSAM -V -o" "$size" "$clean" "$trel" -i "$map" -V "$data/fct.txt" -o "$data/new.map"
+    action "VSAM_CEDA -v -o" "$size" "$clean" "$trel" -i "$map" -v "$data/ceda.txt" -o "$data/new.map"
+    action "GDG -N -o" "$size" "$clean" "$trel" -i "$map" -N "$data/gdg.txt" -o "$data/new.map"
+    action "RECORD -r -R -o" "$size" "$clean" "$trel" -i "$map" -r "$data/rdt.txt" -R "$data/recprop" -o "$data/new.map"
+    action "FILE_CHECK -K -x -y" "$size" : "$trel" -i "$map" -K -x -y
+    run_actions
 done
 
 awk -v sizes="$sizes" '

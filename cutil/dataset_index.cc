@@ -37,7 +37,8 @@ std::size_t dataset_index::find(std::string_view name, std::uint32_t h, std::siz
                 *free_slot = s;
             return npos;
         }
-        if (tags_[s] == t && slots_[s].hash == h && names_[slots_[s].name] == name)
+        if (tags_[s] == t && slots_[s].hash == h && slots_[s].length == name.size() &&
+            std::memcmp(slots_[s].name, name.data(), name.size()) == 0)
             return s;
     }
 }
@@ -50,30 +51,51 @@ void dataset_index::build(const std::vector<std::string_view>& names)
     slots_.assign(size, slot{});
     tags_.assign(size, 0);
     mask_ = size - 1;
-    names_.clear();
-    for (std::string_view name : names) {
-        std::uint32_t h = hash(name);
-        std::size_t free_slot;
-        if (find(name, h, &free_slot) == npos) {
-            slots_[free_slot] = {h, static_cast<std::uint32_t>(names_.size())};
-            tags_[free_slot] = tag(h);
-            names_.push_back(name);
+    row_first_.assign(names.size(), none);
+    // The number of each row's name, until the map is walked.
+    std::vector<std::uint32_t> row_name(names.size());
+    for (std::size_t j = 0; j < names.size(); ++j) {
+        const std::string_view name = names[j];
+        const std::uint32_t h = hash(name);
+        std::size_t free_slot = 0;
+        std::size_t at = find(name, h, &free_slot);
+        if (at == npos) {
+            at = free_slot;
+            slots_[at] = {name.data(), h, static_cast<std::uint32_t>(name.size())};
+            tags_[at] = tag(h);
         }
+        row_name[j] = static_cast<std::uint32_t>(at);
     }
-    first_.assign(names_.size(), none);
-    last_.assign(names_.size(), none);
+    first_.assign(size, none);
+    last_.assign(size, none);
     next_.assign(filemap_list.size(), none);
-    for (std::size_t i = 0; i < filemap_list.size(); ++i) {
-        std::string_view name = filemap_list[i].dataset();
-        const std::size_t at = find(name, hash(name));
+    // The tags are far larger than the caches left beside the map that
+    // streams through them: each entry's is asked for well before its turn.
+    const std::size_t n = filemap_list.size();
+    const std::size_t ahead = 16;
+    std::uint32_t hashes[ahead];
+    for (std::size_t i = 0; i < std::min(n, ahead); ++i) {
+        hashes[i] = hash(filemap_list[i].dataset());
+        __builtin_prefetch(&tags_[hashes[i] & mask_]);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t h = hashes[i % ahead];
+        if (i + ahead < n) {
+            const std::uint32_t later = hash(filemap_list[i + ahead].dataset());
+            hashes[i % ahead] = later;
+            __builtin_prefetch(&tags_[later & mask_]);
+            __builtin_prefetch(&slots_[later & mask_]);
+        }
+        const std::size_t at = find(filemap_list[i].dataset(), h);
         if (at == npos)
             continue;
-        const std::uint32_t k = slots_[at].name;
         auto entry = static_cast<std::uint32_t>(i);
-        if (first_[k] == none)
-            first_[k] = entry;
+        if (first_[at] == none)
+            first_[at] = entry;
         else
-            next_[last_[k]] = entry;
-        last_[k] = entry;
+            next_[last_[at]] = entry;
+        last_[at] = entry;
     }
+    for (std::size_t j = 0; j < names.size(); ++j)
+        row_first_[j] = first_[row_name[j]];
 }

@@ -98,7 +98,7 @@ void orv_load_gdgfile()
 void orv_compare_filemap_and_gdg()
 {
     ORV_TRACE("orv_compare_filemap_and_gdg begin");
-    if (!print_table_matches(gdg_map_index(), gdg_list, [](const gdg_entry& g) { return g.dsname; })) {
+    if (!print_table_matches(gdg_map_index(), gdg_list)) {
         ORV_TRACE("orv_compare_filemap_and_gdg no matching entry");
         orv_stop(75, h_fileinput.c_str(), h_gdgfile_in.c_str());
     }
@@ -109,20 +109,18 @@ void orv_update_filemap_for_gdg()
 {
     ORV_TRACE("orv_update_filemap_for_gdg begin");
     long updated = 0;
-    for (const auto& g : gdg_list) {
-        gdg_map_index().for_each(g.dsname, [&](filemap_entry& entry) {
-            if (entry.type() == "FS" && !entry.is_library()) {
-                entry.rewrite(FIELD_GDGNUM, g.gdg);
-                entry.changed = 1;
-                ++updated;
-                return;
-            }
-            std::string dataset(entry.dataset());
-            ORV_TRACE("orv_update_filemap_for_gdg %s: type %.*s not updated", dataset.c_str(),
-                      static_cast<int>(entry.type().size()), entry.type().data());
-            orv_report(76, dataset.c_str());
-        });
-    }
+    gdg_map_index().for_each_pair(gdg_list, [&](const gdg_entry& g, filemap_entry& entry) {
+        if (entry.type() == "FS" && !entry.is_library()) {
+            entry.rewrite(FIELD_GDGNUM, g.gdg);
+            entry.changed = 1;
+            ++updated;
+            return;
+        }
+        std::string dataset(entry.dataset());
+        ORV_TRACE("orv_update_filemap_for_gdg %s: type %.*s not updated", dataset.c_str(),
+                  static_cast<int>(entry.type().size()), entry.type().data());
+        orv_report(76, dataset.c_str());
+    });
     if (updated == 0) {
         ORV_TRACE("orv_update_filemap_for_gdg no entry updated");
         orv_stop(77, h_fileinput.c_str(), h_gdgfile_in.c_str());

@@ -232,7 +232,7 @@ void orv_load_recdescriptor_file()
 void orv_compare_filemap_and_rec()
 {
     ORV_TRACE("orv_compare_filemap_and_rec begin");
-    if (!print_table_matches(rec_map_index(), rec_list, [](const rec_entry& rec) { return rec.dsname; })) {
+    if (!print_table_matches(rec_map_index(), rec_list)) {
         ORV_TRACE("orv_compare_filemap_and_rec no matching entry");
         orv_stop(129, h_recdescriptor_in.c_str(), h_fileinput.c_str());
     }
@@ -251,22 +251,26 @@ void orv_update_filemap_recordproperty()
     const std::string& dir = *h_recordproperty_path;
     property_files files;
     long count = 0;
-    for (const auto& rec : rec_list) {
-        const std::string path = dir + "/" + std::string(rec.type) + std::string(rec.len) + ".trel";
-        std::string line;
-        rec_map_index().for_each(rec.dsname, [&](filemap_entry& entry) {
-            ORV_TRACE("orv_update_filemap_recordproperty %.*s: %s", static_cast<int>(entry.dataset().size()),
-                      entry.dataset().data(), path.c_str());
-            if (path.size() >= path_limit)
-                orv_abort(126, path.c_str(), static_cast<int>(path_limit));
-            if (line.empty())
-                line = property_line(rec);
-            files.write(path, line, entry.dataset());
-            entry.rewrite(FIELD_RECPROPERTY, path);
-            entry.changed = 1;
-            ++count;
-        });
-    }
+    const rec_entry* row = nullptr;  // the row that path and line were made for
+    std::string path;
+    std::string line;
+    rec_map_index().for_each_pair(rec_list, [&](const rec_entry& rec, filemap_entry& entry) {
+        if (&rec != row) {
+            row = &rec;
+            path = dir + "/" + std::string(rec.type) + std::string(rec.len) + ".trel";
+            line.clear();
+        }
+        ORV_TRACE("orv_update_filemap_recordproperty %.*s: %s", static_cast<int>(entry.dataset().size()),
+                  entry.dataset().data(), path.c_str());
+        if (path.size() >= path_limit)
+            orv_abort(126, path.c_str(), static_cast<int>(path_limit));
+        if (line.empty())
+            line = property_line(rec);
+        files.write(path, line, entry.dataset());
+        entry.rewrite(FIELD_RECPROPERTY, path);
+        entry.changed = 1;
+        ++count;
+    });
     if (count == 0) {
         ORV_TRACE("orv_update_filemap_recordproperty no matching entry");
         orv_stop(128, h_fileinput.c_str(), h_recdescriptor_in.c_str());

@@ -182,7 +182,7 @@ void orv_load_vsamcedafile()
 void orv_compare_filemap_and_vsam()
 {
     ORV_TRACE("orv_compare_filemap_and_vsam begin");
-    if (!print_table_matches(map_index(), vsam_list, [](const vsam_entry& v) { return std::string_view(v.dsname); })) {
+    if (!print_table_matches(map_index(), vsam_list)) {
         ORV_TRACE("orv_compare_filemap_and_vsam no matching entry");
         orv_stop(64, h_fileinput.c_str(), h_vsamfile_in.c_str());
     }
@@ -194,20 +194,18 @@ void orv_update_filemap_for_vsam()
     ORV_TRACE("orv_update_filemap_for_vsam begin");
     const dataset_index& index = map_index();
     long count = 0;
-    for (const auto& v : vsam_list) {
-        index.for_each(v.dsname, [&](filemap_entry& entry) {
-            if (v.file.size() > field_limit[FIELD_PATHNAME])
-                orv_abort(95, v.file.c_str(), static_cast<int>(field_limit[FIELD_PATHNAME]));
-            set_alloc_site(24, static_cast<long>(v.file.size() + 1));
-            if (entry.type() != "VS")
-                entry.rewrite(FIELD_TYPE, "VS");
-            entry.rewrite(FIELD_PATHNAME, v.file);
-            if (entry.gdgnum() != "0")
-                entry.rewrite(FIELD_GDGNUM, "0");
-            entry.changed = 1;
-            ++count;
-        });
-    }
+    index.for_each_pair(vsam_list, [&](const vsam_entry& v, filemap_entry& entry) {
+        if (v.file.size() > field_limit[FIELD_PATHNAME])
+            orv_abort(95, v.file.c_str(), static_cast<int>(field_limit[FIELD_PATHNAME]));
+        set_alloc_site(24, static_cast<long>(v.file.size() + 1));
+        if (entry.type() != "VS")
+            entry.rewrite(FIELD_TYPE, "VS");
+        entry.rewrite(FIELD_PATHNAME, v.file);
+        if (entry.gdgnum() != "0")
+            entry.rewrite(FIELD_GDGNUM, "0");
+        entry.changed = 1;
+        ++count;
+    });
     if (count == 0) {
         ORV_TRACE("orv_update_filemap_for_vsam no matching entry");
         orv_stop(63, h_fileinput.c_str(), h_vsamfile_in.c_str());
