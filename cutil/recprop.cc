@@ -114,7 +114,7 @@ public:
     void write(const std::string& path, const std::string& line, std::string_view dataset)
     {
         if (auto p = by_path_.find(path); p != by_path_.end()) {
-            file_state& state = files_[p->second];
+            file_state& state = states_[p->second];
             if (state.line == line) {
                 if (state.reopened)
                     return;
@@ -122,7 +122,7 @@ public:
                 // leave the same line, so it is opened for writing without
                 // emptying it, which tests the same permission and does not
                 // wait for the first write to reach the disk.
-                if (proof_open(path, p->second, dataset)) {
+                if (proof_open(path, state.id, dataset)) {
                     state.reopened = true;
                     return;
                 }
@@ -155,12 +155,15 @@ public:
             fail(label, err, path, dataset);
         if (!regular)
             return;
-        file_id id{st.st_dev, st.st_ino};
-        auto [it, first_open] = files_.try_emplace(id);
+        const file_id id{st.st_dev, st.st_ino};
+        auto [it, first_open] = by_id_.try_emplace(id, states_.size());
+        if (first_open)
+            states_.push_back({id, line, false});
+        file_state& state = states_[it->second];
         if (!first_open)
-            it->second.reopened = true;
-        it->second.line = line;
-        by_path_.insert_or_assign(path, id);
+            state.reopened = true;
+        state.line = line;
+        by_path_.insert_or_assign(path, it->second);
     }
 
 private:
@@ -197,6 +200,7 @@ private:
         return same;
     }
     struct file_state {
+        file_id id;
         std::string line;
         bool reopened = false;
     };
@@ -207,8 +211,10 @@ private:
         orv_abort_sys(label, err, 127, path.c_str(), name.c_str(), err);
     }
 
-    std::unordered_map<std::string, file_id> by_path_;
-    std::map<file_id, file_state> files_;
+    // Every pair looks its path up; the file behind it is known by number.
+    std::unordered_map<std::string, std::size_t> by_path_;
+    std::map<file_id, std::size_t> by_id_;
+    std::vector<file_state> states_;
 };
 
 }  // namespace

@@ -65,6 +65,10 @@ int as_int(long number)
 struct case_mappings {
     unsigned char upper[256];
     unsigned char lower[256];
+    // The same after ".", "(" and ")" became "/", for joining the parts of a
+    // dataset name into a path.
+    unsigned char joined_upper[256];
+    unsigned char joined_lower[256];
 };
 
 void fill_case_mappings(case_mappings& m)
@@ -72,6 +76,11 @@ void fill_case_mappings(case_mappings& m)
     for (int c = 0; c < 256; ++c) {
         m.upper[c] = static_cast<unsigned char>(std::toupper(c));
         m.lower[c] = static_cast<unsigned char>(std::tolower(c));
+    }
+    for (int c = 0; c < 256; ++c) {
+        const int joined = c == '.' || c == '(' || c == ')' ? '/' : c;
+        m.joined_upper[c] = m.upper[joined];
+        m.joined_lower[c] = m.lower[joined];
     }
 }
 
@@ -122,12 +131,14 @@ void lower_range(char* p, char* end)
 void join_parts(std::string_view name, char* out, bool lower)
 {
     const case_mappings& m = case_map();
-    auto joined = [](unsigned char c) -> unsigned char { return c == '.' || c == '(' || c == ')' ? '/' : c; };
-    if (!lower) {
+    // Without a $-run every byte is converted alike.
+    if (!lower || name.find('$') == std::string_view::npos) {
+        const unsigned char* table = lower ? m.joined_lower : m.joined_upper;
         for (unsigned char c : name)
-            *out++ = static_cast<char>(m.upper[joined(c)]);
+            *out++ = static_cast<char>(table[c]);
         return;
     }
+    auto joined = [](unsigned char c) -> unsigned char { return c == '.' || c == '(' || c == ')' ? '/' : c; };
     bool in_variable = false;
     for (unsigned char c : name) {
         const unsigned char d = joined(c);

@@ -86,8 +86,10 @@ public:
         for (std::size_t j = 0; j < rows; ++j) {
             // The entries lie anywhere in the map: the coming ones are asked
             // for while this one is worked on.
-            if (j + 8 < rows && row_first_[j + 8] != none)
+            if (j + 8 < rows && row_first_[j + 8] != none) {
                 __builtin_prefetch(&filemap_list[row_first_[j + 8]]);
+                __builtin_prefetch(&next_[row_first_[j + 8]]);
+            }
             if (j + 4 < rows && row_first_[j + 4] != none)
                 __builtin_prefetch(filemap_list[row_first_[j + 4]].text());
             for (std::uint32_t i = row_first_[j]; i != none; i = next_[i])

@@ -331,6 +331,8 @@ TEST(Rebuild, Pathnames)
         {"whole pathname in lower case keeps $ variables", env, {"-F", "%{f*}"},
          line("PROD.&ENV..PAYROLL", "/u01/$HOME/data")},
         {"the old leading / stays", line("X", "/A/B"), {"-F", "/x%{f*}"}, line("X", "/x/a/b")},
+        {"whole dataset in lower case keeps a $-run to its part's end", line("SYS$AB.X$Y}Z(+1)", "/p"),
+         {"-F", "/d/%{d*}"}, line("SYS$AB.X$Y}Z(+1)", "/d/sys$AB/x$Y}z/+1/")},
         {"an empty last qualifier leaves a trailing /", line("A.B(+1)", "/g", "2"), {"-F", "/data/%{D*}"},
          line("A.B(+1)", "/data/A/B/+1/", "2")},
         {"all 32 qualifiers are joined", line(many_parts, "/p"), {"-F", "/%{d*}"}, line(many_parts, many_path)},
