@@ -86,6 +86,8 @@ const int overlong_field_message[FIELD_COUNT] = {26, 33, 35, 37, 41, 43};
 
 std::string_view filemap_entry::as_read(int field) const
 {
+    if (rebuilt == nullptr)
+        return get(field);
     const char* p = line;
     for (int i = 0; i < field; ++i)
         p = std::strchr(p, ';') + 1;
@@ -100,6 +102,19 @@ namespace {
 char* text_next = nullptr;
 std::size_t text_left = 0;
 
+// Bytes of the loaded map that rewritten lines have left free: from the end
+// of the text last written there to where the next line begins. A line
+// rewritten right after it may begin there, so that lines that grow can use
+// what lines before them gave up.
+char* slack_begin = nullptr;
+char* slack_end = nullptr;
+std::string line_scratch;
+
+bool in_loaded_map(const char* p)
+{
+    return p >= map_buffer && p < map_buffer + map_size;
+}
+
 // A map loaded anew in one process: what the last one held goes.
 void begin_new_map()
 {
@@ -107,6 +122,8 @@ void begin_new_map()
     release_storage();
     text_next = nullptr;
     text_left = 0;
+    slack_begin = nullptr;
+    slack_end = nullptr;
 }
 
 char* text_storage(std::size_t size)
@@ -132,37 +149,63 @@ char* text_storage(std::size_t size)
 
 void filemap_entry::set(int field, std::string_view value)
 {
-    std::size_t total = fields_text().size() - length[field] + value.size();
-    char* next = text_storage(total);
-    char* out = next;
-    for (int i = 0; i < FIELD_COUNT; ++i) {
-        std::string_view v = i == field ? value : get(i);
-        std::memcpy(out, v.data(), v.size());
-        out += v.size();
-        *out++ = ';';
-    }
+    const std::string_view text = fields_text();
+    const std::string_view old = get(field);
+    const std::size_t before = static_cast<std::size_t>(old.data() - text.data());
+    const std::size_t after = text.size() - before - old.size();
+    char* next = text_storage(before + value.size() + after);
+    std::memcpy(next, text.data(), before);
+    std::memcpy(next + before, value.data(), value.size());
+    std::memcpy(next + before + value.size(), old.data() + old.size(), after);
     rebuilt = next;
     length[field] = static_cast<std::uint16_t>(value.size());
 }
 
 void filemap_entry::rewrite(int field, std::string_view value)
 {
-    const std::size_t old_total = fields_text().size();
-    const std::size_t total = old_total - length[field] + value.size();
-    const bool aliased = value.data() < line + room && line < value.data() + value.size();
-    if ((rebuilt != nullptr && rebuilt != line) || total > room || aliased) {
+    char* const end = line + room;
+    const std::size_t current = fields_text().size();
+    // Where the new text may go: [start, limit).
+    char* start = line;
+    char* limit = end;
+    if (rebuilt == nullptr) {
+        if (slack_end == line)
+            start = slack_begin;
+    } else if (in_loaded_map(rebuilt)) {
+        // Placed by an earlier rewrite. The bytes behind its text are its
+        // own only while no later line has been given them.
+        start = const_cast<char*>(rebuilt);
+        if (!(slack_end == end && slack_begin == start + current))
+            limit = start + current;
+    } else {
         set(field, value);
         return;
     }
-    std::size_t offset = 0;
-    for (int i = 0; i < field; ++i)
-        offset += length[i] + 1u;
-    const std::size_t tail = offset + length[field] + 1;
-    std::memmove(line + offset + value.size() + 1, line + tail, old_total - tail);
-    std::memcpy(line + offset, value.data(), value.size());
-    line[offset + value.size()] = ';';
-    rebuilt = line;
+    const std::size_t total = current - length[field] + value.size();
+    const bool aliased = value.data() < end && start < value.data() + value.size();
+    if (aliased || total > static_cast<std::size_t>(limit - start)) {
+        set(field, value);
+        if (!aliased && limit == end) {
+            // The line as read is given up: its bytes are free from now on.
+            slack_begin = start;
+            slack_end = end;
+        }
+        return;
+    }
+    // Made aside first: the new place may overlap the current text.
+    const std::string_view text = fields_text();
+    const std::string_view old = get(field);
+    const std::size_t before = static_cast<std::size_t>(old.data() - text.data());
+    line_scratch.assign(text.data(), before);
+    line_scratch.append(value);
+    line_scratch.append(old.data() + old.size(), text.size() - before - old.size());
+    std::memcpy(start, line_scratch.data(), total);
+    rebuilt = start;
     length[field] = static_cast<std::uint16_t>(value.size());
+    if (limit == end) {
+        slack_begin = start + total;
+        slack_end = end;
+    }
 }
 
 namespace {

@@ -251,22 +251,16 @@ const prepared_template& prepare(prepared_template& t, const std::string& value,
 }
 
 // The format with the values put into its placeholders in order.
-std::string fill_format(const prepared_template& t, const std::string* values, std::size_t count)
+// Into `out`, which a caller keeps from entry to entry: its storage is reused.
+void fill_format(const prepared_template& t, const std::string* values, std::size_t count, std::string& out)
 {
-    std::size_t size = 0;
-    for (const auto& piece : t.pieces)
-        size += piece.size();
-    for (std::size_t i = 0; i < count; ++i)
-        size += values[i].size();
-    std::string out;
-    out.reserve(size);
+    out.clear();
     out += t.pieces[0];
     for (std::size_t i = 1; i < t.pieces.size(); ++i) {
         if (i - 1 < count)
             out += values[i - 1];
         out += t.pieces[i];
     }
-    return out;
 }
 
 }  // namespace
@@ -466,7 +460,8 @@ void rebuild_dataset_name(filemap_entry& entry)
     ORV_TRACE("rebuild_dataset_name begin");
     const prepared_template& t = prepare(dataset_template, *h_modify_DATASET, OPTION_D);
     resolve_field_references(entry, OPTION_D, t.refs, p);
-    std::string name = fill_format(t, p.data(), static_cast<std::size_t>(t.refs.count));
+    static std::string name;
+    fill_format(t, p.data(), static_cast<std::size_t>(t.refs.count), name);
     if (name.size() > field_limit[FIELD_DATASET])
         orv_abort(79, name.c_str(), static_cast<int>(field_limit[FIELD_DATASET]));
     // The written map must read back: its reader takes a line that begins so
@@ -476,7 +471,7 @@ void rebuild_dataset_name(filemap_entry& entry)
     if (char at = dataset_part_overflow(name))
         orv_abort(at == '.' ? 28 : 30, name.c_str(), max_name_parts);
     ORV_TRACE("rebuild_dataset_name new dataset %s", name.c_str());
-    entry.set(FIELD_DATASET, std::move(name));
+    entry.set(FIELD_DATASET, name);
     ORV_TRACE("rebuild_dataset_name return OK");
 }
 
@@ -484,13 +479,13 @@ void rebuild_pathname(filemap_entry& entry)
 {
     ORV_TRACE("rebuild_pathname begin");
     const prepared_template& t = prepare(pathname_template, *h_modify_FILENAME, OPTION_F);
-    std::string path;
+    static std::string path;
     if (t.whole >= 0) {
         const std::string& whole = build_whole_name(entry, static_cast<whole_name_form>(t.whole));
-        path = fill_format(t, &whole, 1);
+        fill_format(t, &whole, 1, path);
     } else {
         resolve_field_references(entry, OPTION_F, t.refs, p);
-        path = fill_format(t, p.data(), static_cast<std::size_t>(t.refs.count));
+        fill_format(t, p.data(), static_cast<std::size_t>(t.refs.count), path);
     }
     if (path.size() > field_limit[FIELD_PATHNAME])
         orv_abort(95, path.c_str(), static_cast<int>(field_limit[FIELD_PATHNAME]));

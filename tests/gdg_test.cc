@@ -163,6 +163,12 @@ const std::vector<gdg_case> gdg_cases = {
      .out = search_header() + plain_line("A.VSAM", "CAT1", "VS", "/d/vsam") + rule,
      .err = invalid_type_vsam + nothing_updated,
      .status = 1},
+    // Neighbouring lines that grow and shrink, changed again after the next
+    // one was: each keeps its own new number.
+    {.name = "NeighboursChangedInTurn",
+     .table = "A 1\nB 22\nA 99\nC 7\nB 3\nC 45\n",
+     .map = "A;C;FS;/a;;99;\nB;C;FS;/b;;3;\nC;C;FS;/c;;45;\n",
+     .input = "A;C;FS;/a;;0;\nB;C;FS;/b;;0;\nC;C;FS;/c;;0;"},
     {.name = "ChangeReportAlone",
      .table = "A.GDG 05\n",
      .options = {"-P"},
