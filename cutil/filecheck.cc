@@ -11,15 +11,14 @@
 #include "options.h"
 #include "steps.h"
 
+// A node of the tree as the walk sees it: its children are a run of the
+// walk's nodes.
 struct path_entry {
     static constexpr int DIR = 0;
     static constexpr int FILE = 1;
 
-    // A view into the creating entry's pathname, which lives until exit.
+    // A view into the names copied for the walk.
     const char* name_text = nullptr;
-    std::uint32_t parent = 0;  // number of the parent node; the root is 0
-    std::uint32_t entry = 0;   // number of the map entry that made it (or made it a directory)
-    // The children, once the tree is complete: a run of `kids`.
     std::uint32_t kids_begin = 0;
     std::uint32_t kids_end = 0;
     std::uint16_t name_length = 0;
@@ -31,20 +30,36 @@ struct path_entry {
     std::string_view name() const { return std::string_view(name_text, name_length); }
 };
 
-// Known to the driver by address only: the walk starts here.
+// Known to the driver by address: the walk starts here.
 path_entry hroot;
 
 namespace {
 
-// The nodes by number, in the order they were made; number 0 is the root.
-// The tree is walked only when complete, so the children of a node are then
-// laid out together, newest first (the order of a list that each new child
-// heads), instead of being chained through the nodes.
-huge_array<path_entry> nodes;
-std::uint32_t node_count = 1;
-huge_array<std::uint32_t> kids;
+// A node while the tree is built, known by number in the order of making;
+// number 0 is the root.
+struct tree_node {
+    const char* name_text;
+    std::uint32_t parent;  // number of the parent node
+    std::uint32_t entry;   // number of the map entry that made it (or made it a directory)
+    std::uint16_t name_length;
+    std::uint8_t type;
+    bool gdg_suffix;
 
-path_entry& new_node(std::uint32_t& number, int site)
+    std::string_view name() const { return std::string_view(name_text, name_length); }
+};
+
+// The tree is walked only when complete, so its nodes are then copied into
+// `walk_nodes` with the children of each node laid out together, newest
+// first (the order of a list that each new child heads): a walk reads them
+// in turn instead of chasing each one across the table.
+huge_array<tree_node> nodes;
+std::uint32_t node_count = 1;
+huge_array<path_entry> walk_nodes;
+// The names of the walk's nodes, copied in the walk's order: the names as
+// read lie all over the map.
+huge_array<char> walk_names;
+
+tree_node& new_node(std::uint32_t& number, int site)
 {
     number = node_count++;
     if (number >= nodes.capacity()) {
@@ -94,12 +109,12 @@ void table_make(std::size_t size, int site)
 }
 
 // The child of `parent` named `name`, or null.
-path_entry* find_child(std::uint32_t parent, std::string_view name, std::uint32_t hash, std::uint32_t& number)
+tree_node* find_child(std::uint32_t parent, std::string_view name, std::uint32_t hash, std::uint32_t& number)
 {
     for (std::size_t i = hash & child_mask; child_table[i].node != 0; i = (i + 1) & child_mask) {
         if (child_table[i].hash != hash)
             continue;
-        path_entry& node = nodes[child_table[i].node];
+        tree_node& node = nodes[child_table[i].node];
         if (node.parent == parent && node.name() == name) {
             number = child_table[i].node;
             return &node;
@@ -113,12 +128,12 @@ std::uint32_t entry_number(const filemap_entry& entry)
     return static_cast<std::uint32_t>(&entry - filemap_list.data());
 }
 
-path_entry* add_child(std::uint32_t parent, std::string_view name, std::uint32_t hash, int type,
+tree_node* add_child(std::uint32_t parent, std::string_view name, std::uint32_t hash, int type,
                       filemap_entry& entry, std::uint32_t& number, int site)
 {
     if (2 * (static_cast<std::size_t>(node_count) + 1) > child_mask + 1)
         table_make(2 * (child_mask + 1), site);
-    path_entry& node = new_node(number, site);
+    tree_node& node = new_node(number, site);
     node.type = static_cast<std::uint8_t>(type);
     node.gdg_suffix = entry.gdgnum() != "0";
     node.parent = parent;
@@ -164,7 +179,7 @@ void add_last_component(std::uint32_t parent, std::string_view name, filemap_ent
 {
     const std::uint32_t hash = child_hash(parent, name);
     std::uint32_t number;
-    path_entry* found = find_child(parent, name, hash, number);
+    tree_node* found = find_child(parent, name, hash, number);
     const bool library = entry.is_library();
     if (found == nullptr) {
         add_child(parent, name, hash, library ? path_entry::DIR : path_entry::FILE, entry, number, 149);
@@ -280,7 +295,7 @@ void add_pathname(filemap_entry& entry, const pending_path& pending)
         const std::string_view name = path.substr(start, slash - start);
         const std::uint32_t hash = child_hash(parent, name);
         std::uint32_t number;
-        path_entry* found = find_child(parent, name, hash, number);
+        tree_node* found = find_child(parent, name, hash, number);
         if (found == nullptr) {
             add_child(parent, name, hash, path_entry::DIR, entry, number, 142);
         } else if (found->type == path_entry::FILE) {
@@ -394,7 +409,8 @@ void print_leaf(const path_entry& node, std::string_view path, bool dirs)
 }
 
 // Lays the children of every node out together, newest first: a counting
-// sort of the nodes by parent, taken from the newest node down.
+// sort of the nodes by parent, taken from the newest node down. The root's
+// children are found from hroot.
 void lay_out_children()
 {
     set_alloc_site(136, 136);
@@ -405,12 +421,38 @@ void lay_out_children()
     for (std::uint32_t v = 1; v <= node_count; ++v)
         ends[v] += ends[v - 1];
     // ends[p] is where the children of p begin; placing moves it to their end.
+    huge_array<std::uint32_t> kids;
     kids.assign_zero(node_count);
     for (std::uint32_t v = node_count - 1; v >= 1; --v)
         kids[ends[nodes[v].parent]++] = v;
-    for (std::uint32_t v = 0; v < node_count; ++v) {
-        nodes[v].kids_end = ends[v];
-        nodes[v].kids_begin = v == 0 ? 0 : ends[v - 1];
+    hroot.kids_begin = 0;
+    hroot.kids_end = ends[0];
+    // The child table is done with: its storage, already at hand, takes
+    // the walk's nodes.
+    walk_nodes.adopt(child_table);
+    child_mask = 0;
+    walk_nodes.reserve(node_count);
+    std::size_t name_bytes = 0;
+    for (std::uint32_t v = 1; v < node_count; ++v)
+        name_bytes += nodes[v].name_length;
+    walk_names.assign_zero(name_bytes + 1);
+    char* names = walk_names.data();
+    const std::uint32_t placed = node_count - 1;
+    for (std::uint32_t k = 0; k < placed; ++k) {
+        // The nodes are all over their table and their names all over the
+        // map: both are asked for ahead, the name once its node is at hand.
+        if (k + 32 < placed) {
+            const std::uint32_t later = kids[k + 32];
+            __builtin_prefetch(&nodes[later]);
+            __builtin_prefetch(&ends[later - 1]);
+        }
+        if (k + 16 < placed)
+            __builtin_prefetch(nodes[kids[k + 16]].name_text);
+        const std::uint32_t v = kids[k];
+        const tree_node& node = nodes[v];
+        std::memcpy(names, node.name_text, node.name_length);
+        walk_nodes[k] = {names, ends[v - 1], ends[v], node.name_length, node.type, node.gdg_suffix};
+        names += node.name_length;
     }
 }
 
@@ -425,7 +467,8 @@ void orv_create_pathnames()
     nodes.assign_zero(1024);
     node_count = 1;
     nodes[0].type = path_entry::DIR;
-    kids.release();
+    walk_nodes.release();
+    walk_names.release();
     children_laid_out = false;
     // Room for a node per entry at first: most paths end in a file of their own.
     std::size_t size = 1024;
@@ -479,8 +522,7 @@ void orv_file_check_print_dirs(const char* previousdir, path_entry* curr_path_en
     }
     set_alloc_site(136, 136);
     const bool root = curr_path_entry == &hroot;
-    const std::uint32_t start =
-        root ? 0 : static_cast<std::uint32_t>(curr_path_entry - nodes.data());
+    const path_entry& first = *curr_path_entry;
     if (root)
         out_write(mode == 1 ? list_of_files : list_of_directories);
     const bool dirs = mode == 2;
@@ -493,7 +535,7 @@ void orv_file_check_print_dirs(const char* previousdir, path_entry* curr_path_en
     if (!root) {
         if (previousdir != nullptr)
             path = std::string(previousdir) + "/";
-        path += nodes[start].name();
+        path += first.name();
         has_path = true;
     }
     struct frame {
@@ -503,7 +545,6 @@ void orv_file_check_print_dirs(const char* previousdir, path_entry* curr_path_en
         bool has_path;       // false for the children of the root
     };
     std::vector<frame> stack;
-    const path_entry& first = nodes[start];
     if (first.kids_begin != first.kids_end)
         stack.push_back({first.kids_begin, first.kids_end, path.size(), has_path});
     else if (has_path)
@@ -515,13 +556,7 @@ void orv_file_check_print_dirs(const char* previousdir, path_entry* curr_path_en
             continue;
         }
         const std::uint32_t k = top.next++;
-        // The nodes of one directory were made at any time, so each would
-        // be a miss: the next ones and their names are asked for early.
-        if (k + 16 < top.end)
-            __builtin_prefetch(&nodes[kids[k + 16]]);
-        if (k + 8 < top.end)
-            __builtin_prefetch(nodes[kids[k + 8]].name_text);
-        const path_entry& node = nodes[kids[k]];
+        const path_entry& node = walk_nodes[k];
         const bool leaf = node.kids_begin == node.kids_end;
         path.resize(top.length);
         if (dirs && leaf && node.type == path_entry::FILE && top.has_path) {
