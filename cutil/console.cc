@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "zucat.h"
@@ -347,8 +350,54 @@ const message_def& alloc_site_message()
 
 }  // namespace
 
+namespace {
+
+thread_local bool background_thread = false;
+std::thread background;
+std::atomic<bool> background_stop{false};
+
+}  // namespace
+
+bool in_background()
+{
+    return background_thread;
+}
+
+bool start_background(void (*work)())
+{
+    background_stop = false;
+    try {
+        background = std::thread([work] {
+            background_thread = true;
+            work();
+        });
+    } catch (const std::system_error&) {
+        return false;  // no thread to be had: the run does the work itself
+    }
+    return true;
+}
+
+void join_background()
+{
+    if (background.joinable())
+        background.join();
+}
+
+void stop_background()
+{
+    background_stop = true;
+    join_background();
+}
+
+bool background_stop_requested()
+{
+    return background_stop.load(std::memory_order_relaxed);
+}
+
 void set_alloc_site(int number, long bytes)
 {
+    if (background_thread)
+        return;
     alloc_site_number = number;
     alloc_site_bytes = bytes;
 }
@@ -372,6 +421,9 @@ void* emergency_block = nullptr;
 // storage that may not be there.
 void out_of_storage()
 {
+    // The run reports it, once it has taken the work over.
+    if (background_thread)
+        throw std::bad_alloc();
     std::set_new_handler(nullptr);
     release_emergency_memory();
     if (void* probe = std::malloc(1 << 14)) {

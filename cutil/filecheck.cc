@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "console.h"
@@ -59,13 +60,15 @@ huge_array<path_entry> walk_nodes;
 // read lie all over the map.
 huge_array<char> walk_names;
 
+// The tables grow before anything is changed, so that a failed growth leaves
+// the tree as it was: work stopped there can be taken up again.
 tree_node& new_node(std::uint32_t& number, int site)
 {
-    number = node_count++;
-    if (number >= nodes.capacity()) {
+    if (node_count >= nodes.capacity()) {
         set_alloc_site(site, site);
-        nodes.reserve(2 * static_cast<std::size_t>(number));
+        nodes.reserve(2 * static_cast<std::size_t>(node_count));
     }
+    number = node_count++;
     return nodes[number];
 }
 
@@ -84,28 +87,32 @@ std::uint32_t child_hash(std::uint32_t parent, std::string_view name)
     return name_hash(name, parent);
 }
 
+void slot_insert(huge_array<child_slot>& table, std::size_t mask, std::uint32_t hash, std::uint32_t node)
+{
+    std::size_t i = hash & mask;
+    while (table[i].node != 0)
+        i = (i + 1) & mask;
+    table[i] = {hash, node};
+}
+
 void table_insert(std::uint32_t hash, std::uint32_t node)
 {
-    std::size_t i = hash & child_mask;
-    while (child_table[i].node != 0)
-        i = (i + 1) & child_mask;
-    child_table[i] = {hash, node};
+    slot_insert(child_table, child_mask, hash, node);
 }
 
 void table_make(std::size_t size, int site)
 {
     set_alloc_site(site, site);
-    huge_array<child_slot> old;
-    old.swap(child_table);
-    const std::size_t old_size = child_mask + 1;
-    child_table.assign_zero(size);
-    child_mask = size - 1;
-    if (old.data() != nullptr) {
-        for (std::size_t i = 0; i < old_size; ++i) {
-            if (old[i].node != 0)
-                table_insert(old[i].hash, old[i].node);
+    huge_array<child_slot> grown;
+    grown.reserve(size);
+    if (child_table.data() != nullptr) {
+        for (std::size_t i = 0; i <= child_mask; ++i) {
+            if (child_table[i].node != 0)
+                slot_insert(grown, size - 1, child_table[i].hash, child_table[i].node);
         }
     }
+    child_table.swap(grown);
+    child_mask = size - 1;
 }
 
 // The child of `parent` named `name`, or null.
@@ -143,6 +150,10 @@ tree_node* add_child(std::uint32_t parent, std::string_view name, std::uint32_t 
     table_insert(hash, number);
     return &node;
 }
+
+// Thrown where the tree is built in the background and a warning is due: the
+// run takes the building over at that entry.
+struct stop_building {};
 
 // The texts of the warning blocks, looked up once.
 const std::string& warning_text(int number)
@@ -185,6 +196,9 @@ void add_last_component(std::uint32_t parent, std::string_view name, filemap_ent
         add_child(parent, name, hash, library ? path_entry::DIR : path_entry::FILE, entry, number, 149);
         return;
     }
+    // Each case below has its warning.
+    if (in_background())
+        throw stop_building{};
     const filemap_entry& other = filemap_list[found->entry];
     if (entry.dataset() == other.dataset()) {
         ORV_TRACE("orv_create_pathnames message 144");
@@ -232,26 +246,32 @@ std::string_view dir_text(const dir_slot& slot)
     return std::string_view(dir_texts.data() + slot.text, slot.length);
 }
 
+dir_slot& dir_find_in(huge_array<dir_slot>& table, std::size_t mask, std::string_view dir, std::uint32_t hash)
+{
+    std::size_t i = hash & mask;
+    while (table[i].node != 0 && (table[i].hash != hash || dir_text(table[i]) != dir))
+        i = (i + 1) & mask;
+    return table[i];
+}
+
 dir_slot& dir_find(std::string_view dir, std::uint32_t hash)
 {
-    std::size_t i = hash & dir_mask;
-    while (dir_table[i].node != 0 && (dir_table[i].hash != hash || dir_text(dir_table[i]) != dir))
-        i = (i + 1) & dir_mask;
-    return dir_table[i];
+    return dir_find_in(dir_table, dir_mask, dir, hash);
 }
 
 void dir_table_make(std::size_t size)
 {
     set_alloc_site(142, 142);
-    huge_array<dir_slot> old;
-    old.swap(dir_table);
-    const std::size_t old_size = old.data() != nullptr ? dir_mask + 1 : 0;
-    dir_table.assign_zero(size);
-    dir_mask = size - 1;
-    for (std::size_t i = 0; i < old_size; ++i) {
-        if (old[i].node != 0)
-            dir_find(dir_text(old[i]), old[i].hash) = old[i];
+    huge_array<dir_slot> grown;
+    grown.reserve(size);
+    if (dir_table.data() != nullptr) {
+        for (std::size_t i = 0; i <= dir_mask; ++i) {
+            if (dir_table[i].node != 0)
+                dir_find_in(grown, size - 1, dir_text(dir_table[i]), dir_table[i].hash) = dir_table[i];
+        }
     }
+    dir_table.swap(grown);
+    dir_mask = size - 1;
 }
 
 void dir_remember(std::string_view dir, std::uint32_t hash, std::uint32_t node)
@@ -271,6 +291,7 @@ void dir_remember(std::string_view dir, std::uint32_t hash, std::uint32_t node)
 
 // What the look-ahead found out about an entry before its turn.
 struct pending_path {
+    std::size_t index = SIZE_MAX;  // the entry it is about
     std::uint32_t dir_hash = 0;
     bool has_dir = false;
 };
@@ -299,6 +320,8 @@ void add_pathname(filemap_entry& entry, const pending_path& pending)
         if (found == nullptr) {
             add_child(parent, name, hash, path_entry::DIR, entry, number, 142);
         } else if (found->type == path_entry::FILE) {
+            if (in_background())
+                throw stop_building{};
             ORV_TRACE("orv_create_pathnames message 141");
             write_conflict(141, name, filemap_list[found->entry], entry);
             found->type = path_entry::DIR;
@@ -328,6 +351,7 @@ public:
     {
         pending_path& p = ring_[i % far];
         p = pending_path{};
+        p.index = i;
         const filemap_entry& entry = filemap_list[i];
         if (!in_tree(entry))
             return;
@@ -343,7 +367,7 @@ public:
     void approach(std::size_t i)
     {
         const pending_path& p = ring_[i % far];
-        if (!p.has_dir)
+        if (p.index != i || !p.has_dir)
             return;
         const dir_slot& slot = dir_table[p.dir_hash & dir_mask];
         if (slot.node == 0 || slot.hash != p.dir_hash)
@@ -354,7 +378,12 @@ public:
         __builtin_prefetch(&child_table[child_hash(slot.node, leaf) & child_mask]);
     }
 
-    const pending_path& at(std::size_t i) const { return ring_[i % far]; }
+    const pending_path& at(std::size_t i)
+    {
+        if (ring_[i % far].index != i)
+            prepare(i);
+        return ring_[i % far];
+    }
 
 private:
     pending_path ring_[far];
@@ -460,19 +489,21 @@ bool children_laid_out = false;
 
 }  // namespace
 
-void orv_create_pathnames()
+namespace {
+
+// An empty tree, with room for about `entries` paths.
+void reset_tree(std::size_t entries)
 {
-    ORV_TRACE("orv_create_pathnames begin");
     hroot = path_entry{};
-    nodes.assign_zero(1024);
-    node_count = 1;
-    nodes[0].type = path_entry::DIR;
     walk_nodes.release();
     walk_names.release();
     children_laid_out = false;
+    nodes.assign_zero(1024);
+    node_count = 1;
+    nodes[0].type = path_entry::DIR;
     // Room for a node per entry at first: most paths end in a file of their own.
     std::size_t size = 1024;
-    while (size < 2 * (filemap_list.size() + 1))
+    while (size < 2 * (entries + 1))
         size *= 2;
     child_mask = 0;
     child_table.release();
@@ -483,15 +514,17 @@ void orv_create_pathnames()
     dir_count = 0;
     dir_texts.release();
     dir_texts_size = 0;
+}
 
-    look_ahead ahead;
-    const std::size_t n = filemap_list.size();
-    for (std::size_t i = 0; i < std::min(n, look_ahead::far); ++i) {
-        ahead.prepare(i);
-        if (i >= look_ahead::far - look_ahead::near)
-            ahead.approach(i);
-    }
-    for (std::size_t i = 0; i < n; ++i) {
+// Adds the entries from `built` up to `to`; `built` follows each entry done.
+std::size_t built = 0;
+void add_entries(std::size_t to, look_ahead& ahead)
+{
+    for (std::size_t i = built; i < to; ++i) {
+        if (i + look_ahead::far < to)
+            ahead.prepare(i + look_ahead::far);
+        if (i + look_ahead::near < to)
+            ahead.approach(i + look_ahead::near);
         filemap_entry& entry = filemap_list[i];
         if (in_tree(entry)) {
             ORV_TRACE("orv_create_pathnames pathname %.*s", static_cast<int>(entry.pathname().size()),
@@ -501,11 +534,60 @@ void orv_create_pathnames()
             ORV_TRACE("orv_create_pathnames skipping VS entry %.*s", static_cast<int>(entry.dataset().size()),
                       entry.dataset().data());
         }
-        if (i + look_ahead::far < n)
-            ahead.prepare(i + look_ahead::far);
-        if (i + look_ahead::near < n)
-            ahead.approach(i + look_ahead::near);
+        built = i + 1;
     }
+}
+
+// The tree built on a second thread while the map is read, entry by entry
+// as the reader hands them over, as far as it goes without a warning.
+bool tree_in_background = false;
+
+void build_while_reading()
+{
+    look_ahead ahead;
+    built = 0;
+    try {
+        reset_tree(filemap_list.capacity());
+        for (;;) {
+            // Read in this order, no entry can come after the last count.
+            const bool all = entries_all_read();
+            const std::size_t ready = entries_read();
+            if (built < ready) {
+                add_entries(std::min(ready, built + 4096), ahead);
+                if (background_stop_requested())
+                    return;
+                continue;
+            }
+            if (all || background_stop_requested())
+                return;
+            std::this_thread::yield();
+        }
+    } catch (const stop_building&) {
+    } catch (const std::bad_alloc&) {
+        // Taken up again by the run, which reports it if it recurs.
+    }
+}
+
+}  // namespace
+
+void orv_build_tree_while_reading()
+{
+    tree_in_background = start_background(build_while_reading);
+}
+
+void orv_create_pathnames()
+{
+    ORV_TRACE("orv_create_pathnames begin");
+    if (tree_in_background) {
+        join_background();
+        tree_in_background = false;
+    } else {
+        built = 0;
+    }
+    if (built == 0)
+        reset_tree(filemap_list.size());
+    look_ahead ahead;
+    add_entries(filemap_list.size(), ahead);
     ORV_TRACE("orv_create_pathnames return OK");
 }
 

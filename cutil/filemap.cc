@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +19,24 @@
 
 std::vector<filemap_entry> filemap_list;
 int h_locked = 0;
+void (*load_companion)() = nullptr;
+
+namespace {
+
+std::atomic<std::size_t> published_entries{0};
+std::atomic<bool> all_published{false};
+
+}  // namespace
+
+std::size_t entries_read()
+{
+    return published_entries.load(std::memory_order_acquire);
+}
+
+bool entries_all_read()
+{
+    return all_published.load(std::memory_order_acquire);
+}
 
 [[noreturn]] void storage_exhausted()
 {
@@ -460,6 +479,14 @@ void take_loaded_map()
         ++lines;
     set_alloc_site(24, static_cast<long>(sizeof(filemap_entry)));
     filemap_list.reserve(lines);
+    // Never more entries than lines: the list does not move from now on.
+    published_entries.store(0, std::memory_order_release);
+    all_published.store(false, std::memory_order_release);
+    if (load_companion != nullptr) {
+        void (*companion)() = load_companion;
+        load_companion = nullptr;
+        companion();
+    }
     int lineno = 0;
     for (char* line = data; line < data_end;) {
         ++lineno;
@@ -477,10 +504,13 @@ void take_loaded_map()
         const char* nl = *stop == '\n' ? stop
                                         : static_cast<const char*>(std::memchr(stop, '\n', data_end - stop));
         char* next = nl ? line + (nl - line) + 1 : line + (data_end - line);
-        if (taken)
+        if (taken) {
             filemap_list.back().room = static_cast<std::uint16_t>(std::min<std::size_t>(next - line, UINT16_MAX));
+            published_entries.store(filemap_list.size(), std::memory_order_release);
+        }
         line = next;
     }
+    all_published.store(true, std::memory_order_release);
     orv_unlock_filemap();
 }
 

@@ -93,6 +93,10 @@ int trel_main(int argc, char** argv)
             }
             orv_get_params(argc, argv);
             ORV_TRACE("main begin");
+            // Without a trace to keep in order, the tree is built while the
+            // map is read.
+            if (kvar_command_option == ACTION_FILE_CHECK && orv_debugfd == nullptr)
+                load_companion = orv_build_tree_while_reading;
             ORV_STEP(orv_load_file_map);
             run_action();
             if (err_WARNING_flag) {
@@ -106,6 +110,7 @@ int trel_main(int argc, char** argv)
             report_alloc_failure();
         }
     } catch (const run_end& end) {
+        stop_background();
         out_flush();
         return end.status;
     }

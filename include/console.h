@@ -88,6 +88,19 @@ template <class... Args>
 void set_alloc_site(int number, long bytes);
 [[noreturn]] void report_alloc_failure();
 
+// Work done on a second thread while the run goes on. Such work shows
+// nothing: it stops where it would have to report or print, and where its
+// storage runs out (a bad_alloc there, not a report), and the run itself
+// takes over from that point. Its storage sites are not recorded.
+// False when no thread can be had.
+bool start_background(void (*work)());
+// Waits for the background work, if any, to end.
+void join_background();
+// Asks the background work to stop early and waits for it: the run is ending.
+void stop_background();
+bool background_stop_requested();
+bool in_background();
+
 // Standard output: one large buffer, written through at once under -a.
 void out_write(std::string_view text);
 void out_char(char c);

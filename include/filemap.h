@@ -88,6 +88,12 @@ void orv_lock_filemap();
 void orv_unlock_filemap();
 
 void orv_load_file_map();
+// Work that the next load starts on a second thread once the entry list has
+// its room, so that it can take the entries as they are read: it may look at
+// filemap_list[0, entries_read()) until entries_all_read().
+extern void (*load_companion)();
+std::size_t entries_read();
+bool entries_all_read();
 // The same reader on a map already in memory (the fuzz targets feed it).
 void orv_load_file_map_from(std::string_view text);
 void orv_write_file_map();

@@ -236,6 +236,24 @@ TEST(FileCheck, ReaderWarningMakesStatusOne)
     EXPECT_EQ(r.err, banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 1."));
 }
 
+// The tree is begun while the map is read: a reader that ends the run late
+// in a long map leaves no list and no warning behind.
+TEST(FileCheck, FatalReaderErrorLateInTheMap)
+{
+    std::string map = "broken\n";
+    for (int i = 0; i < 50000; ++i)
+        map += file("DS" + std::to_string(i), "/data/d" + std::to_string(i % 50) + "/f" + std::to_string(i));
+    map += file("DUP", "/data/d0/f0");
+    map += "LAST;CAT;FSXX;/x;;0;\n";
+    scratch_dir dir;
+    dir.write("in.map", map);
+    auto r = run_trel({"-i", "in.map", "-K", "-x", "-y"}, dir.path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 1.") +
+                         banner("FM0035(S) ERROR dataset type FSXX exceedes the limit of 3. Command aborted."));
+}
+
 TEST(FileCheck, DeepestPaths)
 {
     // 1024 slashes: 1025 empty components; a path of 512 levels.

@@ -95,11 +95,13 @@ TEST_F(Memory, ReportAtAnyLimit)
     const std::vector<std::vector<std::string>> runs = {
         {"-i", "in.map", "-d", "SET1999", "-e", "-o", "out.map"},
         {"-a", "-i", "in.map", "-d", "SET1999", "-e", "-o", "out.map"},
+        // The tree, begun on a second thread while the map is read.
+        {"-i", "in.map", "-K", "-x", "-y"},
         // A long option value, refused after it was copied.
         {"-R", std::string(131000, 'r'), "-t", "fs"},
     };
     static const std::regex report("malloc\\(\\): Cannot allocate memory\n {86}\n"
-                                   "  \\*\\* FM0[0-9]{3}\\(S\\) ERROR allocating [0-9]+ bytes\\. Command aborted\\. "
+                                   "  \\*\\* FM0[0-9]{3}\\(S\\) ERROR allocating ([0-9]+ bytes|memory at [0-9]+)\\. Command aborted\\. "
                                    "\\*\\*  \n {86}\n");
     for (const auto& args : runs) {
         auto unlimited = run_trel(args, dir.path());
