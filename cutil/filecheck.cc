@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -56,8 +57,8 @@ struct tree_node {
 huge_array<tree_node> nodes;
 std::uint32_t node_count = 1;
 huge_array<path_entry> walk_nodes;
-// The names of the walk's nodes, copied in the walk's order: the names as
-// read lie all over the map.
+// The names of the walk's nodes, packed: the names as read lie all over
+// the map.
 huge_array<char> walk_names;
 
 // The tables grow before anything is changed, so that a failed growth leaves
@@ -438,8 +439,10 @@ void print_leaf(const path_entry& node, std::string_view path, bool dirs)
 }
 
 // Lays the children of every node out together, newest first: a counting
-// sort of the nodes by parent, taken from the newest node down. The root's
-// children are found from hroot.
+// sort of the nodes by parent, taken from the newest node down. The nodes are
+// then copied in the order they were made, which reads their table and the
+// map from front to back: each goes to its place in the walk, its name into
+// one packed store. The root's children are found from hroot.
 void lay_out_children()
 {
     set_alloc_site(136, 136);
@@ -450,10 +453,10 @@ void lay_out_children()
     for (std::uint32_t v = 1; v <= node_count; ++v)
         ends[v] += ends[v - 1];
     // ends[p] is where the children of p begin; placing moves it to their end.
-    huge_array<std::uint32_t> kids;
-    kids.assign_zero(node_count);
+    huge_array<std::uint32_t> place;
+    place.assign_zero(node_count);
     for (std::uint32_t v = node_count - 1; v >= 1; --v)
-        kids[ends[nodes[v].parent]++] = v;
+        place[v] = ends[nodes[v].parent]++;
     hroot.kids_begin = 0;
     hroot.kids_end = ends[0];
     // The child table is done with: its storage, already at hand, takes
@@ -462,25 +465,24 @@ void lay_out_children()
     child_mask = 0;
     walk_nodes.reserve(node_count);
     std::size_t name_bytes = 0;
-    for (std::uint32_t v = 1; v < node_count; ++v)
-        name_bytes += nodes[v].name_length;
-    walk_names.assign_zero(name_bytes + 1);
+    for (std::uint32_t v = 1; v < node_count; ++v) {
+        const tree_node& node = nodes[v];
+        name_bytes += node.name_length;
+        walk_nodes[place[v]] = {node.name_text, ends[v - 1], ends[v], node.name_length, node.type, node.gdg_suffix};
+    }
+    // The names, copied in the order of the walk, which then reads them from
+    // front to back; each is asked for well before it is copied. The nodes
+    // are done with, and their storage takes the names.
+    walk_names.adopt(nodes);
+    walk_names.reserve(name_bytes + 1);
     char* names = walk_names.data();
     const std::uint32_t placed = node_count - 1;
     for (std::uint32_t k = 0; k < placed; ++k) {
-        // The nodes are all over their table and their names all over the
-        // map: both are asked for ahead, the name once its node is at hand.
-        if (k + 32 < placed) {
-            const std::uint32_t later = kids[k + 32];
-            __builtin_prefetch(&nodes[later]);
-            __builtin_prefetch(&ends[later - 1]);
-        }
-        if (k + 16 < placed)
-            __builtin_prefetch(nodes[kids[k + 16]].name_text);
-        const std::uint32_t v = kids[k];
-        const tree_node& node = nodes[v];
+        if (k + 32 < placed)
+            __builtin_prefetch(walk_nodes[k + 32].name_text);
+        path_entry& node = walk_nodes[k];
         std::memcpy(names, node.name_text, node.name_length);
-        walk_nodes[k] = {names, ends[v - 1], ends[v], node.name_length, node.type, node.gdg_suffix};
+        node.name_text = names;
         names += node.name_length;
     }
 }
@@ -521,10 +523,6 @@ std::size_t built = 0;
 void add_entries(std::size_t to, look_ahead& ahead)
 {
     for (std::size_t i = built; i < to; ++i) {
-        if (i + look_ahead::far < to)
-            ahead.prepare(i + look_ahead::far);
-        if (i + look_ahead::near < to)
-            ahead.approach(i + look_ahead::near);
         filemap_entry& entry = filemap_list[i];
         if (in_tree(entry)) {
             ORV_TRACE("orv_create_pathnames pathname %.*s", static_cast<int>(entry.pathname().size()),
@@ -535,6 +533,11 @@ void add_entries(std::size_t to, look_ahead& ahead)
                       entry.dataset().data());
         }
         built = i + 1;
+        // The entry's place in the look-ahead is free again.
+        if (i + look_ahead::far < to)
+            ahead.prepare(i + look_ahead::far);
+        if (i + look_ahead::near < to)
+            ahead.approach(i + look_ahead::near);
     }
 }
 
@@ -560,7 +563,9 @@ void build_while_reading()
             }
             if (all || background_stop_requested())
                 return;
-            std::this_thread::yield();
+            // Ahead of the reader: a pause, not a spin that would take the
+            // processor from it.
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
     } catch (const stop_building&) {
     } catch (const std::bad_alloc&) {
