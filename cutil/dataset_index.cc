@@ -86,6 +86,14 @@ void dataset_index::build(const std::vector<std::string_view>& names)
             __builtin_prefetch(&tags_[later & mask_]);
             __builtin_prefetch(&slots_[later & mask_]);
         }
+        // Halfway there, an entry that looks named has the name it would be
+        // compared with asked for as well.
+        if (i + ahead / 2 < n) {
+            const std::uint32_t soon = hashes[(i + ahead / 2) % ahead];
+            const std::size_t s = soon & mask_;
+            if (tags_[s] == tag(soon) && slots_[s].hash == soon)
+                __builtin_prefetch(slots_[s].name);
+        }
         const std::size_t at = find(filemap_list[i].dataset(), h);
         if (at == npos)
             continue;

@@ -80,7 +80,7 @@ char* map_storage(std::size_t size)
 {
     const std::size_t huge = std::size_t(2) << 20;
     pieces.reserve(pieces.size() + 1);
-    if (size < 8 * huge) {
+    if (size < huge) {
         void* p = std::malloc(size + sizeof(std::uint64_t));
         if (p == nullptr)
             storage_exhausted();

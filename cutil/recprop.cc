@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -100,6 +101,14 @@ std::string property_line(const rec_entry& rec)
         return "recordv " + std::string(rec.len) + "\n";
     return std::string(rec.type) + " " + std::string(rec.len) + "\n";
 }
+
+// A record-property file that could not be written: what message 127 tells.
+struct write_failure {
+    const char* label;
+    int err;
+    std::string path;
+    std::string dataset;
+};
 
 // The record-property files of this run. Many pairs share one format, and
 // rewriting a file with the line it already holds changes nothing, so such a
@@ -207,8 +216,7 @@ private:
 
     [[noreturn]] static void fail(const char* label, int err, const std::string& path, std::string_view dataset)
     {
-        std::string name(dataset);
-        orv_abort_sys(label, err, 127, path.c_str(), name.c_str(), err);
+        throw write_failure{label, err, path, std::string(dataset)};
     }
 
     // Every pair looks its path up; the file behind it is known by number.
@@ -245,6 +253,147 @@ void orv_compare_filemap_and_rec()
     ORV_TRACE("orv_compare_filemap_and_rec return OK");
 }
 
+namespace {
+
+std::string property_path(const std::string& dir, const rec_entry& rec)
+{
+    return dir + "/" + std::string(rec.type) + std::string(rec.len) + ".trel";
+}
+
+// How writing the files of all pairs, in pair order, ended: at the first
+// pair whose path is too long or whose file fails, or after the last.
+struct files_outcome {
+    bool too_long = false;
+    std::string path;  // the path that is too long
+    std::optional<write_failure> failure;
+    bool no_storage = false;  // the background work ran out of it
+};
+
+struct stop_pairs {};
+
+files_outcome write_property_files(const std::string& dir)
+{
+    files_outcome outcome;
+    property_files files;
+    const rec_entry* row = nullptr;
+    std::string path;
+    std::string line;
+    try {
+        rec_map_index().for_each_match(rec_list, [&](const rec_entry& rec) {
+            if (&rec != row) {
+                row = &rec;
+                path = property_path(dir, rec);
+                line.clear();
+            }
+            if (path.size() >= path_limit) {
+                outcome.too_long = true;
+                outcome.path = path;
+                throw stop_pairs{};
+            }
+            if (line.empty())
+                line = property_line(rec);
+            // The entry's dataset name is the row's: that is how they matched.
+            files.write(path, line, rec.dsname);
+        });
+    } catch (const stop_pairs&) {
+    } catch (const write_failure& failure) {
+        outcome.failure = failure;
+    }
+    return outcome;
+}
+
+// The files written on a second thread while the entries are changed.
+std::string background_dir;
+files_outcome background_outcome;
+
+void write_files_in_background()
+{
+    try {
+        background_outcome = write_property_files(background_dir);
+    } catch (const std::bad_alloc&) {
+        background_outcome = files_outcome{};
+        background_outcome.no_storage = true;
+    }
+}
+
+[[noreturn]] void report_failure(const write_failure& f)
+{
+    orv_abort_sys(f.label, f.err, 127, f.path.c_str(), f.dataset.c_str(), f.err);
+}
+
+// One pair at a time, file and entry, as a trace shows them.
+long update_pair_by_pair(const std::string& dir)
+{
+    property_files files;
+    long count = 0;
+    const rec_entry* row = nullptr;  // the row that path and line were made for
+    std::string path;
+    std::string line;
+    try {
+        rec_map_index().for_each_pair(rec_list, [&](const rec_entry& rec, filemap_entry& entry) {
+            if (&rec != row) {
+                row = &rec;
+                path = property_path(dir, rec);
+                line.clear();
+            }
+            ORV_TRACE("orv_update_filemap_recordproperty %.*s: %s", static_cast<int>(entry.dataset().size()),
+                      entry.dataset().data(), path.c_str());
+            if (path.size() >= path_limit)
+                orv_abort(126, path.c_str(), static_cast<int>(path_limit));
+            if (line.empty())
+                line = property_line(rec);
+            files.write(path, line, entry.dataset());
+            entry.rewrite(FIELD_RECPROPERTY, path);
+            entry.changed = 1;
+            ++count;
+        });
+    } catch (const write_failure& failure) {
+        report_failure(failure);
+    }
+    return count;
+}
+
+// The files on a second thread, the entries here; what the files came to
+// decides the end, as if each pair had been done in turn.
+long update_files_aside(const std::string& dir)
+{
+    background_dir = dir;
+    rec_map_index();  // made here, before both sides read it
+    if (!start_background(write_files_in_background))
+        return update_pair_by_pair(dir);
+    long count = 0;
+    const rec_entry* row = nullptr;
+    std::string path;
+    try {
+        rec_map_index().for_each_pair(rec_list, [&](const rec_entry& rec, filemap_entry& entry) {
+            if (&rec != row) {
+                row = &rec;
+                path = property_path(dir, rec);
+            }
+            if (path.size() >= path_limit)
+                throw stop_pairs{};  // where the files stop too
+            entry.rewrite(FIELD_RECPROPERTY, path);
+            entry.changed = 1;
+            ++count;
+        });
+    } catch (const stop_pairs&) {
+    } catch (...) {
+        join_background();
+        throw;
+    }
+    join_background();
+    files_outcome outcome = std::move(background_outcome);
+    if (outcome.no_storage)
+        outcome = write_property_files(dir);  // again, where it is reported
+    if (outcome.too_long)
+        orv_abort(126, outcome.path.c_str(), static_cast<int>(path_limit));
+    if (outcome.failure)
+        report_failure(*outcome.failure);
+    return count;
+}
+
+}  // namespace
+
 void orv_update_filemap_recordproperty()
 {
     ORV_TRACE("orv_update_filemap_recordproperty begin");
@@ -255,28 +404,7 @@ void orv_update_filemap_recordproperty()
         end_run(2);
     }
     const std::string& dir = *h_recordproperty_path;
-    property_files files;
-    long count = 0;
-    const rec_entry* row = nullptr;  // the row that path and line were made for
-    std::string path;
-    std::string line;
-    rec_map_index().for_each_pair(rec_list, [&](const rec_entry& rec, filemap_entry& entry) {
-        if (&rec != row) {
-            row = &rec;
-            path = dir + "/" + std::string(rec.type) + std::string(rec.len) + ".trel";
-            line.clear();
-        }
-        ORV_TRACE("orv_update_filemap_recordproperty %.*s: %s", static_cast<int>(entry.dataset().size()),
-                  entry.dataset().data(), path.c_str());
-        if (path.size() >= path_limit)
-            orv_abort(126, path.c_str(), static_cast<int>(path_limit));
-        if (line.empty())
-            line = property_line(rec);
-        files.write(path, line, entry.dataset());
-        entry.rewrite(FIELD_RECPROPERTY, path);
-        entry.changed = 1;
-        ++count;
-    });
+    const long count = orv_debugfd != nullptr ? update_pair_by_pair(dir) : update_files_aside(dir);
     if (count == 0) {
         ORV_TRACE("orv_update_filemap_recordproperty no matching entry");
         orv_stop(128, h_fileinput.c_str(), h_recdescriptor_in.c_str());

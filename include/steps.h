@@ -100,6 +100,18 @@ public:
         }
     }
 
+    // Calls f(table row) once for every matching pair, in the same order,
+    // without looking at the map entries: another thread may be changing them.
+    template <class Table, class F>
+    void for_each_match(const Table& table, F&& f) const
+    {
+        const std::size_t rows = row_first_.size();
+        for (std::size_t j = 0; j < rows; ++j) {
+            for (std::uint32_t i = row_first_[j]; i != none; i = next_[i])
+                f(table[j]);
+        }
+    }
+
 private:
     static constexpr std::uint32_t none = UINT32_MAX;
     // A name of the table. The slot's number is the name's number.
