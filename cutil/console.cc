@@ -38,6 +38,7 @@ FILE* orv_debugfd = nullptr;
 
 void end_run(int status)
 {
+    stop_if_background();
     throw run_end{status};
 }
 
@@ -108,11 +109,13 @@ std::string checked_text(int number)
 
 std::string numbered_text(int number)
 {
+    stop_if_background();
     return checked_text(number);
 }
 
 std::string nonum_text(int number)
 {
+    stop_if_background();
     std::string text = checked_text(number);
     auto paren = text.find(')');
     if (paren == std::string::npos)
@@ -221,6 +224,7 @@ void out_set_unbuffered()
 
 void out_write(std::string_view text)
 {
+    stop_if_background();
     if (out_unbuffered) {
         write_all(1, text.data(), text.size());
         return;
@@ -261,6 +265,7 @@ void out_pad(std::string_view text, std::size_t width)
 
 void trace_line(int line, const char* format, ...)
 {
+    stop_if_background();
     // A trace line is formatted on the stack, so that tracing still works
     // when storage has run out.
     char small[2048];
@@ -296,6 +301,7 @@ void trace_line(int line, const char* format, ...)
 
 void print_sys_error(const char* label, int err)
 {
+    stop_if_background();
     out_flush();
     std::string line = std::string(label) + ": " + std::strerror(err) + "\n";
     write_all(2, line.data(), line.size());
@@ -303,6 +309,7 @@ void print_sys_error(const char* label, int err)
 
 void print_err_msg(int errnum, char severity, const char* text)
 {
+    stop_if_background();
     ORV_TRACE("print_err_msg begin errnum=%d severity=%c", errnum, severity);
     out_flush();
     std::string blanks(86, ' ');
@@ -315,6 +322,7 @@ extern int hprint_help;
 
 void print_Usage(int line, const char* message)
 {
+    stop_if_background();
     ORV_TRACE("print_Usage begin, line %d", line);
     if (message != nullptr)
         out_write(format_text(message));
@@ -354,7 +362,7 @@ namespace {
 
 thread_local bool background_thread = false;
 std::thread background;
-std::atomic<bool> background_stop{false};
+std::atomic<bool> background_stop_asked{false};
 
 }  // namespace
 
@@ -363,9 +371,15 @@ bool in_background()
     return background_thread;
 }
 
+void stop_if_background()
+{
+    if (background_thread)
+        throw background_stop{};
+}
+
 bool start_background(void (*work)())
 {
-    background_stop = false;
+    background_stop_asked = false;
     try {
         background = std::thread([work] {
             background_thread = true;
@@ -385,13 +399,13 @@ void join_background()
 
 void stop_background()
 {
-    background_stop = true;
+    background_stop_asked = true;
     join_background();
 }
 
 bool background_stop_requested()
 {
-    return background_stop.load(std::memory_order_relaxed);
+    return background_stop_asked.load(std::memory_order_relaxed);
 }
 
 void set_alloc_site(int number, long bytes)

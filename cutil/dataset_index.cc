@@ -1,6 +1,13 @@
 #include "steps.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <new>
+
+#include "console.h"
 
 std::uint32_t name_hash(std::string_view name, std::uint64_t seed)
 {
@@ -68,28 +75,42 @@ void dataset_index::build(const std::vector<std::string_view>& names)
     }
     first_.assign(size, none);
     last_.assign(size, none);
-    next_.assign(filemap_list.size(), none);
+    // On a second thread the map is still being read: its entries are taken
+    // as the reader hands them over, within the room the list has.
+    const bool following = in_background();
+    if (following)
+        wait_for_list();
+    const std::size_t room = following ? filemap_list.capacity() : filemap_list.size();
+    next_.assign(room, none);
+    std::size_t ready = following ? 0 : room;
     // The tags are far larger than the caches left beside the map that
     // streams through them: each entry's is asked for well before its turn.
-    const std::size_t n = filemap_list.size();
     const std::size_t ahead = 16;
     std::uint32_t hashes[ahead];
-    for (std::size_t i = 0; i < std::min(n, ahead); ++i) {
-        hashes[i] = hash(filemap_list[i].dataset());
-        __builtin_prefetch(&tags_[hashes[i] & mask_]);
-    }
-    for (std::size_t i = 0; i < n; ++i) {
+    std::size_t hashed[ahead];  // the entry each hash is of
+    std::fill(std::begin(hashed), std::end(hashed), SIZE_MAX);
+    for (std::size_t i = 0;; ++i) {
+        if (i >= ready) {
+            if (!following || !wait_for_entry(i))
+                break;
+            ready = entries_read();
+        }
+        if (hashed[i % ahead] != i) {
+            hashes[i % ahead] = hash(filemap_list[i].dataset());
+            hashed[i % ahead] = i;
+        }
         const std::uint32_t h = hashes[i % ahead];
-        if (i + ahead < n) {
+        if (i + ahead < ready) {
             const std::uint32_t later = hash(filemap_list[i + ahead].dataset());
             hashes[i % ahead] = later;
+            hashed[i % ahead] = i + ahead;
             __builtin_prefetch(&tags_[later & mask_]);
             __builtin_prefetch(&slots_[later & mask_]);
         }
         // Halfway there, an entry that looks named has the name it would be
         // compared with asked for as well.
-        if (i + ahead / 2 < n) {
-            const std::uint32_t soon = hashes[(i + ahead / 2) % ahead];
+        if (const std::size_t j = (i + ahead / 2) % ahead; hashed[j] == i + ahead / 2) {
+            const std::uint32_t soon = hashes[j];
             const std::size_t s = soon & mask_;
             if (tags_[s] == tag(soon) && slots_[s].hash == soon)
                 __builtin_prefetch(slots_[s].name);
@@ -106,4 +127,45 @@ void dataset_index::build(const std::vector<std::string_view>& names)
     }
     for (std::size_t j = 0; j < names.size(); ++j)
         row_first_[j] = first_[row_name[j]];
+}
+
+namespace {
+
+void (*early_read)() = nullptr;
+void (*early_index)() = nullptr;
+bool early_started = false;
+bool early_done = false;
+
+void read_table_early()
+{
+    try {
+        early_read();
+        early_index();
+        early_done = true;
+    } catch (const background_stop&) {
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+}  // namespace
+
+void start_table_early(const std::string& table_file, void (*read)(), void (*index)())
+{
+    // A pipe or a device could not be read again by the action.
+    struct stat st;
+    if (::stat(table_file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    early_read = read;
+    early_index = index;
+    early_done = false;
+    early_started = start_background(read_table_early);
+}
+
+early_table take_table_early()
+{
+    if (!early_started)
+        return early_table::not_started;
+    join_background();
+    early_started = false;
+    return early_done ? early_table::done : early_table::stopped;
 }

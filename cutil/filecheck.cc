@@ -152,10 +152,6 @@ tree_node* add_child(std::uint32_t parent, std::string_view name, std::uint32_t 
     return &node;
 }
 
-// Thrown where the tree is built in the background and a warning is due: the
-// run takes the building over at that entry.
-struct stop_building {};
-
 // The texts of the warning blocks, looked up once.
 const std::string& warning_text(int number)
 {
@@ -197,9 +193,9 @@ void add_last_component(std::uint32_t parent, std::string_view name, filemap_ent
         add_child(parent, name, hash, library ? path_entry::DIR : path_entry::FILE, entry, number, 149);
         return;
     }
-    // Each case below has its warning.
-    if (in_background())
-        throw stop_building{};
+    // Each case below has its warning: in the background, the run takes the
+    // building over at this entry.
+    stop_if_background();
     const filemap_entry& other = filemap_list[found->entry];
     if (entry.dataset() == other.dataset()) {
         ORV_TRACE("orv_create_pathnames message 144");
@@ -321,8 +317,7 @@ void add_pathname(filemap_entry& entry, const pending_path& pending)
         if (found == nullptr) {
             add_child(parent, name, hash, path_entry::DIR, entry, number, 142);
         } else if (found->type == path_entry::FILE) {
-            if (in_background())
-                throw stop_building{};
+            stop_if_background();
             ORV_TRACE("orv_create_pathnames message 141");
             write_conflict(141, name, filemap_list[found->entry], entry);
             found->type = path_entry::DIR;
@@ -567,7 +562,7 @@ void build_while_reading()
             // processor from it.
             std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
-    } catch (const stop_building&) {
+    } catch (const background_stop&) {
     } catch (const std::bad_alloc&) {
         // Taken up again by the run, which reports it if it recurs.
     }

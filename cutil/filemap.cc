@@ -8,10 +8,12 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "console.h"
 #include "huge_array.h"
@@ -25,8 +27,36 @@ namespace {
 
 std::atomic<std::size_t> published_entries{0};
 std::atomic<bool> all_published{false};
+std::atomic<bool> list_ready{false};
+
+// A pause for work that waits on the reader, short beside the reading.
+void pause_for_reader()
+{
+    if (background_stop_requested())
+        throw background_stop{};
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
 
 }  // namespace
+
+void wait_for_list()
+{
+    while (!list_ready.load(std::memory_order_acquire))
+        pause_for_reader();
+}
+
+bool wait_for_entry(std::size_t i)
+{
+    wait_for_list();
+    for (;;) {
+        const bool all = entries_all_read();
+        if (i < entries_read())
+            return true;
+        if (all)
+            return false;
+        pause_for_reader();
+    }
+}
 
 std::size_t entries_read()
 {
@@ -469,6 +499,7 @@ bool take_fields(filemap_entry& entry, const char* line, int lineno, const char*
 // Builds the entry list from the map in map_buffer.
 void take_loaded_map()
 {
+    list_ready.store(false, std::memory_order_release);
     orv_initialize_list();
     orv_lock_filemap();
 
@@ -482,6 +513,7 @@ void take_loaded_map()
     // Never more entries than lines: the list does not move from now on.
     published_entries.store(0, std::memory_order_release);
     all_published.store(false, std::memory_order_release);
+    list_ready.store(true, std::memory_order_release);
     if (load_companion != nullptr) {
         void (*companion)() = load_companion;
         load_companion = nullptr;

@@ -86,12 +86,37 @@ void orv_reset_gdg_table()
     gdg_index_built = false;
 }
 
-void orv_load_gdgfile()
+namespace {
+
+void read_gdg_table()
 {
-    ORV_TRACE("orv_load_gdgfile begin, file %s", h_gdgfile_in.c_str());
     if (int err = read_table_file(h_gdgfile_in, gdg_text, 67))
         orv_abort_sys("fopen()", err, 65, h_gdgfile_in.c_str(), err);
     for_each_table_line(gdg_text, read_gdg_line);
+}
+
+void index_gdg_table()
+{
+    gdg_map_index();
+}
+
+}  // namespace
+
+void orv_read_gdgfile_early()
+{
+    start_table_early(h_gdgfile_in, read_gdg_table, index_gdg_table);
+}
+
+void orv_load_gdgfile()
+{
+    ORV_TRACE("orv_load_gdgfile begin, file %s", h_gdgfile_in.c_str());
+    const early_table early = take_table_early();
+    if (early != early_table::done) {
+        // What the early reading took is read again, and reported here.
+        if (early == early_table::stopped)
+            orv_reset_gdg_table();
+        read_gdg_table();
+    }
     ORV_TRACE("orv_load_gdgfile return OK, %zu entries", gdg_list.size());
 }
 

@@ -24,6 +24,27 @@ void report_and_write()
         ORV_STEP(orv_write_file_map);
 }
 
+void start_early_work()
+{
+    switch (kvar_command_option) {
+    case ACTION_FILE_CHECK:
+        load_companion = orv_build_tree_while_reading;
+        break;
+    case ACTION_VSAM:
+        orv_read_vsamfile_early();
+        break;
+    case ACTION_VSAM_CEDA:
+        orv_read_vsamcedafile_early();
+        break;
+    case ACTION_GDG:
+        orv_read_gdgfile_early();
+        break;
+    case ACTION_RECORD_PROPERTY:
+        orv_read_recdescriptor_file_early();
+        break;
+    }
+}
+
 void run_action()
 {
     const int action = kvar_command_option;
@@ -93,10 +114,10 @@ int trel_main(int argc, char** argv)
             }
             orv_get_params(argc, argv);
             ORV_TRACE("main begin");
-            // Without a trace to keep in order, the tree is built while the
-            // map is read.
-            if (kvar_command_option == ACTION_FILE_CHECK && orv_debugfd == nullptr)
-                load_companion = orv_build_tree_while_reading;
+            // Without a trace to keep in order, the tree is built, or the
+            // table read and indexed, while the map is read.
+            if (orv_debugfd == nullptr)
+                start_early_work();
             ORV_STEP(orv_load_file_map);
             run_action();
             if (err_WARNING_flag) {

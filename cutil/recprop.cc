@@ -234,12 +234,37 @@ void orv_reset_rec_table()
     rec_index_built = false;
 }
 
-void orv_load_recdescriptor_file()
+namespace {
+
+void read_rec_table()
 {
-    ORV_TRACE("orv_load_recdescriptor_file begin, file %s", h_recdescriptor_in.c_str());
     if (int err = read_table_file(h_recdescriptor_in, rec_text, 118))
         orv_abort_sys("fopen()", err, 117, h_recdescriptor_in.c_str());
     for_each_table_line(rec_text, read_rec_line);
+}
+
+void index_rec_table()
+{
+    rec_map_index();
+}
+
+}  // namespace
+
+void orv_read_recdescriptor_file_early()
+{
+    start_table_early(h_recdescriptor_in, read_rec_table, index_rec_table);
+}
+
+void orv_load_recdescriptor_file()
+{
+    ORV_TRACE("orv_load_recdescriptor_file begin, file %s", h_recdescriptor_in.c_str());
+    const early_table early = take_table_early();
+    if (early != early_table::done) {
+        // What the early reading took is read again, and reported here.
+        if (early == early_table::stopped)
+            orv_reset_rec_table();
+        read_rec_table();
+    }
     ORV_TRACE("orv_load_recdescriptor_file return OK, %zu entries", rec_list.size());
 }
 

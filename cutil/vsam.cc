@@ -41,7 +41,9 @@ std::string read_table(int message, int alloc_message)
 const dataset_index& map_index()
 {
     if (!vsam_index_built) {
-        set_alloc_site(24, static_cast<long>(filemap_list.size() * sizeof(std::uint32_t)));
+        // While the map is read on (an early index), its size is not yet known.
+        if (!in_background())
+            set_alloc_site(24, static_cast<long>(filemap_list.size() * sizeof(std::uint32_t)));
         vsam_index.build_for(vsam_list, [](const vsam_entry& v) { return std::string_view(v.dsname); });
         vsam_index_built = true;
     }
@@ -56,9 +58,10 @@ void orv_reset_vsam_table()
     vsam_index_built = false;
 }
 
-void orv_load_vsamfile()
+namespace {
+
+void read_fct_table()
 {
-    ORV_TRACE("orv_load_vsamfile begin, file %s", h_vsamfile_in.c_str());
     const std::string data = read_table(54, 58);
 
     enum { ORV_FALSE, DATASET, DSNAME } VSAM_ENT_NAME = ORV_FALSE;
@@ -131,12 +134,10 @@ void orv_load_vsamfile()
     // without its file cannot be applied to the map.
     if (listed_at != npos && vsam_list[listed_at].file.empty())
         orv_abort(55, "");
-    ORV_TRACE("orv_load_vsamfile return OK, %zu entries", vsam_list.size());
 }
 
-void orv_load_vsamcedafile()
+void read_ceda_table()
 {
-    ORV_TRACE("orv_load_vsamcedafile begin, file %s", h_vsamfile_in.c_str());
     const std::string data = read_table(44, 51);
 
     std::string pending_file;  // empty: no file pending
@@ -176,6 +177,48 @@ void orv_load_vsamcedafile()
             ORV_TRACE("orv_load_vsamcedafile line %d: dataset %s", lineno, vsam_list.back().dsname.c_str());
         }
     }, line_end::kept);
+}
+
+void index_vsam_table()
+{
+    map_index();
+}
+
+// The table read early, or here; what the early reading took is read
+// again, and reported here, when it stopped.
+void load_vsam_table(void (*read)())
+{
+    const early_table early = take_table_early();
+    if (early == early_table::done)
+        return;
+    if (early == early_table::stopped)
+        orv_reset_vsam_table();
+    read();
+}
+
+}  // namespace
+
+void orv_read_vsamfile_early()
+{
+    start_table_early(h_vsamfile_in, read_fct_table, index_vsam_table);
+}
+
+void orv_read_vsamcedafile_early()
+{
+    start_table_early(h_vsamfile_in, read_ceda_table, index_vsam_table);
+}
+
+void orv_load_vsamfile()
+{
+    ORV_TRACE("orv_load_vsamfile begin, file %s", h_vsamfile_in.c_str());
+    load_vsam_table(read_fct_table);
+    ORV_TRACE("orv_load_vsamfile return OK, %zu entries", vsam_list.size());
+}
+
+void orv_load_vsamcedafile()
+{
+    ORV_TRACE("orv_load_vsamcedafile begin, file %s", h_vsamfile_in.c_str());
+    load_vsam_table(read_ceda_table);
     ORV_TRACE("orv_load_vsamcedafile return OK, %zu entries", vsam_list.size());
 }
 

@@ -13,6 +13,12 @@ struct run_end {
 };
 [[noreturn]] void end_run(int status);
 
+// Thrown in work done on a second thread (see start_background) where it
+// would report, print or end the run: such work shows nothing, and the run
+// does that part itself.
+struct background_stop {};
+void stop_if_background();
+
 // One message of set 14: number, error number (0 for none), severity letter
 // and built-in default text.
 struct message_def {
@@ -54,6 +60,7 @@ void orv_report(int number, Args... args)
 {
     static_assert(((std::is_arithmetic_v<Args> || std::is_pointer_v<Args>) && ...),
                   "message arguments are passed to a printf-style format");
+    stop_if_background();
     const message_def& m = message_of(number);
     errstr = format_text(numbered_text(number), args...);
     print_err_msg(m.errnum, m.severity, errstr.c_str());

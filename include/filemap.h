@@ -94,6 +94,11 @@ void orv_load_file_map();
 extern void (*load_companion)();
 std::size_t entries_read();
 bool entries_all_read();
+// For work on a second thread that follows the load: waits until the list
+// has its room, then until entry i has been read (true) or the map has
+// ended before it (false). Asked to stop, it throws background_stop.
+void wait_for_list();
+bool wait_for_entry(std::size_t i);
 // The same reader on a map already in memory (the fuzz targets feed it).
 void orv_load_file_map_from(std::string_view text);
 void orv_write_file_map();

@@ -57,6 +57,19 @@ void orv_create_pathnames();
 void orv_build_tree_while_reading();
 void orv_file_check_print_dirs(const char* previousdir, path_entry* curr_path_entry, int mode);
 
+// A table read, and indexed against the map as the map is read, on a second
+// thread while the map is loaded. Only a regular file is read so early; the
+// work stops where the reader or the index would report anything, and
+// take_table_early then says the action must read the table itself.
+void start_table_early(const std::string& table_file, void (*read)(), void (*index)());
+// Waits for the early work: what came of it.
+enum class early_table { not_started, done, stopped };
+early_table take_table_early();
+void orv_read_vsamfile_early();
+void orv_read_vsamcedafile_early();
+void orv_read_gdgfile_early();
+void orv_read_recdescriptor_file_early();
+
 // A hash of a name for the indexes, eight bytes at a time.
 std::uint32_t name_hash(std::string_view name, std::uint64_t seed);
 

@@ -92,16 +92,23 @@ TEST_F(Memory, ReportAtAnyLimit)
     for (int i = 0; i < 20000; ++i)
         map += "DATA.SET" + std::to_string(i) + ";CAT;FS;/data/set" + std::to_string(i) + ";;0;\n";
     dir.write("in.map", map);
+    std::string table;
+    for (int i = 0; i < 20000; i += 7)
+        table += "DATA.SET" + std::to_string(i) + " " + std::to_string(i % 90) + "\n";
+    dir.write("g.tab", table);
     const std::vector<std::vector<std::string>> runs = {
         {"-i", "in.map", "-d", "SET1999", "-e", "-o", "out.map"},
         {"-a", "-i", "in.map", "-d", "SET1999", "-e", "-o", "out.map"},
         // The tree, begun on a second thread while the map is read.
         {"-i", "in.map", "-K", "-x", "-y"},
+        // The table, read and indexed on a second thread meanwhile.
+        {"-i", "in.map", "-N", "g.tab", "-o", "out.map"},
         // A long option value, refused after it was copied.
         {"-R", std::string(131000, 'r'), "-t", "fs"},
     };
     static const std::regex report("malloc\\(\\): Cannot allocate memory\n {86}\n"
-                                   "  \\*\\* FM0[0-9]{3}\\(S\\) ERROR allocating ([0-9]+ bytes|memory at [0-9]+)\\. Command aborted\\. "
+                                   "  \\*\\* FM0[0-9]{3}\\(S\\) ERROR allocating "
+                                   "([0-9]+ bytes|memory at [0-9]+)\\. Command aborted\\. "
                                    "\\*\\*  \n {86}\n");
     for (const auto& args : runs) {
         auto unlimited = run_trel(args, dir.path());
@@ -128,7 +135,7 @@ TEST_F(Memory, ReportAtAnyLimit)
                 }
             }
             unlink(dir.file("out.map").c_str());
-            EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
+            EXPECT_EQ(dir.list(), (std::vector<std::string>{"g.tab", "in.map"}));
         }
         EXPECT_GT(ended_normally, 0);
     }

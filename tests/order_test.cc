@@ -1,0 +1,76 @@
+// The order of what a run reports: the map's messages first, then the
+// table's, however early the table is read behind the scenes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_trel.h"
+
+namespace {
+
+const std::string bad_map_line = banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 1.");
+
+struct order_case {
+    const char* name;
+    std::vector<std::string> options;  // after -i in.map, with t.tab as the table
+    std::string table;
+    std::string err;  // after the map's warning
+    int status;
+};
+
+TEST(ReportOrder, TableMessagesFollowTheMapMessages)
+{
+    const std::vector<order_case> cases = {
+        {"FCT table", {"-V", "t.tab"},
+         "         DFHFCT TYPE=FILE,DATASET=F1,\n               DSNAME=A.B\n",
+         banner("FM0055(S) Missing DATASET parameter in FCT Table prior to the macro . Command aborted."), 2},
+        {"CEDA table", {"-v", "t.tab"}, "FILE(F1)\nFILE(F2)\n",
+         banner("FM0045(S) Invalid entry in VSAM Table, line 2, FILE(F2. Command aborted."), 2},
+        {"GDG table", {"-N", "t.tab"}, "A.B 12\nNOSEPARATOR\n",
+         banner("FM0068(W) WARNING: Invalid GDG entry in the input GDG_Table at line 2."), 1},
+        {"record descriptor table", {"-r", "t.tab", "-R", "."}, "A.B F 80\n\n",
+         banner("FM0120(S) ERROR:Missing dataset name in Record Descriptor Table at line 2. Command aborted."), 2},
+        {"table that is not there", {"-N", "missing.tab"}, "",
+         "fopen(): No such file or directory\n" +
+             banner("FM0065(S) ERROR accessing input file missing.tab for GDG, errno=2. Command aborted."),
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_dir dir;
+        dir.write("in.map", "broken\nA.B;CAT;FS;/a/b;;0;\n");
+        dir.write("t.tab", c.table);
+        std::vector<std::string> args = {"-i", "in.map"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        auto r = run_trel(args, dir.path());
+        EXPECT_EQ(r.err, bad_map_line + c.err);
+        EXPECT_EQ(r.status, c.status);
+    }
+}
+
+// A map that ends the run leaves nothing of the table to be seen, however
+// far its reading had gone.
+TEST(ReportOrder, FatalMapErrorHidesTheTable)
+{
+    std::string map;
+    for (int i = 0; i < 50000; ++i)
+        map += "DS" + std::to_string(i) + ";CAT;FS;/d/f" + std::to_string(i) + ";;0;\n";
+    map += "LAST;CAT;FSXX;/x;;0;\n";
+    const std::vector<std::vector<std::string>> runs = {
+        {"-N", "t.tab"}, {"-V", "t.tab"}, {"-v", "t.tab"}, {"-r", "t.tab", "-R", "."}, {"-K", "-x", "-y"}};
+    for (const auto& options : runs) {
+        SCOPED_TRACE(options[0]);
+        scratch_dir dir;
+        dir.write("in.map", map);
+        dir.write("t.tab", "NOSEPARATOR\n");
+        std::vector<std::string> args = {"-i", "in.map"};
+        args.insert(args.end(), options.begin(), options.end());
+        auto r = run_trel(args, dir.path());
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, banner("FM0035(S) ERROR dataset type FSXX exceedes the limit of 3. Command aborted."));
+        EXPECT_EQ(r.status, 2);
+    }
+}
+
+}  // namespace
