@@ -73,9 +73,11 @@ tree_node& new_node(std::uint32_t& number, int site)
     return nodes[number];
 }
 
-// All children of all nodes are found through one open-addressing table keyed
-// by parent and name; each slot keeps the key's hash, so a probe rarely has to
-// look at a node.
+// All children of all nodes are found through one open-addressing table;
+// each slot keeps the key's hash, so a probe rarely has to look at a node. A
+// node is hashed by its path as the pathname spells it up to the node's own
+// name, which names one parent and name, and which an entry to come can be
+// hashed by before the node of its directory is known.
 struct child_slot {
     std::uint32_t hash;
     std::uint32_t node;  // 0: empty
@@ -83,9 +85,9 @@ struct child_slot {
 huge_array<child_slot> child_table;
 std::size_t child_mask = 0;
 
-std::uint32_t child_hash(std::uint32_t parent, std::string_view name)
+std::uint32_t node_hash(std::string_view path_to_node)
 {
-    return name_hash(name, parent);
+    return name_hash(path_to_node, 0);
 }
 
 void slot_insert(huge_array<child_slot>& table, std::size_t mask, std::uint32_t hash, std::uint32_t node)
@@ -183,9 +185,11 @@ void write_multiple(int number, const filemap_entry& found, const filemap_entry&
                           text_of(found.dataset()).c_str(), text_of(entry.dataset()).c_str()));
 }
 
-void add_last_component(std::uint32_t parent, std::string_view name, filemap_entry& entry)
+// The file or library at the end of the path, under `parent`.
+void add_last_component(std::uint32_t parent, std::string_view path, std::size_t start, std::uint32_t hash,
+                        filemap_entry& entry)
 {
-    const std::uint32_t hash = child_hash(parent, name);
+    const std::string_view name = path.substr(start);
     std::uint32_t number;
     tree_node* found = find_child(parent, name, hash, number);
     const bool library = entry.is_library();
@@ -235,7 +239,7 @@ std::size_t dir_texts_size = 0;
 
 std::uint32_t dir_hash(std::string_view dir)
 {
-    return child_hash(UINT32_MAX, dir);
+    return name_hash(dir, UINT32_MAX);
 }
 
 std::string_view dir_text(const dir_slot& slot)
@@ -290,6 +294,7 @@ void dir_remember(std::string_view dir, std::uint32_t hash, std::uint32_t node)
 struct pending_path {
     std::size_t index = SIZE_MAX;  // the entry it is about
     std::uint32_t dir_hash = 0;
+    std::uint32_t path_hash = 0;  // the node hash of the whole path
     bool has_dir = false;
 };
 
@@ -301,7 +306,7 @@ void add_pathname(filemap_entry& entry, const pending_path& pending)
         const std::string_view dir = path.substr(0, last_slash);
         const dir_slot& known = dir_find(dir, pending.dir_hash);
         if (known.node != 0) {
-            add_last_component(known.node, path.substr(last_slash + 1), entry);
+            add_last_component(known.node, path, last_slash + 1, pending.path_hash, entry);
             return;
         }
     }
@@ -311,7 +316,7 @@ void add_pathname(filemap_entry& entry, const pending_path& pending)
     for (std::size_t slash = path.find('/'); slash != std::string_view::npos;
          start = slash + 1, slash = path.find('/', start)) {
         const std::string_view name = path.substr(start, slash - start);
-        const std::uint32_t hash = child_hash(parent, name);
+        const std::uint32_t hash = node_hash(path.substr(0, slash));
         std::uint32_t number;
         tree_node* found = find_child(parent, name, hash, number);
         if (found == nullptr) {
@@ -327,7 +332,7 @@ void add_pathname(filemap_entry& entry, const pending_path& pending)
     }
     if (pending.has_dir)
         dir_remember(path.substr(0, last_slash), pending.dir_hash, parent);
-    add_last_component(parent, path.substr(start), entry);
+    add_last_component(parent, path, start, pending.path_hash, entry);
 }
 
 bool in_tree(const filemap_entry& entry)
@@ -340,8 +345,8 @@ bool in_tree(const filemap_entry& entry)
 // entries are worked on. It only reads; what it finds is checked again.
 class look_ahead {
 public:
-    static constexpr std::size_t far = 16;   // the directory's slot
-    static constexpr std::size_t near = 8;   // its path and the file's slot
+    static constexpr std::size_t far = 16;   // the slots of the directory and the file
+    static constexpr std::size_t near = 8;   // the directory's path
 
     void prepare(std::size_t i)
     {
@@ -352,6 +357,8 @@ public:
         if (!in_tree(entry))
             return;
         const std::string_view path = entry.pathname();
+        p.path_hash = node_hash(path);
+        __builtin_prefetch(&child_table[p.path_hash & child_mask]);
         const std::size_t last_slash = path.rfind('/');
         if (last_slash == std::string_view::npos)
             return;
@@ -369,9 +376,6 @@ public:
         if (slot.node == 0 || slot.hash != p.dir_hash)
             return;
         __builtin_prefetch(dir_texts.data() + slot.text);
-        const std::string_view path = filemap_list[i].pathname();
-        const std::string_view leaf = path.substr(path.rfind('/') + 1);
-        __builtin_prefetch(&child_table[child_hash(slot.node, leaf) & child_mask]);
     }
 
     const pending_path& at(std::size_t i)
@@ -386,7 +390,6 @@ private:
 };
 
 std::string previous_dir_printed;
-std::string previous_file_printed;
 
 const char list_of_files[] =
     "#----------------------- List of files -----------------------------------------\n";
@@ -406,15 +409,12 @@ void print_dir_line(std::string_view dir)
     previous_dir_printed.assign(dir);
 }
 
+// Two nodes of the tree never have one path (a component holds no "/"), so
+// a file line never repeats the one before it.
 void print_file_line(const path_entry& node, std::string_view path)
 {
-    if (!previous_file_printed.empty() && previous_file_printed == path) {
-        ORV_TRACE("orv_file_check_print_dirs file %s already printed", previous_file_printed.c_str());
-        return;
-    }
-    out_write(path);
-    out_write(node.gdg_suffix ? "_00\n" : "\n");
-    previous_file_printed.assign(path);
+    const std::string_view end = node.gdg_suffix ? "_00\n" : "\n";
+    out_write_pair(path, end);
 }
 
 void print_leaf(const path_entry& node, std::string_view path, bool dirs)

@@ -110,6 +110,8 @@ bool in_background();
 
 // Standard output: one large buffer, written through at once under -a.
 void out_write(std::string_view text);
+// Both texts, one after the other: a line and its end.
+void out_write_pair(std::string_view first, std::string_view second);
 void out_char(char c);
 void out_pad(std::string_view text, std::size_t width);
 void out_flush();
