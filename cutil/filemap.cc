@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "console.h"
@@ -410,6 +412,50 @@ std::size_t read_some(int fd, char* into, std::size_t size)
 }
 
 // Reads the whole file into map_buffer: the text and a terminating zero.
+// New storage is cleared by the system page by page as it is first written,
+// which for a large map takes as long as reading the file into it. While
+// the map is read, a second thread has the pages ahead made ready, and the
+// reading only copies. Nothing is written to them: what was read stays.
+class pages_ahead {
+public:
+    pages_ahead(char* base, std::size_t size)
+    {
+#ifdef MADV_POPULATE_WRITE
+        if (size < (std::size_t(16) << 20))
+            return;
+        try {
+            helper_ = std::thread([this, base, size] {
+                const std::size_t step = std::size_t(4) << 20;
+                const auto page = reinterpret_cast<std::uintptr_t>(base) & ~std::uintptr_t(4095);
+                char* from = reinterpret_cast<char*>(page);
+                char* const end = base + size;
+                for (; from < end && !done_.load(std::memory_order_relaxed); from += step) {
+                    const std::size_t length = std::min<std::size_t>(step, static_cast<std::size_t>(end - from));
+                    if (::madvise(from, (length + 4095) & ~std::size_t(4095), MADV_POPULATE_WRITE) != 0)
+                        return;
+                }
+            });
+        } catch (const std::system_error&) {
+        }
+#else
+        (void)base;
+        (void)size;
+#endif
+    }
+    ~pages_ahead()
+    {
+        done_.store(true, std::memory_order_relaxed);
+        if (helper_.joinable())
+            helper_.join();
+    }
+    pages_ahead(const pages_ahead&) = delete;
+    pages_ahead& operator=(const pages_ahead&) = delete;
+
+private:
+    std::atomic<bool> done_{false};
+    std::thread helper_;
+};
+
 void read_whole_file(int fd)
 {
     struct stat st;
@@ -420,6 +466,7 @@ void read_whole_file(int fd)
     set_alloc_site(24, static_cast<long>(capacity));
     map_buffer = map_storage(capacity);
     map_size = 0;
+    pages_ahead ready(map_buffer, capacity);
     for (;;) {
         if (map_size + 1 == capacity) {
             // Full: a byte more means a file that grows while read, or one
