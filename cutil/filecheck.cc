@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct path_entry {
     const char* name_text = nullptr;
     std::uint32_t kids_begin = 0;
     std::uint32_t kids_end = 0;
+    // The next of its siblings in the walk that is not a file without
+    // children: the directory list has nothing to show for those but their
+    // directory, once, so it steps over them.
+    std::uint32_t next_not_file = 0;
     std::uint16_t name_length = 0;
     std::uint8_t type = DIR;
     // The file list shows this node with the "_00" of a generation data
@@ -433,6 +438,24 @@ void print_leaf(const path_entry& node, std::string_view path, bool dirs)
     print_dir_line(dir);
 }
 
+// Runs work(0) here and work(1) on a second thread, or here too when no
+// thread can be had; the work touches no storage the other half touches and
+// reports nothing.
+template <class F>
+void in_two_halves(F&& work)
+{
+    std::thread other;
+    try {
+        other = std::thread([&work] { work(1); });
+    } catch (const std::system_error&) {
+        work(0);
+        work(1);
+        return;
+    }
+    work(0);
+    other.join();
+}
+
 // Lays the children of every node out together, newest first: a counting
 // sort of the nodes by parent, taken from the newest node down. The nodes are
 // then copied in the order they were made, which reads their table and the
@@ -459,27 +482,57 @@ void lay_out_children()
     walk_nodes.adopt(child_table);
     child_mask = 0;
     walk_nodes.reserve(node_count);
-    std::size_t name_bytes = 0;
-    for (std::uint32_t v = 1; v < node_count; ++v) {
-        const tree_node& node = nodes[v];
-        name_bytes += node.name_length;
-        walk_nodes[place[v]] = {node.name_text, ends[v - 1], ends[v], node.name_length, node.type, node.gdg_suffix};
+    // The two halves of each pass on two threads when one can be had: they
+    // touch different nodes.
+    std::size_t name_bytes[2] = {0, 0};
+    const std::uint32_t middle = node_count / 2 + 1;
+    in_two_halves([&](int half) {
+        const std::uint32_t from = half == 0 ? 1 : middle;
+        const std::uint32_t to = half == 0 ? std::min(middle, node_count) : node_count;
+        std::size_t bytes = 0;
+        for (std::uint32_t v = from; v < to; ++v) {
+            const tree_node& node = nodes[v];
+            bytes += node.name_length;
+            walk_nodes[place[v]] = {node.name_text, ends[v - 1], ends[v], 0,
+                                    node.name_length, node.type, node.gdg_suffix};
+        }
+        name_bytes[half] = bytes;
+    });
+    // The children of node p stand at [ends[p - 1], ends[p]): the runs of
+    // children follow one another in the order of their parents.
+    for (std::uint32_t p = node_count; p-- > 0;) {
+        const std::uint32_t begin = p == 0 ? 0 : ends[p - 1];
+        std::uint32_t next = ends[p];
+        for (std::uint32_t k = ends[p]; k-- > begin;) {
+            path_entry& node = walk_nodes[k];
+            node.next_not_file = next;
+            if (!(node.type == path_entry::FILE && node.kids_begin == node.kids_end))
+                next = k;
+        }
     }
     // The names, copied in the order of the walk, which then reads them from
     // front to back; each is asked for well before it is copied. The nodes
     // are done with, and their storage takes the names.
     walk_names.adopt(nodes);
-    walk_names.reserve(name_bytes + 1);
-    char* names = walk_names.data();
+    walk_names.reserve(name_bytes[0] + name_bytes[1] + 1);
     const std::uint32_t placed = node_count - 1;
-    for (std::uint32_t k = 0; k < placed; ++k) {
-        if (k + 32 < placed)
-            __builtin_prefetch(walk_nodes[k + 32].name_text);
-        path_entry& node = walk_nodes[k];
-        std::memcpy(names, node.name_text, node.name_length);
-        node.name_text = names;
-        names += node.name_length;
-    }
+    const std::uint32_t split = placed / 2;
+    std::size_t first_half_bytes = 0;
+    for (std::uint32_t k = 0; k < split; ++k)
+        first_half_bytes += walk_nodes[k].name_length;
+    in_two_halves([&](int half) {
+        const std::uint32_t from = half == 0 ? 0 : split;
+        const std::uint32_t to = half == 0 ? split : placed;
+        char* names = walk_names.data() + (half == 0 ? 0 : first_half_bytes);
+        for (std::uint32_t k = from; k < to; ++k) {
+            if (k + 32 < to)
+                __builtin_prefetch(walk_nodes[k + 32].name_text);
+            path_entry& node = walk_nodes[k];
+            std::memcpy(names, node.name_text, node.name_length);
+            node.name_text = names;
+            names += node.name_length;
+        }
+    });
 }
 
 bool children_laid_out = false;
@@ -642,8 +695,12 @@ void orv_file_check_print_dirs(const char* previousdir, path_entry* curr_path_en
         const bool leaf = node.kids_begin == node.kids_end;
         path.resize(top.length);
         if (dirs && leaf && node.type == path_entry::FILE && top.has_path) {
-            // A file's directory line is its parent's path.
+            // A file's directory line is its parent's path, and the files
+            // right after it would only repeat it - unless it is empty, which
+            // is never taken for a repeat.
             print_dir_line(path);
+            if (!path.empty())
+                top.next = node.next_not_file;
             continue;
         }
         if (top.has_path)
