@@ -288,7 +288,8 @@ void dir_remember(std::string_view dir, std::uint32_t hash, std::uint32_t node)
         set_alloc_site(142, 142);
         dir_texts.reserve(std::max(2 * dir_texts.capacity(), dir_texts_size + dir.size()));
     }
-    std::memcpy(dir_texts.data() + dir_texts_size, dir.data(), dir.size());
+    if (!dir.empty())
+        std::memcpy(dir_texts.data() + dir_texts_size, dir.data(), dir.size());
     dir_slot& slot = dir_find(dir, hash);
     slot = {hash, node, static_cast<std::uint32_t>(dir_texts_size), static_cast<std::uint32_t>(dir.size())};
     dir_texts_size += dir.size();
@@ -563,6 +564,7 @@ void reset_tree(std::size_t entries)
     dir_table_make(1024);
     dir_count = 0;
     dir_texts.release();
+    dir_texts.reserve(std::size_t(1) << 16);
     dir_texts_size = 0;
 }
 
