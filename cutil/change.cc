@@ -55,7 +55,12 @@ void orv_update_filemap()
         return;
     }
     refresh_case_mappings();
-    for (auto& entry : filemap_list) {
+    const std::size_t count = filemap_list.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        // The lines were read long ago: the coming ones are asked for early.
+        if (i + 8 < count)
+            __builtin_prefetch(filemap_list[i + 8].text());
+        filemap_entry& entry = filemap_list[i];
         if (!entry_matches_filter(entry))
             continue;
         ORV_TRACE("orv_update_filemap changing %s", std::string(entry.dataset()).c_str());

@@ -204,10 +204,12 @@ void filemap_entry::set(int field, std::string_view value)
     const std::string_view old = get(field);
     const std::size_t before = static_cast<std::size_t>(old.data() - text.data());
     const std::size_t after = text.size() - before - old.size();
-    char* next = text_storage(before + value.size() + after);
+    // With its line end, so that the writer can take it with its neighbours.
+    char* next = text_storage(before + value.size() + after + 1);
     std::memcpy(next, text.data(), before);
     std::memcpy(next + before, value.data(), value.size());
     std::memcpy(next + before + value.size(), old.data() + old.size(), after);
+    next[before + value.size() + after] = '\n';
     rebuilt = next;
     length[field] = static_cast<std::uint16_t>(value.size());
 }
@@ -251,10 +253,15 @@ void filemap_entry::rewrite(int field, std::string_view value)
     line_scratch.append(value);
     line_scratch.append(old.data() + old.size(), text.size() - before - old.size());
     std::memcpy(start, line_scratch.data(), total);
+    std::size_t used = total;
+    // With its line end where there is room, so that the writer can take it
+    // with its neighbours.
+    if (total < static_cast<std::size_t>(limit - start))
+        start[used++] = '\n';
     rebuilt = start;
     length[field] = static_cast<std::uint16_t>(value.size());
     if (limit == end) {
-        slack_begin = start + total;
+        slack_begin = start + used;
         slack_end = end;
     }
 }
@@ -746,15 +753,15 @@ void orv_write_file_map()
     }
     output_file out;
     out.open();
-    // Entries whose line stands in the loaded map as it is written (nothing
-    // replaced, nothing behind the sixth ";" but the newline) go out in runs
-    // straight from the map.
+    // Entries whose text is followed by its newline where it stands (a line
+    // of the loaded map with nothing behind the sixth ";", or a changed line
+    // that was given its line end) go out in runs straight from there.
     std::string_view run;
     for (const auto& entry : filemap_list) {
         if (entry.deleted)
             continue;
         const std::string_view text = entry.fields_text();
-        if (!entry.rebuilt && text.data()[text.size()] == '\n') {
+        if (text.data()[text.size()] == '\n') {
             if (!run.empty() && run.data() + run.size() == text.data()) {
                 run = std::string_view(run.data(), run.size() + text.size() + 1);
                 continue;

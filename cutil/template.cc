@@ -154,6 +154,32 @@ void join_parts(std::string_view name, char* out, bool lower)
     }
 }
 
+// The same in one pass for a name without variables and without a $-run,
+// the common case: every ".", "(" and ")" separates two parts, and converting
+// the joined text converts each part alike. False, with `out` empty, for a
+// name with variables.
+bool join_plain_parts(std::string_view name, std::string& out, bool lower)
+{
+    const case_mappings& m = case_map();
+    const unsigned char* table = lower ? m.joined_lower : m.joined_upper;
+    out.resize(name.size());
+    char* to = out.data();
+    bool special = false;
+    for (unsigned char c : name) {
+        special |= c == '&' || c == '$';
+        *to++ = static_cast<char>(table[c]);
+    }
+    if (!special)
+        return true;
+    // A $-run keeps its case to its end; a variable is written as ${NAME}.
+    if (name.find('&') != std::string_view::npos) {
+        out.clear();
+        return false;
+    }
+    join_parts(name, out.data(), lower);
+    return true;
+}
+
 char lowered(const unsigned char* lower, char c)
 {
     return static_cast<char>(lower[static_cast<unsigned char>(c)]);
@@ -429,14 +455,8 @@ const std::string& build_whole_name(const filemap_entry& entry, whole_name_form 
     }
     const bool lower = form == WHOLE_d;
     const std::string_view name = entry.as_read(FIELD_DATASET);
-    if (entry.dataset_field_made() == nullptr && name.find('&') == std::string_view::npos) {
-        // Without variables every ".", "(" and ")" separates two parts, and
-        // converting the joined text converts each part alike (a $-run ends
-        // at a "/" as it ends at a part's end).
-        tmpstrbuf.resize(name.size());
-        join_parts(name, tmpstrbuf.data(), lower);
+    if (entry.dataset_field_made() == nullptr && join_plain_parts(name, tmpstrbuf, lower))
         return tmpstrbuf;
-    }
     bool first = true;
     auto add = [&](std::string_view q) {
         if (!first)
