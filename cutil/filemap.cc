@@ -564,6 +564,16 @@ void take_loaded_map()
         ++lines;
     set_alloc_site(24, static_cast<long>(sizeof(filemap_entry)));
     filemap_list.reserve(lines);
+    // The list of a large map in huge pages too, where the allocator gave it
+    // pages of its own: far fewer faults as it fills.
+    if (const std::size_t bytes = filemap_list.capacity() * sizeof(filemap_entry); bytes >= (std::size_t(8) << 20)) {
+        const std::size_t huge = std::size_t(2) << 20;
+        const auto begin = reinterpret_cast<std::uintptr_t>(filemap_list.data());
+        const std::uintptr_t from = (begin + huge - 1) / huge * huge;
+        const std::uintptr_t to = (begin + bytes) / huge * huge;
+        if (to > from)
+            ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    }
     // Never more entries than lines: the list does not move from now on.
     published_entries.store(0, std::memory_order_release);
     all_published.store(false, std::memory_order_release);
@@ -592,10 +602,15 @@ void take_loaded_map()
         char* next = nl ? line + (nl - line) + 1 : line + (data_end - line);
         if (taken) {
             filemap_list.back().room = static_cast<std::uint16_t>(std::min<std::size_t>(next - line, UINT16_MAX));
-            published_entries.store(filemap_list.size(), std::memory_order_release);
+            // Handed over in batches: a count and entries that another
+            // thread reads while they are still being written would have
+            // their storage passed to and fro between the processors.
+            if (filemap_list.size() % 1024 == 0)
+                published_entries.store(filemap_list.size(), std::memory_order_release);
         }
         line = next;
     }
+    published_entries.store(filemap_list.size(), std::memory_order_release);
     all_published.store(true, std::memory_order_release);
     orv_unlock_filemap();
 }
