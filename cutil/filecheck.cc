@@ -88,24 +88,31 @@ struct child_slot {
     std::uint32_t node;  // 0: empty
 };
 huge_array<child_slot> child_table;
-std::size_t child_mask = 0;
+std::size_t child_size = 0;  // slots in use; kept four fifths full at most, so
+                             // that the table stays small beside the caches
+
+// The first slot of a hash, the hash scaled to the size of the table.
+std::size_t first_slot(std::uint32_t hash, std::size_t size)
+{
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(hash) * size) >> 32);
+}
 
 std::uint32_t node_hash(std::string_view path_to_node)
 {
     return name_hash(path_to_node, 0);
 }
 
-void slot_insert(huge_array<child_slot>& table, std::size_t mask, std::uint32_t hash, std::uint32_t node)
+void slot_insert(huge_array<child_slot>& table, std::size_t size, std::uint32_t hash, std::uint32_t node)
 {
-    std::size_t i = hash & mask;
+    std::size_t i = first_slot(hash, size);
     while (table[i].node != 0)
-        i = (i + 1) & mask;
+        i = i + 1 == size ? 0 : i + 1;
     table[i] = {hash, node};
 }
 
 void table_insert(std::uint32_t hash, std::uint32_t node)
 {
-    slot_insert(child_table, child_mask, hash, node);
+    slot_insert(child_table, child_size, hash, node);
 }
 
 void table_make(std::size_t size, int site)
@@ -114,19 +121,20 @@ void table_make(std::size_t size, int site)
     huge_array<child_slot> grown;
     grown.reserve(size);
     if (child_table.data() != nullptr) {
-        for (std::size_t i = 0; i <= child_mask; ++i) {
+        for (std::size_t i = 0; i < child_size; ++i) {
             if (child_table[i].node != 0)
-                slot_insert(grown, size - 1, child_table[i].hash, child_table[i].node);
+                slot_insert(grown, size, child_table[i].hash, child_table[i].node);
         }
     }
     child_table.swap(grown);
-    child_mask = size - 1;
+    child_size = size;
 }
 
 // The child of `parent` named `name`, or null.
 tree_node* find_child(std::uint32_t parent, std::string_view name, std::uint32_t hash, std::uint32_t& number)
 {
-    for (std::size_t i = hash & child_mask; child_table[i].node != 0; i = (i + 1) & child_mask) {
+    for (std::size_t i = first_slot(hash, child_size); child_table[i].node != 0;
+         i = i + 1 == child_size ? 0 : i + 1) {
         if (child_table[i].hash != hash)
             continue;
         tree_node& node = nodes[child_table[i].node];
@@ -146,8 +154,8 @@ std::uint32_t entry_number(const filemap_entry& entry)
 tree_node* add_child(std::uint32_t parent, std::string_view name, std::uint32_t hash, int type,
                       filemap_entry& entry, std::uint32_t& number, int site)
 {
-    if (2 * (static_cast<std::size_t>(node_count) + 1) > child_mask + 1)
-        table_make(2 * (child_mask + 1), site);
+    if (5 * (static_cast<std::size_t>(node_count) + 1) > 4 * child_size)
+        table_make(2 * child_size, site);
     tree_node& node = new_node(number, site);
     node.type = static_cast<std::uint8_t>(type);
     node.gdg_suffix = entry.gdgnum() != "0";
@@ -364,7 +372,7 @@ public:
             return;
         const std::string_view path = entry.pathname();
         p.path_hash = node_hash(path);
-        __builtin_prefetch(&child_table[p.path_hash & child_mask]);
+        __builtin_prefetch(&child_table[first_slot(p.path_hash, child_size)]);
         const std::size_t last_slash = path.rfind('/');
         if (last_slash == std::string_view::npos)
             return;
@@ -481,7 +489,7 @@ void lay_out_children()
     // The child table is done with: its storage, already at hand, takes
     // the walk's nodes.
     walk_nodes.adopt(child_table);
-    child_mask = 0;
+    child_size = 0;
     walk_nodes.reserve(node_count);
     // The two halves of each pass on two threads when one can be had: they
     // touch different nodes.
@@ -553,12 +561,9 @@ void reset_tree(std::size_t entries)
     node_count = 1;
     nodes[0].type = path_entry::DIR;
     // Room for a node per entry at first: most paths end in a file of their own.
-    std::size_t size = 1024;
-    while (size < 2 * (entries + 1))
-        size *= 2;
-    child_mask = 0;
+    child_size = 0;
     child_table.release();
-    table_make(size, 142);
+    table_make(std::max<std::size_t>(1024, (entries + 1) * 5 / 4 + 1), 142);
     dir_table.release();
     dir_mask = 0;
     dir_table_make(1024);
