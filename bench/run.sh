@@ -3,7 +3,7 @@
 # 100,000 and 1,000,000 entries, beside cat, wc -l and mawk on the same files,
 # and checks the speed and memory budgets.
 #
-#   bench/run.sh            sizes 100000 and 1000000, 5 runs each
+#   bench/run.sh            sizes 100000 and 1000000, 9 runs each
 #   TREL_BENCH_SIZES="100000" TREL_BENCH_RUNS=3 bench/run.sh
 set -euo pipefail
 
@@ -11,7 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TREL_BENCH_BUILD:-$root/build-bench}
 out=${TREL_BENCH_DIR:-$root/bench/out}
 sizes=${TREL_BENCH_SIZES:-"100000 1000000"}
-runs=${TREL_BENCH_RUNS:-5}
+runs=${TREL_BENCH_RUNS:-9}
 table_lines=100000
 formats=1000
 
