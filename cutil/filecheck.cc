@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -606,22 +605,11 @@ void build_while_reading()
     built = 0;
     try {
         reset_tree(filemap_list.capacity());
-        for (;;) {
-            // Read in this order, no entry can come after the last count.
-            const bool all = entries_all_read();
-            const std::size_t ready = entries_read();
-            if (built < ready) {
-                add_entries(std::min(ready, built + 4096), ahead);
-                if (background_stop_requested())
-                    return;
-                continue;
-            }
-            if (all || background_stop_requested())
-                return;
-            // Ahead of the reader: a pause, not a spin that would take the
-            // processor from it.
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        }
+        follow_reading(built, [&](std::size_t to) {
+            add_entries(to, ahead);
+            if (background_stop_requested())
+                throw background_stop{};
+        });
     } catch (const background_stop&) {
     } catch (const std::bad_alloc&) {
         // Taken up again by the run, which reports it if it recurs.

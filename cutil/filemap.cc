@@ -31,15 +31,16 @@ std::atomic<std::size_t> published_entries{0};
 std::atomic<bool> all_published{false};
 std::atomic<bool> list_ready{false};
 
-// A pause for work that waits on the reader, short beside the reading.
+}  // namespace
+
+// A pause for work that waits on the reader, short beside the reading, and
+// not a spin that would take the processor from it.
 void pause_for_reader()
 {
     if (background_stop_requested())
         throw background_stop{};
     std::this_thread::sleep_for(std::chrono::microseconds(50));
 }
-
-}  // namespace
 
 void wait_for_list()
 {
@@ -312,6 +313,11 @@ std::vector<std::string>& filemap_entry::pathname_field()
         s.pathname_done = true;
     }
     return s.pathname_field;
+}
+
+void forget_entry_splits()
+{
+    splits = entry_splits{};
 }
 
 void orv_initialize_list()

@@ -30,6 +30,10 @@ void start_early_work()
     case ACTION_FILE_CHECK:
         load_companion = orv_build_tree_while_reading;
         break;
+    case ACTION_FILTER:
+        if (orv_change_can_follow_reading())
+            load_companion = orv_change_while_reading;
+        break;
     case ACTION_VSAM:
         orv_read_vsamfile_early();
         break;

@@ -1,5 +1,7 @@
 #include "template.h"
 
+#include <locale.h>
+
 #include <cctype>
 #include <climits>
 #include <cstring>
@@ -71,17 +73,22 @@ struct case_mappings {
     unsigned char joined_lower[256];
 };
 
+void join_case_mappings(case_mappings& m)
+{
+    for (int c = 0; c < 256; ++c) {
+        const int joined = c == '.' || c == '(' || c == ')' ? '/' : c;
+        m.joined_upper[c] = m.upper[joined];
+        m.joined_lower[c] = m.lower[joined];
+    }
+}
+
 void fill_case_mappings(case_mappings& m)
 {
     for (int c = 0; c < 256; ++c) {
         m.upper[c] = static_cast<unsigned char>(std::toupper(c));
         m.lower[c] = static_cast<unsigned char>(std::tolower(c));
     }
-    for (int c = 0; c < 256; ++c) {
-        const int joined = c == '.' || c == '(' || c == ')' ? '/' : c;
-        m.joined_upper[c] = m.upper[joined];
-        m.joined_lower[c] = m.lower[joined];
-    }
+    join_case_mappings(m);
 }
 
 case_mappings& case_table()
@@ -524,4 +531,15 @@ void reset_change_templates()
 void refresh_case_mappings()
 {
     fill_case_mappings(case_table());
+}
+
+void refresh_case_mappings_c()
+{
+    static const locale_t c_locale = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
+    case_mappings& m = case_table();
+    for (int c = 0; c < 256; ++c) {
+        m.upper[c] = static_cast<unsigned char>(toupper_l(c, c_locale));
+        m.lower[c] = static_cast<unsigned char>(tolower_l(c, c_locale));
+    }
+    join_case_mappings(m);
 }

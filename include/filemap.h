@@ -1,6 +1,7 @@
 // The File_Map held in memory: one entry per accepted line, in file order.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -99,6 +100,28 @@ bool entries_all_read();
 // ended before it (false). Asked to stop, it throws background_stop.
 void wait_for_list();
 bool wait_for_entry(std::size_t i);
+// Work on a second thread that takes the entries as the reader hands them
+// over: calls work(to) for the entries read so far (from `done`, where the
+// work has got to) until all are read or a stop is asked for.
+void pause_for_reader();
+template <class F>
+void follow_reading(const std::size_t& done, F&& work)
+{
+    for (;;) {
+        // Read in this order, no entry can come after the last count.
+        const bool all = entries_all_read();
+        const std::size_t ready = entries_read();
+        if (done < ready) {
+            work(std::min(ready, done + 4096));
+            continue;
+        }
+        if (all)
+            return;
+        pause_for_reader();
+    }
+}
+// Forgets the splits made for the entry worked on last.
+void forget_entry_splits();
 // The same reader on a map already in memory (the fuzz targets feed it).
 void orv_load_file_map_from(std::string_view text);
 void orv_write_file_map();

@@ -22,6 +22,10 @@ void orv_delete_filemap_entry();
 
 // Change engine.
 void orv_update_filemap();
+// Whether the change step of this run can be begun while the map is read,
+// and the load's companion that begins it.
+bool orv_change_can_follow_reading();
+void orv_change_while_reading();
 
 // Table-driven updates.
 // One file definition of the VSAM table: the name the transaction system

@@ -73,4 +73,41 @@ TEST(ReportOrder, FatalMapErrorHidesTheTable)
     }
 }
 
+// The change of -F may be begun while the map is read; what it reports
+// still comes after the map's warnings, and a map that ends the run leaves
+// nothing of it to be seen.
+TEST(ReportOrder, ChangeMessagesFollowTheMapMessages)
+{
+    std::string map = "broken\n";
+    for (int i = 0; i < 30000; ++i)
+        map += "DS" + std::to_string(i) + ".X;CAT;FS;/d/f" + std::to_string(i) + ";;0;\n";
+    const std::string short_name = "LAST;CAT;FS;/x;;0;\n";
+    struct change_case {
+        const char* name;
+        std::string tail;  // after the generated lines
+        std::string value;
+        std::string err;  // after the map's warning
+        int status;
+    };
+    const std::vector<change_case> cases = {
+        {"a qualifier missing late", short_name, "/n/%{D2}",
+         banner("FM0107(S) ERROR:Specified dataset field %{D2} does not exist for dataset LAST. Command aborted."),
+         2},
+        {"a value that is no template", short_name, "/n/%{Q1}",
+         banner("FM0098(S) ERROR:Invalid field specification in command option /n/%{Q1}. Command aborted."), 2},
+        {"a fatal line in the map", "LAST;CAT;FSXX;/x;;0;\n", "/n/%{D2}",
+         banner("FM0035(S) ERROR dataset type FSXX exceedes the limit of 3. Command aborted."), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_dir dir;
+        dir.write("in.map", map + c.tail);
+        auto r = run_trel({"-i", "in.map", "-F", c.value, "-o", "out.map"}, dir.path());
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, bad_map_line + c.err);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_FALSE(dir.exists("out.map"));
+    }
+}
+
 }  // namespace
