@@ -611,7 +611,7 @@ void take_loaded_map()
             // Handed over in batches: a count and entries that another
             // thread reads while they are still being written would have
             // their storage passed to and fro between the processors.
-            if (filemap_list.size() % 1024 == 0)
+            if (filemap_list.size() % 65536 == 0)
                 published_entries.store(filemap_list.size(), std::memory_order_release);
         }
         line = next;
