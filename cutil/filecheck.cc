@@ -96,9 +96,44 @@ std::size_t first_slot(std::uint32_t hash, std::size_t size)
     return static_cast<std::size_t>((static_cast<std::uint64_t>(hash) * size) >> 32);
 }
 
+// The hashes of this unit go over a path eight bytes at a time from its
+// start, so that a path and its directory part share the words they have in
+// common: both are made in one pass.
+constexpr std::uint64_t hash_mix = 0x9e3779b97f4a7c15ull;
+constexpr std::uint64_t node_seed = 1;
+constexpr std::uint64_t dir_seed = 2;
+
+std::uint64_t hash_words(std::uint64_t h, const char* p, std::size_t from, std::size_t to)
+{
+    for (std::size_t i = from; i + 8 <= to; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, sizeof w);
+        h = (h ^ w) * hash_mix;
+        h ^= h >> 29;
+    }
+    return h;
+}
+
+std::uint32_t hash_finish(std::uint64_t h, const char* p, std::size_t length, std::uint64_t seed)
+{
+    std::uint64_t w = 0;
+    const std::size_t whole = length / 8 * 8;
+    if (length > whole)
+        std::memcpy(&w, p + whole, length - whole);
+    h = (h ^ w ^ (seed << 56) ^ length) * hash_mix;
+    h ^= h >> 29;
+    h *= hash_mix;
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+std::uint32_t path_hash(std::string_view text, std::uint64_t seed)
+{
+    return hash_finish(hash_words(hash_mix, text.data(), 0, text.size()), text.data(), text.size(), seed);
+}
+
 std::uint32_t node_hash(std::string_view path_to_node)
 {
-    return name_hash(path_to_node, 0);
+    return path_hash(path_to_node, node_seed);
 }
 
 void slot_insert(huge_array<child_slot>& table, std::size_t size, std::uint32_t hash, std::uint32_t node)
@@ -249,11 +284,6 @@ std::size_t dir_count = 0;
 huge_array<char> dir_texts;
 std::size_t dir_texts_size = 0;
 
-std::uint32_t dir_hash(std::string_view dir)
-{
-    return name_hash(dir, UINT32_MAX);
-}
-
 std::string_view dir_text(const dir_slot& slot)
 {
     return std::string_view(dir_texts.data() + slot.text, slot.length);
@@ -370,13 +400,19 @@ public:
         if (!in_tree(entry))
             return;
         const std::string_view path = entry.pathname();
-        p.path_hash = node_hash(path);
-        __builtin_prefetch(&child_table[first_slot(p.path_hash, child_size)]);
         const std::size_t last_slash = path.rfind('/');
-        if (last_slash == std::string_view::npos)
+        if (last_slash == std::string_view::npos) {
+            p.path_hash = node_hash(path);
+            __builtin_prefetch(&child_table[first_slot(p.path_hash, child_size)]);
             return;
+        }
+        // The words of the directory part once, for both hashes.
+        const std::uint64_t shared = hash_words(hash_mix, path.data(), 0, last_slash);
+        p.dir_hash = hash_finish(shared, path.data(), last_slash, dir_seed);
+        p.path_hash = hash_finish(hash_words(shared, path.data(), last_slash / 8 * 8, path.size()), path.data(),
+                                  path.size(), node_seed);
         p.has_dir = true;
-        p.dir_hash = dir_hash(path.substr(0, last_slash));
+        __builtin_prefetch(&child_table[first_slot(p.path_hash, child_size)]);
         __builtin_prefetch(&dir_table[p.dir_hash & dir_mask]);
     }
 
@@ -689,13 +725,18 @@ void orv_file_check_print_dirs(const char* previousdir, path_entry* curr_path_en
         const path_entry& node = walk_nodes[k];
         const bool leaf = node.kids_begin == node.kids_end;
         path.resize(top.length);
-        if (dirs && leaf && node.type == path_entry::FILE && top.has_path) {
-            // A file's directory line is its parent's path, and the files
-            // right after it would only repeat it - unless it is empty, which
-            // is never taken for a repeat.
-            print_dir_line(path);
-            if (!path.empty())
-                top.next = node.next_not_file;
+        if (leaf && node.type == path_entry::FILE && top.has_path) {
+            if (dirs) {
+                // A file's directory line is its parent's path, and the files
+                // right after it would only repeat it - unless it is empty,
+                // which is never taken for a repeat.
+                print_dir_line(path);
+                if (!path.empty())
+                    top.next = node.next_not_file;
+            } else {
+                // Its file line, from its parent's path and its name.
+                out_write_path_line(path, node.name(), node.gdg_suffix ? "_00\n" : "\n");
+            }
             continue;
         }
         if (top.has_path)
