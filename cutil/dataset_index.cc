@@ -161,11 +161,14 @@ void start_table_early(const std::string& table_file, void (*read)(), void (*ind
     early_started = start_background(read_table_early);
 }
 
-early_table take_table_early()
+void read_table_unless_early(void (*read)(), void (*forget)())
 {
-    if (!early_started)
-        return early_table::not_started;
-    join_background();
-    early_started = false;
-    return early_done ? early_table::done : early_table::stopped;
+    if (early_started) {
+        join_background();
+        early_started = false;
+        if (early_done)
+            return;
+        forget();
+    }
+    read();
 }

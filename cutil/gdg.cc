@@ -110,13 +110,7 @@ void orv_read_gdgfile_early()
 void orv_load_gdgfile()
 {
     ORV_TRACE("orv_load_gdgfile begin, file %s", h_gdgfile_in.c_str());
-    const early_table early = take_table_early();
-    if (early != early_table::done) {
-        // What the early reading took is read again, and reported here.
-        if (early == early_table::stopped)
-            orv_reset_gdg_table();
-        read_gdg_table();
-    }
+    read_table_unless_early(read_gdg_table, orv_reset_gdg_table);
     ORV_TRACE("orv_load_gdgfile return OK, %zu entries", gdg_list.size());
 }
 

@@ -258,13 +258,7 @@ void orv_read_recdescriptor_file_early()
 void orv_load_recdescriptor_file()
 {
     ORV_TRACE("orv_load_recdescriptor_file begin, file %s", h_recdescriptor_in.c_str());
-    const early_table early = take_table_early();
-    if (early != early_table::done) {
-        // What the early reading took is read again, and reported here.
-        if (early == early_table::stopped)
-            orv_reset_rec_table();
-        read_rec_table();
-    }
+    read_table_unless_early(read_rec_table, orv_reset_rec_table);
     ORV_TRACE("orv_load_recdescriptor_file return OK, %zu entries", rec_list.size());
 }
 

@@ -184,18 +184,6 @@ void index_vsam_table()
     map_index();
 }
 
-// The table read early, or here; what the early reading took is read
-// again, and reported here, when it stopped.
-void load_vsam_table(void (*read)())
-{
-    const early_table early = take_table_early();
-    if (early == early_table::done)
-        return;
-    if (early == early_table::stopped)
-        orv_reset_vsam_table();
-    read();
-}
-
 }  // namespace
 
 void orv_read_vsamfile_early()
@@ -211,14 +199,14 @@ void orv_read_vsamcedafile_early()
 void orv_load_vsamfile()
 {
     ORV_TRACE("orv_load_vsamfile begin, file %s", h_vsamfile_in.c_str());
-    load_vsam_table(read_fct_table);
+    read_table_unless_early(read_fct_table, orv_reset_vsam_table);
     ORV_TRACE("orv_load_vsamfile return OK, %zu entries", vsam_list.size());
 }
 
 void orv_load_vsamcedafile()
 {
     ORV_TRACE("orv_load_vsamcedafile begin, file %s", h_vsamfile_in.c_str());
-    load_vsam_table(read_ceda_table);
+    read_table_unless_early(read_ceda_table, orv_reset_vsam_table);
     ORV_TRACE("orv_load_vsamcedafile return OK, %zu entries", vsam_list.size());
 }
 

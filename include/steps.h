@@ -66,9 +66,10 @@ void orv_file_check_print_dirs(const char* previousdir, path_entry* curr_path_en
 // work stops where the reader or the index would report anything, and
 // take_table_early then says the action must read the table itself.
 void start_table_early(const std::string& table_file, void (*read)(), void (*index)());
-// Waits for the early work: what came of it.
-enum class early_table { not_started, done, stopped };
-early_table take_table_early();
+// Waits for the early work and reads the table itself unless that work read
+// it; what the early reading took is forgotten first, when it stopped, so
+// that this reading reports it.
+void read_table_unless_early(void (*read)(), void (*forget)());
 void orv_read_vsamfile_early();
 void orv_read_vsamcedafile_early();
 void orv_read_gdgfile_early();
