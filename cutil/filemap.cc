@@ -610,8 +610,10 @@ void take_loaded_map()
             filemap_list.back().room = static_cast<std::uint16_t>(std::min<std::size_t>(next - line, UINT16_MAX));
             // Handed over in batches: a count and entries that another
             // thread reads while they are still being written would have
-            // their storage passed to and fro between the processors.
-            if (filemap_list.size() % 65536 == 0)
+            // their storage passed to and fro between the processors. Near
+            // the end smaller ones, so that it is not left far behind.
+            const std::size_t batch = lines - static_cast<std::size_t>(lineno) < 65536 ? 4096 : 65536;
+            if (filemap_list.size() % batch == 0)
                 published_entries.store(filemap_list.size(), std::memory_order_release);
         }
         line = next;
