@@ -247,22 +247,6 @@ void out_write(std::string_view text)
     out_used += text.size();
 }
 
-void out_write_pair(std::string_view first, std::string_view second)
-{
-    const std::size_t size = first.size() + second.size();
-    if (out_unbuffered || out_buffer == nullptr || size >= out_capacity) {
-        out_write(first);
-        out_write(second);
-        return;
-    }
-    stop_if_background();
-    if (out_used + size > out_capacity)
-        out_flush();
-    std::memcpy(out_buffer + out_used, first.data(), first.size());
-    std::memcpy(out_buffer + out_used + first.size(), second.data(), second.size());
-    out_used += size;
-}
-
 void out_write_path_line(std::string_view dir, std::string_view name, std::string_view end)
 {
     const std::size_t size = dir.size() + 1 + name.size() + end.size();

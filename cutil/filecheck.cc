@@ -462,8 +462,8 @@ void print_dir_line(std::string_view dir)
 // a file line never repeats the one before it.
 void print_file_line(const path_entry& node, std::string_view path)
 {
-    const std::string_view end = node.gdg_suffix ? "_00\n" : "\n";
-    out_write_pair(path, end);
+    out_write(path);
+    out_write(node.gdg_suffix ? "_00\n" : "\n");
 }
 
 void print_leaf(const path_entry& node, std::string_view path, bool dirs)

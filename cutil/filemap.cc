@@ -199,18 +199,23 @@ char* text_storage(std::size_t size)
 
 }  // namespace
 
-void filemap_entry::set(int field, std::string_view value)
+void filemap_entry::put_fields(char* out, int field, std::string_view value) const
 {
     const std::string_view text = fields_text();
     const std::string_view old = get(field);
     const std::size_t before = static_cast<std::size_t>(old.data() - text.data());
-    const std::size_t after = text.size() - before - old.size();
+    std::memcpy(out, text.data(), before);
+    std::memcpy(out + before, value.data(), value.size());
+    std::memcpy(out + before + value.size(), old.data() + old.size(), text.size() - before - old.size());
+}
+
+void filemap_entry::set(int field, std::string_view value)
+{
+    const std::size_t total = fields_text().size() - length[field] + value.size();
     // With its line end, so that the writer can take it with its neighbours.
-    char* next = text_storage(before + value.size() + after + 1);
-    std::memcpy(next, text.data(), before);
-    std::memcpy(next + before, value.data(), value.size());
-    std::memcpy(next + before + value.size(), old.data() + old.size(), after);
-    next[before + value.size() + after] = '\n';
+    char* next = text_storage(total + 1);
+    put_fields(next, field, value);
+    next[total] = '\n';
     rebuilt = next;
     length[field] = static_cast<std::uint16_t>(value.size());
 }
@@ -247,12 +252,8 @@ void filemap_entry::rewrite(int field, std::string_view value)
         return;
     }
     // Made aside first: the new place may overlap the current text.
-    const std::string_view text = fields_text();
-    const std::string_view old = get(field);
-    const std::size_t before = static_cast<std::size_t>(old.data() - text.data());
-    line_scratch.assign(text.data(), before);
-    line_scratch.append(value);
-    line_scratch.append(old.data() + old.size(), text.size() - before - old.size());
+    line_scratch.resize(total);
+    put_fields(line_scratch.data(), field, value);
     std::memcpy(start, line_scratch.data(), total);
     std::size_t used = total;
     // With its line end where there is room, so that the writer can take it

@@ -290,29 +290,54 @@ struct files_outcome {
 
 struct stop_pairs {};
 
+// The path and the line of the row whose pairs are being worked on: the
+// pairs of a row come one after another, so each is made once a row.
+class row_texts {
+public:
+    explicit row_texts(const std::string& dir) : dir_(dir) {}
+    const std::string& path(const rec_entry& rec)
+    {
+        take(rec);
+        return path_;
+    }
+    const std::string& line(const rec_entry& rec)
+    {
+        take(rec);
+        if (line_.empty())
+            line_ = property_line(rec);
+        return line_;
+    }
+
+private:
+    void take(const rec_entry& rec)
+    {
+        if (&rec == row_)
+            return;
+        row_ = &rec;
+        path_ = property_path(dir_, rec);
+        line_.clear();
+    }
+    const std::string& dir_;
+    const rec_entry* row_ = nullptr;
+    std::string path_;
+    std::string line_;
+};
+
 files_outcome write_property_files(const std::string& dir)
 {
     files_outcome outcome;
     property_files files;
-    const rec_entry* row = nullptr;
-    std::string path;
-    std::string line;
+    row_texts texts(dir);
     try {
         rec_map_index().for_each_match(rec_list, [&](const rec_entry& rec) {
-            if (&rec != row) {
-                row = &rec;
-                path = property_path(dir, rec);
-                line.clear();
-            }
+            const std::string& path = texts.path(rec);
             if (path.size() >= path_limit) {
                 outcome.too_long = true;
                 outcome.path = path;
                 throw stop_pairs{};
             }
-            if (line.empty())
-                line = property_line(rec);
             // The entry's dataset name is the row's: that is how they matched.
-            files.write(path, line, rec.dsname);
+            files.write(path, texts.line(rec), rec.dsname);
         });
     } catch (const stop_pairs&) {
     } catch (const write_failure& failure) {
@@ -345,23 +370,15 @@ long update_pair_by_pair(const std::string& dir)
 {
     property_files files;
     long count = 0;
-    const rec_entry* row = nullptr;  // the row that path and line were made for
-    std::string path;
-    std::string line;
+    row_texts texts(dir);
     try {
         rec_map_index().for_each_pair(rec_list, [&](const rec_entry& rec, filemap_entry& entry) {
-            if (&rec != row) {
-                row = &rec;
-                path = property_path(dir, rec);
-                line.clear();
-            }
+            const std::string& path = texts.path(rec);
             ORV_TRACE("orv_update_filemap_recordproperty %.*s: %s", static_cast<int>(entry.dataset().size()),
                       entry.dataset().data(), path.c_str());
             if (path.size() >= path_limit)
                 orv_abort(126, path.c_str(), static_cast<int>(path_limit));
-            if (line.empty())
-                line = property_line(rec);
-            files.write(path, line, entry.dataset());
+            files.write(path, texts.line(rec), entry.dataset());
             entry.rewrite(FIELD_RECPROPERTY, path);
             entry.changed = 1;
             ++count;
@@ -381,14 +398,10 @@ long update_files_aside(const std::string& dir)
     if (!start_background(write_files_in_background))
         return update_pair_by_pair(dir);
     long count = 0;
-    const rec_entry* row = nullptr;
-    std::string path;
+    row_texts texts(dir);
     try {
         rec_map_index().for_each_pair(rec_list, [&](const rec_entry& rec, filemap_entry& entry) {
-            if (&rec != row) {
-                row = &rec;
-                path = property_path(dir, rec);
-            }
+            const std::string& path = texts.path(rec);
             if (path.size() >= path_limit)
                 throw stop_pairs{};  // where the files stop too
             entry.rewrite(FIELD_RECPROPERTY, path);

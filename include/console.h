@@ -110,8 +110,6 @@ bool in_background();
 
 // Standard output: one large buffer, written through at once under -a.
 void out_write(std::string_view text);
-// Both texts, one after the other: a line and its end.
-void out_write_pair(std::string_view first, std::string_view second);
 // A directory, "/", a name and a line end.
 void out_write_path_line(std::string_view dir, std::string_view name, std::string_view end);
 void out_char(char c);

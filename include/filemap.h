@@ -49,6 +49,9 @@ struct filemap_entry {
     // then gone, so only a step that is done with as_read for this entry,
     // and the steps that never use it, may call it.
     void rewrite(int field, std::string_view value);
+    // Writes the current line with `field` replaced by `value`, up to its
+    // sixth ";", to `out`, which must not overlap the current text.
+    void put_fields(char* out, int field, std::string_view value) const;
 
     std::string_view dataset() const { return get(FIELD_DATASET); }
     std::string_view catalog() const { return get(FIELD_CATALOG); }
