@@ -1,0 +1,23 @@
+// The one unit that runs work on several processors. The work handed to it
+// is plain computation on its own inputs: it prints nothing and ends nothing,
+// and the caller reports what it found, in order, once all of it is done.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+// How many pieces to cut `size` units of work into when a piece should hold
+// at least `min_piece` of them: 1 for a small input, and never more than the
+// processors this process may run on. TREL_THREADS=N in the environment caps
+// it (TREL_THREADS=1 runs everything on the calling thread), so that every
+// test can be run both ways; the results never depend on it.
+std::size_t parallel_pieces(std::size_t size, std::size_t min_piece);
+
+// Runs work(i) for every i in [0, count) at the same time and returns when
+// all have finished. If any of them threw, the exception of the lowest i is
+// thrown here after all have finished.
+void run_pieces(std::size_t count, const std::function<void(std::size_t)>& work);
+
+// Runs first() and second() at the same time; returns and throws as
+// run_pieces does, first() counting as the lower.
+void run_together(const std::function<void()>& first, const std::function<void()>& second);
