@@ -59,6 +59,15 @@ FILE* create(const std::string& path)
     return f;
 }
 
+// A full disk must not leave a cut-off file that looks like a finished one.
+void finish(FILE* f, const std::string& path)
+{
+    if (std::ferror(f) != 0 || std::fclose(f) != 0) {
+        std::perror(path.c_str());
+        std::exit(2);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -132,7 +141,7 @@ int main(int argc, char** argv)
                      rec.c_str(), gdg.c_str());
         names.push_back(dsn);
     }
-    std::fclose(map);
+    finish(map, dir + "/map.map");
 
     // The FCT table: a macro line and two operand lines per file.
     FILE* fct = create(dir + "/fct.txt");
@@ -146,7 +155,7 @@ int main(int argc, char** argv)
         fct_lines += 3;
     }
     std::fprintf(fct, "FCTEND   DFHFCT TYPE=FINAL\n");
-    std::fclose(fct);
+    finish(fct, dir + "/fct.txt");
 
     // The same files as CEDA definitions.
     FILE* ceda = create(dir + "/ceda.txt");
@@ -155,7 +164,7 @@ int main(int argc, char** argv)
         std::fprintf(ceda, "  FILE(/vsam/file%07ld) GROUP(PRODFILES)\n", n);
         std::fprintf(ceda, "  -  DSNAME(%s)\n", dsn.c_str());
     }
-    std::fclose(ceda);
+    finish(ceda, dir + "/ceda.txt");
 
     // GDG table, mostly naming plain files (the others draw warnings).
     FILE* gdg = create(dir + "/gdg.txt");
@@ -165,7 +174,7 @@ int main(int argc, char** argv)
             i = static_cast<long>(r.below(names.size()));
         std::fprintf(gdg, "%s %d\n", names[i].c_str(), static_cast<int>(r.below(100)));
     }
-    std::fclose(gdg);
+    finish(gdg, dir + "/gdg.txt");
 
     // Record descriptor table with `formats` distinct code and length pairs.
     const char* const codes[] = {"F", "V", "FB", "VB", "U"};
@@ -174,6 +183,6 @@ int main(int argc, char** argv)
         long f = static_cast<long>(r.below(formats > 0 ? formats : 1));
         std::fprintf(rdt, "%s %s %ld\n", names[r.below(names.size())].c_str(), codes[f % 5], 80 + f / 5);
     }
-    std::fclose(rdt);
+    finish(rdt, dir + "/rdt.txt");
     return 0;
 }

@@ -1,147 +1,315 @@
 #!/usr/bin/env bash
 # Times every action of trel as a whole process on generated maps of
-# 100,000 and 1,000,000 entries, beside cat, wc -l and mawk on the same files,
-# and checks the speed and memory budgets.
+# 1,000,000 and 10,000,000 entries, beside outside tools doing the same work
+# on the same files in the same run, and checks the speed and memory budgets.
 #
-#   bench/run.sh            sizes 100000 and 1000000, 9 runs each
-#   TREL_BENCH_SIZES="100000" TREL_BENCH_RUNS=3 bench/run.sh
+#   bench/run.sh                                       the full benchmark
+#   TREL_BENCH_SIZES="100000" TREL_BENCH_RUNS=1 bench/run.sh    a quick check
+#
+# Exit status: 0 when every budget is met, 1 when any is missed, 2 when the
+# benchmark cannot run or a timed command fails.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TREL_BENCH_BUILD:-$root/build-bench}
-out=${TREL_BENCH_DIR:-$root/bench/out}
-sizes=${TREL_BENCH_SIZES:-"100000 1000000"}
-runs=${TREL_BENCH_RUNS:-9}
+scratch=${TREL_BENCH_DIR:-/tmp/trel-bench}
+read -r -a sizes <<<"${TREL_BENCH_SIZES:-1000000 10000000}"
+read -r -a runs_of <<<"${TREL_BENCH_RUNS:-7 3}"
+# Empty: no pinned runs.
+read -r -a pinned_sizes <<<"${TREL_BENCH_PINNED-${sizes[0]}}"
+cpus=${TREL_BENCH_CPUS:-0,1}
 table_lines=100000
 formats=1000
+seed=20261222
 
-for tool in /usr/bin/time mawk; do
-    command -v "$tool" >/dev/null || { echo "bench: $tool is needed" >&2; exit 2; }
+fail() {
+    echo "bench: $*" >&2
+    exit 2
+}
+
+((${#sizes[@]} > 0)) || fail "TREL_BENCH_SIZES names no size"
+for size in "${sizes[@]}" "${pinned_sizes[@]}"; do
+    [[ $size =~ ^[1-9][0-9]*$ ]] || fail "not a size: $size"
 done
+for n in "${runs_of[@]}"; do
+    [[ $n =~ ^[1-9][0-9]*$ ]] || fail "not a number of runs: $n"
+done
+((${#runs_of[@]} == 1 || ${#runs_of[@]} == ${#sizes[@]})) ||
+    fail "TREL_BENCH_RUNS gives one number, or one per size"
+tools=(/usr/bin/time mawk cut sort cp sync)
+((${#pinned_sizes[@]} == 0)) || tools+=(taskset)
+for tool in "${tools[@]}"; do
+    command -v "$tool" >/dev/null || fail "$tool is needed"
+done
+
+# Runs of one size: one number for all sizes, or the one in the same place.
+runs_for() {
+    local i
+    ((${#runs_of[@]} == 1)) && { echo "${runs_of[0]}"; return; }
+    for i in "${!sizes[@]}"; do
+        [ "${sizes[i]}" = "$1" ] && { echo "${runs_of[i]}"; return; }
+    done
+    echo "${runs_of[0]}"
+}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTREL_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target trel trel_genmap >/dev/null
+cmake --build "$build" -j"${TREL_BENCH_JOBS:-8}" --target trel trel_genmap >/dev/null
 trel=$build/trel
-export ORVHOME=$build LANG=C
+export ORVHOME=$build LANG=C LC_ALL=C
+# A thread cap left in the environment would time something else.
+unset TREL_THREADS
 
-mkdir -p "$out"
-results=$out/results.txt
+mkdir -p "$scratch"
+work=$(mktemp -d "$scratch/run.XXXXXX")
+generating=""
+trap 'rm -rf "$work" $generating' EXIT
+results=$work/results.txt
 : >"$results"
 
-# The actions of one size, registered with `action NAME SIZE PREPARE CMD...`
-# and timed by run_actions: every run times each action once, in turn, so a
-# slower spell of the machine falls on all of them alike instead of on the
-# few measured during it. $prepare runs before each run, outside the timing.
+q() { printf '%q' "$1"; }
+
+# The map and tables of one size, generated once and kept in the scratch
+# directory for later runs with the same generator and parameters. A new set
+# is written under a temporary name and renamed into place when complete, so
+# that an interrupted generation is never taken for a finished one.
+dataset() {
+    local size=$1 dir=$scratch/map-$1 params tmp old
+    params="trel_genmap $size $table_lines $formats $seed $(cksum <"$root/bench/genmap.cc")"
+    if [ "$(cat "$dir/params" 2>/dev/null)" != "$params" ]; then
+        echo "bench: generating the map of $size entries in $dir" >&2
+        tmp=$(mktemp -d "$scratch/.map-$size.XXXXXX")
+        generating=$(q "$tmp")
+        "$build/trel_genmap" "$tmp" "$size" "$table_lines" "$formats" "$seed"
+        echo "$params" >"$tmp/params"
+        if [ -e "$dir" ]; then
+            old=$(mktemp -d "$scratch/.old-$size.XXXXXX")
+            mv "$dir" "$old/"
+            rm -rf "$old"
+        fi
+        mv "$tmp" "$dir"
+        generating=""
+    fi
+}
+
+# The commands of one size, registered with `item KIND NAME PREPARE CMD`,
+# KIND being "yardstick" or "action", CMD a shell command line.
 names=()
-sizes_of=()
+kinds=()
 prepares=()
 commands=()
-action() {
-    names+=("$1")
-    sizes_of+=("$2")
+item() {
+    kinds+=("$1")
+    names+=("$2")
     prepares+=("$3")
-    shift 3
-    commands+=("$(printf '%q ' "$@")")
+    commands+=("$4")
 }
 
-# Appends, per action, the median seconds and the largest peak resident size
-# (KiB) of $runs runs to $results.
-run_actions() {
-    local n=${#names[@]} i t m start end
-    local -a times peaks
-    for ((i = 0; i < n; i++)); do
-        times[i]=""
-        peaks[i]=0
+median() {
+    local -a v
+    mapfile -t v < <(printf '%s\n' "$@" | sort -n)
+    local n=${#v[@]}
+    if ((n % 2)); then
+        echo "${v[n / 2]}"
+    else
+        echo $(((v[n / 2 - 1] + v[n / 2]) / 2))
+    fi
+}
+
+# Runs each command once, untimed: it fills the page cache, shows that every
+# command works, gives the peak memory of the actions (under /usr/bin/time)
+# and keeps the two listings for comparison.
+warm_up() {
+    local size=$1 i out
+    peaks=()
+    for i in "${!names[@]}"; do
+        eval "${prepares[i]}"
+        out=/dev/null
+        case ${names[i]} in
+        "mawk listing") out=$work/listing.mawk ;;
+        "FILTER -p") out=$work/listing.trel ;;
+        esac
+        if [ "${kinds[i]}" = action ]; then
+            eval "/usr/bin/time -f %M -o \"\$work/time.txt\" ${commands[i]}" >"$out" 2>"$work/stderr.txt" ||
+                failed "$size" "${names[i]}"
+            peaks[i]=$(tail -n 1 "$work/time.txt")
+        else
+            eval "${commands[i]}" >"$out" 2>"$work/stderr.txt" || failed "$size" "${names[i]}"
+            peaks[i]=""
+        fi
     done
-    for _ in $(seq "$runs"); do
-        for ((i = 0; i < n; i++)); do
+}
+
+failed() {
+    local status=$?
+    echo "bench: $2 ended with status $status at $1 entries:" >&2
+    head -n 5 "$work/stderr.txt" >&2
+    exit 2
+}
+
+# Times every command RUNS times and appends the medians to $results. Every
+# run times each command once, in turn, so that a slower spell of the machine
+# falls on all of them alike instead of on the few measured during it. The
+# clock is read in this shell around each command alike, outside tools and
+# trel; what PREPARE does (removing the outputs of the last run, writing out
+# what is still unwritten) stays outside the timing.
+run_items() {
+    local phase=$1 size=$2 runs=$3 i r start end
+    local -a times
+    warm_up "$size"
+    for i in "${!names[@]}"; do
+        times[i]=""
+    done
+    for ((r = 1; r <= runs; r++)); do
+        echo "bench: $size entries, processors $phase, run $r of $runs" >&2
+        for i in "${!names[@]}"; do
             eval "${prepares[i]}"
             start=$EPOCHREALTIME
-            eval "/usr/bin/time -f %M -o \"\$out/time.txt\" ${commands[i]}" >/dev/null 2>"$out/stderr.txt" || true
+            eval "${commands[i]}" >/dev/null 2>"$work/stderr.txt" || failed "$size" "${names[i]}"
             end=$EPOCHREALTIME
-            t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
-            m=$(tail -n 1 "$out/time.txt")
-            times[i]+="$t "
-            ((m > peaks[i])) && peaks[i]=$m
+            times[i]+="$((10#${end/./} - 10#${start/./})) "
         done
     done
-    for ((i = 0; i < n; i++)); do
-        local median
-        median=$(printf '%s\n' ${times[i]} | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
-        echo "${names[i]} ${sizes_of[i]} $median ${peaks[i]}" >>"$results"
+    for i in "${!names[@]}"; do
+        # shellcheck disable=SC2086
+        printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$phase" "$size" "${kinds[i]}" "${names[i]}" \
+            "$(median ${times[i]})" "${peaks[i]}" >>"$results"
     done
-    names=()
-    sizes_of=()
-    prepares=()
-    commands=()
 }
 
-for size in $sizes; do
-    data=$out/$size
-    mkdir -p "$data/recprop"
-    [ -s "$data/map.map" ] || "$build/trel_genmap" "$data" "$size" "$table_lines" "$formats"
-    map=$data/map.map
-    clean="rm -f $data/new.map"
-
-    action cat "$size" : cat "$map"
-    action "wc -l" "$size" : wc -l "$map"
-    action mawk "$size" : mawk -F';' '/^#/ || /^\r/ || /^$/ {next}
+register() {
+    local data=$scratch/map-$1 map new copy rec clean
+    map=$(q "$data/map.map")
+    new=$(q "$work/new.map")
+    copy=$(q "$work/copy.map")
+    rec=$(q "$work/recprop")
+    clean="rm -rf $new $copy $rec; mkdir $rec; sync"
+    names=()
+    kinds=()
+    prepares=()
+    commands=()
+    # The lines of FILTER -p's listing for the same selection, in one pass.
+    item yardstick "mawk listing" "$clean" "mawk -F';' $(q '/^#/ || /^\r/ || /^$/ {next}
         $2 != "__LIB" && index($1, "PAYROLL") {
             if ($6 != "0") printf "%-48.45s%-11s%-3s   %s [%s]\n", $1, $2, "GDG", $4, $6
-            else printf "%-48.45s%-11s%-3s   %s\n", $1, $2, $3, $4 }' "$map"
-    action "FILTER -p" "$size" : "$trel" -i "$map" -p -d PAYROLL
-    action "FILTER -F -o" "$size" "$clean" "$trel" -i "$map" -F '/data/%{d*}' -o "$data/new.map"
-    action "FILTER -e -o" "$size" "$clean" "$trel" -i "$map" -e -d PAYROLL -o "$data/new.map"
-    action "VSAM -V -o" "$size" "$clean" "$trel" -i "$map" -V "$data/fct.txt" -o "$data/new.map"
-    action "VSAM_CEDA -v -o" "$size" "$clean" "$trel" -i "$map" -v "$data/ceda.txt" -o "$data/new.map"
-    action "GDG -N -o" "$size" "$clean" "$trel" -i "$map" -N "$data/gdg.txt" -o "$data/new.map"
-    action "RECORD -r -R -o" "$size" "$clean" "$trel" -i "$map" -r "$data/rdt.txt" -R "$data/recprop" -o "$data/new.map"
-    action "FILE_CHECK -K -x -y" "$size" : "$trel" -i "$map" -K -x -y
-    run_actions
+            else printf "%-48.45s%-11s%-3s   %s\n", $1, $2, $3, $4 }') $map"
+    item yardstick "sort pipeline" "$clean" "cut -d';' -f4 $map | LC_ALL=C sort -u"
+    item yardstick "cp" "$clean" "cp $map $copy"
+    item yardstick "cp && sync" "$clean" "cp $map $copy && sync $copy"
+    item action "FILTER -p" "$clean" "$(q "$trel") -i $map -p -d PAYROLL"
+    item action "FILTER -F -o" "$clean" "$(q "$trel") -i $map -F '/data/%{d*}' -o $new"
+    item action "FILTER -e -o" "$clean" "$(q "$trel") -i $map -e -d PAYROLL -o $new"
+    item action "VSAM -V -o" "$clean" "$(q "$trel") -i $map -V $(q "$data/fct.txt") -o $new"
+    item action "VSAM_CEDA -v -o" "$clean" "$(q "$trel") -i $map -v $(q "$data/ceda.txt") -o $new"
+    item action "GDG -N -o" "$clean" "$(q "$trel") -i $map -N $(q "$data/gdg.txt") -o $new"
+    item action "RECORD -r -R -o" "$clean" "$(q "$trel") -i $map -r $(q "$data/rdt.txt") -R $rec -o $new"
+    item action "FILE_CHECK -K -x -y" "$clean" "$(q "$trel") -i $map -K -x -y"
+}
+
+for size in "${sizes[@]}" "${pinned_sizes[@]}"; do
+    dataset "$size"
 done
 
-awk -v sizes="$sizes" '
-    { name = $1; for (i = 2; i <= NF - 3; i++) name = name " " $i
-      size = $(NF-2); secs[name, size] = $(NF-1); peak[name, size] = $NF
-      if (!(name in seen)) { seen[name] = 1; order[++n] = name } }
-    END {
-        printf "%-22s %9s %8s %9s %8s %8s\n", "action", "size", "seconds", "peak MiB", "x mawk", "x cat"
-        ns = split(sizes, sz, " ")
-        for (s = 1; s <= ns; s++)
-            for (i = 1; i <= n; i++) {
-                k = order[i]; z = sz[s]
-                if (!((k, z) in secs)) continue
-                m = secs["mawk", z]; c = secs["cat", z]
-                printf "%-22s %9d %8.3f %9.1f %8.2f %8.2f\n", k, z, secs[k, z], peak[k, z] / 1024,
-                    (m > 0 ? secs[k, z] / m : 0), (c > 0 ? secs[k, z] / c : 0)
-            }
-    }' "$results"
+mapbytes=""
+for size in "${sizes[@]}" "${pinned_sizes[@]}"; do
+    mapbytes+="$size:$(stat -c %s "$scratch/map-$size/map.map") "
+done
 
-# The budgets, on the largest size measured.
-awk -v sizes="$sizes" -v mapsize_file="$out" '
-    { name = $1; for (i = 2; i <= NF - 3; i++) name = name " " $i
-      secs[name, $(NF-2)] = $(NF-1); peak[name, $(NF-2)] = $NF; names[name] = 1 }
+for size in "${sizes[@]}"; do
+    register "$size"
+    run_items all "$size" "$(runs_for "$size")"
+    # The yardstick is only one if it prints what trel prints.
+    mawk 'NR > 5 { print last } NR > 4 { last = $0 }' "$work/listing.trel" | cmp -s - "$work/listing.mawk" ||
+        fail "the mawk listing differs from the lines of FILTER -p at $size entries"
+done
+# The pinned runs in a shell of their own, bound to the processors like
+# everything it starts.
+for size in "${pinned_sizes[@]}"; do
+    register "$size"
+    (
+        taskset -p -c "$cpus" "$BASHPID" >/dev/null
+        run_items "$cpus" "$size" "$(runs_for "$size")"
+    )
+done
+
+mawk -F'\t' -v sizes="${sizes[*]}" -v mapbytes="$mapbytes" -v nproc="$(nproc)" '
+    function label(s) {
+        if (s % 1000000 == 0) return s / 1000000 "M"
+        if (s % 1000 == 0) return s / 1000 "k"
+        return s
+    }
+    function row(phase, size, name, secs, peak) {
+        line = sprintf("%-5s %-5s %-20s %8s %9s", label(size), phase, name, secs, peak)
+    }
+    function check(text, figure, limit, fmt) {
+        printf "  %-42s " fmt " " fmt "  %s\n", text, figure, limit, (figure <= limit ? "met" : "MISSED")
+        total++
+        missed += (figure > limit)
+    }
+    function cont() { printf "%-5s %-5s %-20s %8s %9s", "", "", "", "", "" }
+    {
+        key = $1 SUBSEP $2
+        if (!(key in seen)) { seen[key] = 1; groups[++ng] = key }
+        n[key]++
+        name[key, n[key]] = $4; kind[key, n[key]] = $3
+        secs[key, $4] = $5 / 1e6; peak[key, $4] = $6
+    }
     END {
-        ns = split(sizes, sz, " "); big = sz[ns]; small = sz[1]; fail = 0
-        p = secs["FILTER -p", big]; m = secs["mawk", big]
-        r = p / (m > 0 ? m : 1)
-        printf "\nbudget FILTER -p <= 0.5 x mawk (%d): %.2f %s\n", big, r, (r <= 0.5 ? "met" : "MISSED"); fail += (r > 0.5)
-        for (k in names) {
-            if (k == "cat" || k == "wc -l" || k == "mawk") continue
-            r = secs[k, big] / (p > 0 ? p : 1)
-            printf "budget %-20s <= 2 x FILTER -p (%d): %.2f %s\n", k, big, r, (r <= 2 ? "met" : "MISSED"); fail += (r > 2)
-            if (ns > 1 && secs[k, small] > 0) {
-                r = secs[k, big] / secs[k, small]
-                printf "budget %-20s %d / %d <= 12: %.1f %s\n", k, big, small, r, (r <= 12 ? "met" : "MISSED"); fail += (r > 12)
+        ns = split(sizes, sz, " ")
+        nb = split(mapbytes, mb, " ")
+        for (i = 1; i <= nb; i++) { split(mb[i], p, ":"); bytes[p[1]] = p[2] }
+        printf "%d processors; map sizes:", nproc
+        for (i = 1; i <= nb; i++) {
+            split(mb[i], p, ":")
+            if (!(p[1] in shown)) printf " %s %.1f MiB", label(p[1]), p[2] / 1048576
+            shown[p[1]] = 1
+        }
+        printf "\n\n%-5s %-5s %-20s %8s %9s  %-42s %8s %8s  %s\n", "size", "cpus", "run", "seconds", "peak MiB",
+            "budget", "figure", "limit", "verdict"
+        for (g = 1; g <= ng; g++) {
+            split(groups[g], gk, SUBSEP); phase = gk[1]; size = gk[2]; key = groups[g]
+            mawk_s = secs[key, "mawk listing"]; sort_s = secs[key, "sort pipeline"]
+            disk = secs[key, "cp && sync"] - secs[key, "cp"]
+            if (disk < 0) disk = 0
+            prev = ""
+            if (phase == "all")
+                for (s = 2; s <= ns; s++) if (sz[s] == size) prev = sz[s - 1]
+            big = phase == "all" && size == sz[ns]
+            for (i = 1; i <= n[key]; i++) {
+                k = name[key, i]; t = secs[key, k]
+                mib = peak[key, k] == "" ? "" : sprintf("%.1f", peak[key, k] / 1024)
+                row(phase, size, k, sprintf("%.3f", t), mib)
+                if (kind[key, i] == "yardstick") {
+                    sub(/ +$/, "", line)
+                    print line
+                    if (k == "cp && sync") {
+                        row(phase, size, "disk share", sprintf("%.3f", disk), "")
+                        sub(/ +$/, "", line)
+                        print line
+                    }
+                    continue
+                }
+                printf "%s", line
+                if (k == "FILTER -p")
+                    check("seconds <= 0.25 x mawk listing", t, 0.25 * mawk_s, "%8.3f")
+                else if (k ~ /^FILE_CHECK/)
+                    check("seconds <= 0.5 x sort pipeline", t, 0.5 * sort_s, "%8.3f")
+                else
+                    check("seconds <= 0.4 x mawk listing + disk share", t, 0.4 * mawk_s + disk, "%8.3f")
+                if (prev != "" && secs["all" SUBSEP prev, k] > 0) {
+                    cont()
+                    f = 1.05 * size / prev
+                    check(sprintf("seconds / seconds at %s <= %.4g", label(prev), f),
+                        t / secs["all" SUBSEP prev, k], f, "%8.2f")
+                }
+                if (big) {
+                    f = k ~ /^FILE_CHECK/ ? 1.9 : 1.5
+                    cont()
+                    check(sprintf("peak MiB <= %.1f x map size", f), peak[key, k] / 1024,
+                        f * bytes[size] / 1048576, "%8.1f")
+                }
             }
         }
-        exit (fail > 0)
-    }' "$results" && echo "all budgets met" || echo "some budgets missed"
-# Peak memory, for the largest map measured.
-big=${sizes##* }
-bytes=$(stat -c %s "$out/$big/map.map")
-awk -v b="$bytes" -v s="$big" '
-    { name = $1; for (i = 2; i <= NF - 3; i++) name = name " " $i }
-    $(NF-2) == s && name != "cat" && name != "wc -l" && name != "mawk" {
-        r = $NF * 1024 / b
-        printf "budget peak memory %-20s <= 3 x map size (%d): %.2f %s\n", name, s, r, (r <= 3 ? "met" : "MISSED") }' "$results"
+        if (missed) printf "\n%d of %d budgets MISSED\n", missed, total
+        else printf "\nall %d budgets met\n", total
+        exit (missed > 0 ? 1 : 0)
+    }' "$results"
