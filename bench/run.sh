@@ -6,6 +6,14 @@
 #   bench/run.sh                                       the full benchmark
 #   TREL_BENCH_SIZES="100000" TREL_BENCH_RUNS=1 bench/run.sh    a quick check
 #
+# TREL_BENCH_SIZES  map sizes, in entries ("1000000 10000000")
+# TREL_BENCH_RUNS   runs per size: one number, or one per size (7, 3 from 10M)
+# TREL_BENCH_PINNED sizes run again bound to TREL_BENCH_CPUS (the first size;
+#                   empty for none)
+# TREL_BENCH_CPUS   processors of those runs ("0,1")
+# TREL_BENCH_DIR    where the maps are kept and the runs write (/tmp/trel-bench)
+# TREL_BENCH_BUILD  build directory (build-bench), TREL_BENCH_JOBS its -j (8)
+#
 # Exit status: 0 when every budget is met, 1 when any is missed, 2 when the
 # benchmark cannot run or a timed command fails.
 set -euo pipefail
@@ -14,7 +22,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TREL_BENCH_BUILD:-$root/build-bench}
 scratch=${TREL_BENCH_DIR:-/tmp/trel-bench}
 read -r -a sizes <<<"${TREL_BENCH_SIZES:-1000000 10000000}"
-read -r -a runs_of <<<"${TREL_BENCH_RUNS:-7 3}"
+read -r -a runs_of <<<"${TREL_BENCH_RUNS:-}"
 # Empty: no pinned runs.
 read -r -a pinned_sizes <<<"${TREL_BENCH_PINNED-${sizes[0]}}"
 cpus=${TREL_BENCH_CPUS:-0,1}
@@ -34,7 +42,7 @@ done
 for n in "${runs_of[@]}"; do
     [[ $n =~ ^[1-9][0-9]*$ ]] || fail "not a number of runs: $n"
 done
-((${#runs_of[@]} == 1 || ${#runs_of[@]} == ${#sizes[@]})) ||
+((${#runs_of[@]} <= 1 || ${#runs_of[@]} == ${#sizes[@]})) ||
     fail "TREL_BENCH_RUNS gives one number, or one per size"
 tools=(/usr/bin/time mawk cut sort cp sync)
 ((${#pinned_sizes[@]} == 0)) || tools+=(taskset)
@@ -42,9 +50,11 @@ for tool in "${tools[@]}"; do
     command -v "$tool" >/dev/null || fail "$tool is needed"
 done
 
-# Runs of one size: one number for all sizes, or the one in the same place.
+# Runs of one size: one number for all sizes, or the one in the same place;
+# by default fewer from 10M entries on, where one run takes minutes.
 runs_for() {
     local i
+    ((${#runs_of[@]} == 0)) && { (($1 >= 10000000)) && echo 3 || echo 7; return; }
     ((${#runs_of[@]} == 1)) && { echo "${runs_of[0]}"; return; }
     for i in "${!sizes[@]}"; do
         [ "${sizes[i]}" = "$1" ] && { echo "${runs_of[i]}"; return; }
@@ -62,7 +72,7 @@ unset TREL_THREADS
 mkdir -p "$scratch"
 work=$(mktemp -d "$scratch/run.XXXXXX")
 generating=""
-trap 'rm -rf "$work" $generating' EXIT
+trap 'rm -rf "$work" ${generating:+"$generating"}' EXIT
 results=$work/results.txt
 : >"$results"
 
@@ -78,7 +88,7 @@ dataset() {
     if [ "$(cat "$dir/params" 2>/dev/null)" != "$params" ]; then
         echo "bench: generating the map of $size entries in $dir" >&2
         tmp=$(mktemp -d "$scratch/.map-$size.XXXXXX")
-        generating=$(q "$tmp")
+        generating=$tmp
         "$build/trel_genmap" "$tmp" "$size" "$table_lines" "$formats" "$seed"
         echo "$params" >"$tmp/params"
         if [ -e "$dir" ]; then
@@ -231,7 +241,8 @@ for size in "${pinned_sizes[@]}"; do
     )
 done
 
-mawk -F'\t' -v sizes="${sizes[*]}" -v mapbytes="$mapbytes" -v nproc="$(nproc)" '
+version=$(git -C "$root" describe --always --dirty 2>/dev/null || echo "not a git checkout")
+mawk -F'\t' -v sizes="${sizes[*]}" -v mapbytes="$mapbytes" -v nproc="$(nproc)" -v version="$version" '
     function label(s) {
         if (s % 1000000 == 0) return s / 1000000 "M"
         if (s % 1000 == 0) return s / 1000 "k"
@@ -257,7 +268,7 @@ mawk -F'\t' -v sizes="${sizes[*]}" -v mapbytes="$mapbytes" -v nproc="$(nproc)" '
         ns = split(sizes, sz, " ")
         nb = split(mapbytes, mb, " ")
         for (i = 1; i <= nb; i++) { split(mb[i], p, ":"); bytes[p[1]] = p[2] }
-        printf "%d processors; map sizes:", nproc
+        printf "trel %s; %d processors; map sizes:", version, nproc
         for (i = 1; i <= nb; i++) {
             split(mb[i], p, ":")
             if (!(p[1] in shown)) printf " %s %.1f MiB", label(p[1]), p[2] / 1048576
