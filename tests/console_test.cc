@@ -358,6 +358,22 @@ TEST(Trace, WholeTraceOfSmallRuns)
     }
 }
 
+// The refusal of a value that a map field cannot hold comes as the option is
+// read, with error number 17.
+TEST(Trace, StoredValueRefusal)
+{
+    scratch_dir dir;
+    dir.write("in.map", "A.B;CAT;FS;/a/b;;0;\n");
+    auto r = run_trel({"-a", "-i", "in.map", "-C", "X;Y", "-p", "-o", "out.map"}, dir.path());
+    EXPECT_EQ(masked(r.out), t("orv_get_params debug trace on") + t("orv_get_params option -i") +
+                                 t("orv_get_params option -C") + t("print_err_msg begin errnum=17 severity=S") +
+                                 t("print_err_msg return OK"));
+    EXPECT_EQ(r.err, banner("FM0192(S) ERROR: Value X;Y of option -C cannot be stored in a File_Map field (no ';' "
+                            "or line end). Command aborted."));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
+}
+
 TEST(Trace, WarningsEndWithNotOk)
 {
     scratch_dir dir;
