@@ -252,9 +252,14 @@ TEST(EraseStep, Erase)
 std::string latin1_locales()
 {
     static scratch_dir dir;
-    static const bool made =
-        std::system(("localedef -i de_DE -f ISO-8859-1 " + dir.file("de_DE.ISO-8859-1") + " >/dev/null 2>&1").c_str()) ==
-        0;
+    static const bool made = [] {
+        // The C library's newlocale keeps the search path that LOCPATH
+        // makes; the leak checker is told so.
+        dir.write("lsan.supp", "leak:__argz_add_sep\n");
+        const std::string command =
+            "localedef -i de_DE -f ISO-8859-1 " + dir.file("de_DE.ISO-8859-1") + " >/dev/null 2>&1";
+        return std::system(command.c_str()) == 0;
+    }();
     return made ? dir.path() : std::string();
 }
 
@@ -297,6 +302,7 @@ TEST(ChangeStep, CaseConversionFollowsTheLocaleFromTheStart)
                 dir.write("in.map", before + entry_text);
                 run_options o;
                 o.env["LOCPATH"] = locales;
+                o.env["LSAN_OPTIONS"] = "print_suppressions=0:suppressions=" + locales + "/lsan.supp";
                 o.env["LC_ALL"] = locale;
                 std::vector<std::string> args = {"-i", "in.map", "-o", "out.map"};
                 args.insert(args.end(), c.args.begin(), c.args.end());
