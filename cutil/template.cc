@@ -106,7 +106,7 @@ const case_mappings& case_map()
     return case_table();
 }
 
-int length(const char* p, const char* end)
+int text_length(const char* p, const char* end)
 {
     return static_cast<int>(end - p);
 }
@@ -115,16 +115,16 @@ int length(const char* p, const char* end)
 // or on a part of a longer one.
 void upper_range(char* p, char* end)
 {
-    ORV_TRACE("change_case_upper begin, text %.*s", length(p, end), p);
+    ORV_TRACE("change_case_upper begin, text %.*s", text_length(p, end), p);
     const unsigned char* upper = case_map().upper;
     for (char* c = p; c != end; ++c)
         *c = static_cast<char>(upper[static_cast<unsigned char>(*c)]);
-    ORV_TRACE("change_case_upper return OK, text %.*s", length(p, end), p);
+    ORV_TRACE("change_case_upper return OK, text %.*s", text_length(p, end), p);
 }
 
 void lower_range(char* const from, char* end)
 {
-    ORV_TRACE("change_case_lower begin, text %.*s", length(from, end), from);
+    ORV_TRACE("change_case_lower begin, text %.*s", text_length(from, end), from);
     char* p = from;
     const unsigned char* lower = case_map().lower;
     while (p != end) {
@@ -142,7 +142,7 @@ void lower_range(char* const from, char* end)
                 break;
         }
     }
-    ORV_TRACE("change_case_lower return OK, text %.*s", length(from, end), from);
+    ORV_TRACE("change_case_lower return OK, text %.*s", text_length(from, end), from);
 }
 
 // The name with "/" for every ".", "(" and ")", converted in one pass as
