@@ -62,10 +62,11 @@ const message_def& message_of(int number)
 
 namespace {
 
-// The conversions of a printf format, in order, "%%" left out: a catalog text
-// is used only if it asks for exactly the arguments its default asks for, so
-// a foreign or damaged catalog cannot make the formatter read what was never
-// passed.
+// The conversions of a printf format, in order, "%%" left out, each with its
+// flags, width and precision: a catalog text is used only if it asks for
+// exactly the arguments its default asks for, and shows them as the default
+// does, so that a foreign or damaged catalog can neither make the formatter
+// read what was never passed nor pad a message to any size.
 std::string conversions(const char* format)
 {
     std::string out;
@@ -75,17 +76,16 @@ std::string conversions(const char* format)
         ++p;
         if (*p == '%')
             continue;
+        const char* start = p;
         while (*p != '\0' && std::strchr("-+ #0'", *p) != nullptr)
             ++p;
-        for (; *p != '\0' && std::strchr("0123456789.*", *p) != nullptr; ++p) {
-            if (*p == '*')
-                out += '*';
-        }
+        while (*p != '\0' && std::strchr("0123456789.*", *p) != nullptr)
+            ++p;
         while (*p != '\0' && std::strchr("hlLqjzt", *p) != nullptr)
-            out += *p++;
+            ++p;
         if (*p == '\0')
-            return out + "?";
-        out += *p;
+            return out.append(start, p) + "?";
+        out.append(start, p + 1);
         out += ' ';
     }
     return out;

@@ -323,20 +323,26 @@ void forget_entry_splits()
 
 void orv_initialize_list()
 {
+    ORV_TRACE("orv_initialize_list begin");
     filemap_list.clear();
     // A new entry may come to stand where the owner of the splits stood.
     splits = entry_splits{};
+    ORV_TRACE("orv_initialize_list return OK");
 }
 
 void orv_lock_filemap()
 {
+    ORV_TRACE("orv_lock_filemap begin");
     h_locked = 1;
+    ORV_TRACE("orv_lock_filemap return OK");
 }
 
 void orv_unlock_filemap()
 {
+    ORV_TRACE("orv_unlock_filemap begin, h_locked=%d", h_locked);
     if (h_locked)
         h_locked = 0;
+    ORV_TRACE("orv_unlock_filemap return OK");
 }
 
 std::vector<std::string> split_dataset_name(std::string_view name)

@@ -1,3 +1,4 @@
+#include <clocale>
 #include <csignal>
 #include <new>
 
@@ -107,6 +108,9 @@ void run_action()
 int trel_main(int argc, char** argv)
 {
     reserve_emergency_memory();
+    // Case conversion follows the environment's locale from the start, not
+    // only once a first message has opened the catalog.
+    std::setlocale(LC_CTYPE, "");
     // A write beyond the file-size limit then fails with EFBIG and is reported
     // like any other failed write, instead of killing the run.
     std::signal(SIGXFSZ, SIG_IGN);

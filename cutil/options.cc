@@ -118,6 +118,14 @@ void copy_value(std::optional<std::string>& into, const char* value, int alloc_m
     into.emplace(v);
 }
 
+// The map has no quoting: a ";" or a line feed in a field shifts the fields
+// of its line or splits it in two when the map is read back.
+void check_storable(char option, const std::string& value)
+{
+    if (value.find_first_of(";\n") != std::string::npos)
+        orv_abort(192, value.c_str(), static_cast<int>(option));
+}
+
 // Any kind of file-system object counts, a symbolic link that leads nowhere
 // included: the output map is never written through a link.
 bool name_exists(const std::string& name)
@@ -170,6 +178,7 @@ void orv_get_params(int argc, char** argv)
             copy_value(h_recordproperty_path, optarg, 160);
             if (h_recordproperty_path->empty())
                 orv_abort(161);
+            check_storable('R', *h_recordproperty_path);
             break;
         case 't':
             choose_filter(__LINE__, 162);
@@ -202,6 +211,7 @@ void orv_get_params(int argc, char** argv)
         case 'C':
             choose_filter(__LINE__, 176);
             copy_value(h_modify_CATALOG, optarg, 177);
+            check_storable('C', *h_modify_CATALOG);
             break;
         case 'D':
             choose_filter(__LINE__, 178);
@@ -214,6 +224,7 @@ void orv_get_params(int argc, char** argv)
         case 'G':
             choose_filter(__LINE__, 182);
             copy_value(h_modify_GDG, optarg, 183);
+            check_storable('G', *h_modify_GDG);
             if (leading_integer(*h_modify_GDG) >= 100)
                 orv_abort(184);
             break;

@@ -38,7 +38,9 @@ bool entry_matches_filter(const filemap_entry& entry)
 
 void printline()
 {
+    ORV_TRACE("printline begin");
     out_write("-------------------------------------------------------------------------------\n");
+    ORV_TRACE("printline return OK");
 }
 
 namespace {
@@ -60,24 +62,32 @@ void print_dataset_column(std::string_view dataset)
 
 void print_search_header()
 {
+    ORV_TRACE("print_search_header begin");
     out_char('\n');
     print_header(3, 4);
+    ORV_TRACE("print_search_header return OK");
 }
 
 void print_change_header()
 {
+    ORV_TRACE("print_change_header begin");
     out_char('\n');
     print_header(7, 8);
+    ORV_TRACE("print_change_header return OK");
 }
 
 void print_dataset_gdg_header()
 {
+    ORV_TRACE("print_dataset_gdg_header begin");
     out_char('\n');
     print_header(5, 6);
+    ORV_TRACE("print_dataset_gdg_header return OK");
 }
 
 void print_entry_line(const filemap_entry& entry)
 {
+    ORV_TRACE("print_entry_line begin, dataset %.*s", static_cast<int>(entry.dataset().size()),
+              entry.dataset().data());
     print_dataset_column(entry.dataset());
     if (entry.gdgnum() != "0") {
         out_pad(entry.catalog(), 11);
@@ -98,6 +108,7 @@ void print_entry_line(const filemap_entry& entry)
         out_write(entry.pathname());
         out_char('\n');
     }
+    ORV_TRACE("print_entry_line return OK");
 }
 
 void orv_search_filemap()

@@ -106,15 +106,26 @@ const case_mappings& case_map()
     return case_table();
 }
 
-void upper_range(char* p, char* end)
+int text_length(const char* p, const char* end)
 {
-    const unsigned char* upper = case_map().upper;
-    for (; p != end; ++p)
-        *p = static_cast<char>(upper[static_cast<unsigned char>(*p)]);
+    return static_cast<int>(end - p);
 }
 
-void lower_range(char* p, char* end)
+// The conversions of change_case_upper and change_case_lower, on a whole text
+// or on a part of a longer one.
+void upper_range(char* p, char* end)
 {
+    ORV_TRACE("change_case_upper begin, text %.*s", text_length(p, end), p);
+    const unsigned char* upper = case_map().upper;
+    for (char* c = p; c != end; ++c)
+        *c = static_cast<char>(upper[static_cast<unsigned char>(*c)]);
+    ORV_TRACE("change_case_upper return OK, text %.*s", text_length(p, end), p);
+}
+
+void lower_range(char* const from, char* end)
+{
+    ORV_TRACE("change_case_lower begin, text %.*s", text_length(from, end), from);
+    char* p = from;
     const unsigned char* lower = case_map().lower;
     while (p != end) {
         char* dollar = static_cast<char*>(std::memchr(p, '$', static_cast<std::size_t>(end - p)));
@@ -131,6 +142,7 @@ void lower_range(char* p, char* end)
                 break;
         }
     }
+    ORV_TRACE("change_case_lower return OK, text %.*s", text_length(from, end), from);
 }
 
 // The name with "/" for every ".", "(" and ")", converted in one pass as
@@ -193,9 +205,13 @@ char lowered(const unsigned char* lower, char c)
 }
 
 // Appends the qualifier with its variables as ${NAME}, lowering the rest when
-// asked; variable names keep their case.
+// asked; variable names keep their case. The conversions of
+// cnv_variable_in_dataset and cnv_variable_in_dataset_for_lowercase_field.
 void append_variable_form(std::string& out, std::string_view q, bool lower)
 {
+    const char* const name = lower ? "cnv_variable_in_dataset_for_lowercase_field" : "cnv_variable_in_dataset";
+    ORV_TRACE("%s begin, qualifier %.*s", name, static_cast<int>(q.size()), q.data());
+    const std::size_t at = out.size();
     const unsigned char* table = case_map().lower;
     std::size_t i = 0;
     const std::size_t n = q.size();
@@ -223,6 +239,7 @@ void append_variable_form(std::string& out, std::string_view q, bool lower)
             ++i;
         }
     }
+    ORV_TRACE("%s return OK, %s", name, out.c_str() + at);
 }
 
 bool has_variable(std::string_view q)
@@ -419,6 +436,7 @@ std::string& change_case_lower(std::string& text)
 void resolve_field_references(filemap_entry& entry, change_option option, const field_references& refs,
                               std::vector<std::string>& values)
 {
+    ORV_TRACE("resolve_field_references begin, -%c, %d references", option, refs.count);
     const option_messages& m = messages_of(option);
     if (values.size() < static_cast<std::size_t>(refs.count))
         values.resize(refs.count);
@@ -447,10 +465,13 @@ void resolve_field_references(filemap_entry& entry, change_option option, const 
             value.assign(upper ? change_case_upper(slot) : change_case_lower(slot));
         }
     }
+    ORV_TRACE("resolve_field_references return OK");
 }
 
 const std::string& build_whole_name(const filemap_entry& entry, whole_name_form form)
 {
+    static const char letters[WHOLE_FORMS] = {'D', 'd', 'F', 'f'};
+    ORV_TRACE("build_whole_name begin, %%{%c*}", letters[form]);
     tmpstrbuf.clear();
     if (form == WHOLE_F || form == WHOLE_f) {
         tmpstrbuf.assign(entry.pathname());
@@ -458,11 +479,14 @@ const std::string& build_whole_name(const filemap_entry& entry, whole_name_form 
             change_case_upper(tmpstrbuf);
         else
             change_case_lower(tmpstrbuf);
+        ORV_TRACE("build_whole_name return OK, %s", tmpstrbuf.c_str());
         return tmpstrbuf;
     }
     const bool lower = form == WHOLE_d;
     const std::string_view name = entry.as_read(FIELD_DATASET);
-    if (entry.dataset_field_made() == nullptr && join_plain_parts(name, tmpstrbuf, lower))
+    // The trace shows each qualifier's conversion, which the one pass over
+    // the whole name leaves out.
+    if (orv_debugfd == nullptr && entry.dataset_field_made() == nullptr && join_plain_parts(name, tmpstrbuf, lower))
         return tmpstrbuf;
     bool first = true;
     auto add = [&](std::string_view q) {
@@ -479,6 +503,7 @@ const std::string& build_whole_name(const filemap_entry& entry, whole_name_form 
     } else {
         for_each_dataset_part(name, add);
     }
+    ORV_TRACE("build_whole_name return OK, %s", tmpstrbuf.c_str());
     return tmpstrbuf;
 }
 

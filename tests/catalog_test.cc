@@ -138,7 +138,8 @@ TEST(Catalog, TextAskingForOtherArgumentsFallsBack)
     EXPECT_EQ(r.out, search_listing(""));
     EXPECT_EQ(r.err, banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 1.") +
                          banner("FM0032(W) WARNING. Invalid Catalog Name in in.map at line 2.") +
-                         banner("FM0034(W) Type in in.map   at line 003.") + no_match_banner("in.map"));
+                         banner("FM0034(W) WARNING. Invalid Type Name in in.map at line 3.") +
+                         no_match_banner("in.map"));
     EXPECT_EQ(r.status, 1);
 
     r = run_trel({"-i", "nope.map", "-p"}, dir.path(), orvhome(cat));
@@ -147,6 +148,44 @@ TEST(Catalog, TextAskingForOtherArgumentsFallsBack)
 
     r = run_trel({}, dir.path(), orvhome(cat));
     EXPECT_EQ(r.out, "\nFM0022(I) 100% help: trel -h\n\n");
+}
+
+TEST(Catalog, TextShowingItsArgumentsOtherwiseFallsBack)
+{
+    // A flag, width or precision that the default does not have could pad a
+    // message to any size: such a text is not used.
+    scratch_dir cat;
+    make_catalog(cat, {{23, "(S) ERROR accessing input file %999999999s, errno=%d. Command aborted."},
+                       {153, "(S) ERROR accesing output file %s, errno=%2147483647d. Command aborted."},
+                       {25, "(W) bad name in %.3s at line %d."},
+                       {32, "(W) bad catalog in %s at line %+d."},
+                       {34, "(W) bad type in %s at line %-1d."},
+                       {130, "(W) nothing matched in %*s."},
+                       {3, "(I)List of %%s entries\\n"},
+                       {22, "(I) Help: trel -h (100%%)\\n"}});
+    scratch_dir dir;
+    dir.write("in.map", "BAD\nA;CAT\nA;CAT;FS\n");
+    auto r = run_trel({"-i", "in.map", "-p", "-o", "nodir/out.map"}, dir.path(), orvhome(cat));
+    // Texts whose conversions match, "%%" aside, are taken.
+    EXPECT_EQ(r.out, "\nList of %s entries\n\t\tDataSet Name\t\t\tCatalog    Type  Mapped Name\n" + rule + rule);
+    EXPECT_EQ(r.err, banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 1.") +
+                         banner("FM0032(W) WARNING. Invalid Catalog Name in in.map at line 2.") +
+                         banner("FM0034(W) WARNING. Invalid Type Name in in.map at line 3.") + no_match_banner("in.map"));
+    EXPECT_EQ(r.status, 1);
+
+    r = run_trel({"-i", "nope.map", "-p"}, dir.path(), orvhome(cat));
+    EXPECT_EQ(r.err, "fopen(): No such file or directory\n" +
+                         banner("FM0023(S) ERROR accessing input file nope.map, errno=2. Command aborted."));
+    EXPECT_EQ(r.status, 2);
+
+    dir.write("good.map", "A.B;CAT;FS;/a/b;;0;\n");
+    r = run_trel({"-i", "good.map", "-d", "A", "-o", "nodir/out.map"}, dir.path(), orvhome(cat));
+    EXPECT_EQ(r.err, "fopen(): No such file or directory\n" +
+                         banner("FM0153(S) ERROR accesing output file nodir/out.map, errno=2. Command aborted."));
+    EXPECT_EQ(r.status, 2);
+
+    r = run_trel({}, dir.path(), orvhome(cat));
+    EXPECT_EQ(r.out, "\nFM0022(I) Help: trel -h (100%)\n\n");
 }
 
 TEST(Catalog, WithoutACatalogOneLineThenDefaults)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -244,6 +245,76 @@ TEST(EraseStep, Erase)
     };
     for (const auto& c : cases)
         check(c);
+}
+
+// The directory of a locale with an 8-bit character set made from the
+// machine's locale sources, or empty where localedef cannot make it.
+std::string latin1_locales()
+{
+    static scratch_dir dir;
+    static const bool made = [] {
+        // The C library's newlocale keeps the search path that LOCPATH
+        // makes; the leak checker is told so.
+        dir.write("lsan.supp", "leak:__argz_add_sep\n");
+        const std::string command =
+            "localedef -i de_DE -f ISO-8859-1 " + dir.file("de_DE.ISO-8859-1") + " >/dev/null 2>&1";
+        return std::system(command.c_str()) == 0;
+    }();
+    return made ? dir.path() : std::string();
+}
+
+// Under an 8-bit locale the letters beyond ASCII are converted by the
+// environment's locale, whether or not a warning has opened the catalog
+// before the change step; in the C locale they stay as they are.
+TEST(ChangeStep, CaseConversionFollowsTheLocaleFromTheStart)
+{
+    const std::string locales = latin1_locales();
+    if (locales.empty())
+        GTEST_SKIP() << "no ISO-8859-1 locale can be made here (localedef, de_DE)";
+    // "\xC9" and "\xE9" are E and e with acute, "\xDC" and "\xFC" U and u with
+    // diaeresis in ISO-8859-1.
+    const std::string entry_text = "A.CAF\xC9.D\xFCR;CAT;FS;/U/\xDC/x;;0;\n";
+    struct locale_case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string latin1;  // the entry written under ISO-8859-1
+        std::string c;       // and under the C locale
+    };
+    const std::vector<locale_case> cases = {
+        {"%{d*}", {"-F", "/data/%{d*}"}, "A.CAF\xC9.D\xFCR;CAT;FS;/data/a/caf\xE9/d\xFCr;;0;\n",
+         "A.CAF\xC9.D\xFCR;CAT;FS;/data/a/caf\xC9/d\xFCr;;0;\n"},
+        {"%{D*}", {"-F", "/data/%{D*}"}, "A.CAF\xC9.D\xFCR;CAT;FS;/data/A/CAF\xC9/D\xDCR;;0;\n",
+         "A.CAF\xC9.D\xFCR;CAT;FS;/data/A/CAF\xC9/D\xFCR;;0;\n"},
+        {"%{f*}", {"-F", "%{f*}"}, "A.CAF\xC9.D\xFCR;CAT;FS;/u/\xFC/x;;0;\n",
+         "A.CAF\xC9.D\xFCR;CAT;FS;/u/\xDC/x;;0;\n"},
+        {"%{F*}", {"-F", "%{F*}"}, "A.CAF\xC9.D\xFCR;CAT;FS;/U/\xDC/X;;0;\n",
+         "A.CAF\xC9.D\xFCR;CAT;FS;/U/\xDC/X;;0;\n"},
+        {"fields", {"-D", "%{d2}.%{D3}", "-F", "/%{f2}/%{d3}"}, "caf\xE9.D\xDCR;CAT;FS;/\xFC/d\xFCr;;0;\n",
+         "caf\xC9.D\xFCR;CAT;FS;/\xDC/d\xFCr;;0;\n"},
+    };
+    for (const auto& c : cases) {
+        for (const char* locale : {"de_DE.ISO-8859-1", "C"}) {
+            // The malformed first line draws a warning, which opens the
+            // catalog before the change step.
+            for (const std::string& before : {std::string(), std::string("BAD\n")}) {
+                SCOPED_TRACE(std::string(c.name) + " " + locale + (before.empty() ? "" : " after a warning"));
+                scratch_dir dir;
+                dir.write("in.map", before + entry_text);
+                run_options o;
+                o.env["LOCPATH"] = locales;
+                o.env["LSAN_OPTIONS"] = "print_suppressions=0:suppressions=" + locales + "/lsan.supp";
+                o.env["LC_ALL"] = locale;
+                std::vector<std::string> args = {"-i", "in.map", "-o", "out.map"};
+                args.insert(args.end(), c.args.begin(), c.args.end());
+                auto r = run_trel(args, dir.path(), o);
+                EXPECT_EQ(r.out, "");
+                EXPECT_EQ(r.err, before.empty() ? ""
+                                                : banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 1."));
+                EXPECT_EQ(r.status, before.empty() ? 0 : 1);
+                EXPECT_EQ(dir.read("out.map"), std::string(locale) == "C" ? c.c : c.latin1);
+            }
+        }
+    }
 }
 
 }  // namespace

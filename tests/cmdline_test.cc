@@ -35,6 +35,10 @@ const std::vector<cli_case>& cli_cases()
         banner("FM0161(S) ERROR:Directory Pathname must be specified with -R command option. Command aborted.");
     const std::string banner_184 = banner("FM0184(S) ERROR: GDG number exceedes the allowed values");
     const std::string banner_191 = banner("FM0191(S) ERROR: Input File_Map not specified. Command aborted.");
+    auto banner_192 = [](const std::string& value, char option) {
+        return banner("FM0192(S) ERROR: Value " + value + " of option -" + option +
+                      " cannot be stored in a File_Map field (no ';' or line end). Command aborted.");
+    };
 
     static const std::vector<cli_case> cases = {
         {"NoArguments", {}, help_hint, "", 0},
@@ -86,6 +90,34 @@ const std::vector<cli_case>& cli_cases()
         // -R.
         {"REmpty", {"-R", "", "-t", "fs"}, "", banner_161, 2},
         {"RIgnoredByFilter", {"-i", "in.map", "-R", "props", "-p"}, listed, "", 0},
+
+        // -C, -G and -R values that a map field cannot hold: refused when
+        // read, before the map is read or anything written.
+        {"CSemicolon", {"-i", "in.map", "-C", "X;Y", "-o", "new.map"}, "", banner_192("X;Y", 'C'), 2},
+        {"CLineFeed", {"-i", "nope.map", "-C", "X\nY", "-o", "new.map"}, "", banner_192("X\nY", 'C'), 2},
+        {"GSemicolon", {"-i", "in.map", "-G", "5;", "-o", "new.map"}, "", banner_192("5;", 'G'), 2},
+        {"GLineFeed", {"-i", "in.map", "-G", "5\n0", "-o", "new.map"}, "", banner_192("5\n0", 'G'), 2},
+        {"GSemicolonAndTooLarge", {"-G", "100;"}, "", banner_192("100;", 'G'), 2},
+        {"RSemicolon", {"-i", "in.map", "-r", "r.tab", "-R", "r;d", "-o", "new.map"}, "", banner_192("r;d", 'R'), 2},
+        {"RLineFeed", {"-i", "in.map", "-r", "r.tab", "-R", "r\nd"}, "", banner_192("r\nd", 'R'), 2},
+        {"RInAnotherAction", {"-i", "in.map", "-p", "-R", ";"}, "", banner_192(";", 'R'), 2},
+        {"CAttached", {"-i", "in.map", "-C;"}, "", banner_192(";", 'C'), 2},
+        {"CRefusedThoughALaterValueFits", {"-i", "in.map", "-C", "X;", "-C", "X", "-p"}, "", banner_192("X;", 'C'), 2},
+        {"CBeforeLaterRefusals",
+         {"-C", "X;Y", "-t", "fs", "-o", "exists.txt", "-V", "v.tab"},
+         "",
+         banner_192("X;Y", 'C'),
+         2},
+        {"GBeforeMissingInput", {"-p", "-G", "1;"}, "", banner_192("1;", 'G'), 2},
+        {"CAfterEarlierRefusal", {"-t", "fs", "-C", "X;Y"}, refused("FM0164(S) ERROR: invalid -t type. Specify FS, VS, GDG or LIB\n"), "", 2},
+        {"CAfterExistingOutput", {"-o", "exists.txt", "-C", "X;Y"}, help_hint, banner_154, 2},
+        {"CInAnotherActionIsRefusedFirst",
+         {"-V", "v.tab", "-C", "X;Y"},
+         refused("FM0176(S) ERROR: unexpected option -C\n"),
+         "",
+         2},
+        {"REmptyBeforeItsValue", {"-R", "", "-C", "X;"}, "", banner_161, 2},
+        {"CCarriageReturnAccepted", {"-i", "in.map", "-C", "X\rY", "-G", "5\r", "-p"}, listed, "", 0},
 
         // -o: tested at once, before the options behind it.
         {"oExistingFile", {"-i", "in.map", "-o", "exists.txt", "-p"}, help_hint, banner_154, 2},
@@ -222,6 +254,31 @@ TEST(CmdlineFiles, AttachedArgumentsAndTheChosenFilter)
     EXPECT_EQ(r.out, search_listing(plain_line("V.S", "CAT", "VS", "/v/s")));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
+}
+
+// A carriage return can stand inside a field: the map reads back unchanged.
+TEST(CmdlineFiles, CarriageReturnInAValueIsKept)
+{
+    scratch_dir dir;
+    dir.write("in.map", "A.B;CAT;FS;/a/b;;0;\n");
+    dir.write("r.tab", "A.B F 80\n");
+    ASSERT_EQ(mkdir(dir.file("p\rq").c_str(), 0755), 0);
+    auto r = run_trel({"-i", "in.map", "-C", "X\rY", "-G", "5\r", "-o", "changed.map"}, dir.path());
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(dir.read("changed.map"), "A.B;X\rY;FS;/a/b;;5\r;\n");
+    r = run_trel({"-i", "changed.map", "-r", "r.tab", "-R", "p\rq", "-o", "props.map"}, dir.path());
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    const std::string written = "A.B;X\rY;FS;/a/b;p\rq/F80.trel;5\r;\n";
+    EXPECT_EQ(dir.read("props.map"), written);
+    EXPECT_EQ(dir.read("p\rq/F80.trel"), "record 80\n");
+
+    r = run_trel({"-i", "props.map", "-p", "-o", "again.map"}, dir.path());
+    EXPECT_EQ(r.out, search_listing(gdg_line("A.B", "X\rY", "/a/b", "5\r")));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(dir.read("again.map"), written);
 }
 
 TEST(CmdlineFiles, OutputOfAFilterWithoutListing)

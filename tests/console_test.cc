@@ -141,6 +141,239 @@ TEST(Trace, FilterRunNamesItsSteps)
     EXPECT_LT(first_rule, after);
 }
 
+// The trace with the source line of each trace point left out, the report
+// lines between them kept.
+std::string masked(const std::string& out)
+{
+    static const std::regex prefix(R"(^trel:\([1-9][0-9]*\) )");
+    std::string text;
+    for (const auto& line : lines_of(out))
+        text += std::regex_replace(line, prefix, "trel:(N) ", std::regex_constants::format_first_only) + "\n";
+    return text;
+}
+
+std::string t(const std::string& text)
+{
+    return "trel:(N) " + text + "\n";
+}
+
+std::string options_read(const std::vector<std::string>& args)
+{
+    std::string text = t("orv_get_params debug trace on");
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i].size() == 2 && args[i][0] == '-')
+            text += t("orv_get_params option " + args[i]);
+    }
+    return text;
+}
+
+std::string map_loaded(int entries)
+{
+    return t("main begin") + t("main calling orv_load_file_map") + t("orv_load_file_map begin, file in.map") +
+           t("orv_initialize_list begin") + t("orv_initialize_list return OK") + t("orv_lock_filemap begin") +
+           t("orv_lock_filemap return OK") + t("orv_unlock_filemap begin, h_locked=1") +
+           t("orv_unlock_filemap return OK") + t("orv_load_file_map return OK, " + std::to_string(entries) + " entries") +
+           t("main after calling orv_load_file_map");
+}
+
+std::string traced_rule()
+{
+    return t("printline begin") + rule + t("printline return OK");
+}
+
+std::string traced_header(const std::string& name, const std::string& first, const std::string& second)
+{
+    return t(name + " begin") + "\n" + first + second + traced_rule() + t(name + " return OK");
+}
+
+const std::string columns = "\t\tDataSet Name\t\t\tCatalog    Type  Mapped Name\n";
+
+std::string traced_entry(const std::string& dataset, const std::string& line)
+{
+    return t("print_entry_line begin, dataset " + dataset) + line + t("print_entry_line return OK");
+}
+
+std::string conversion(const std::string& name, const std::string& from, const std::string& to)
+{
+    const bool in_place = name.rfind("change_case_", 0) == 0;
+    return t(name + " begin, " + (in_place ? "text " : "qualifier ") + from) +
+           t(name + " return OK, " + (in_place ? "text " : "") + to);
+}
+
+std::string map_written()
+{
+    return t("main calling orv_write_file_map") + t("orv_write_file_map begin, file out.map") +
+           t("orv_write_file_map return OK") + t("main after calling orv_write_file_map");
+}
+
+struct whole_trace_case {
+    const char* name;
+    std::string map;
+    std::vector<std::string> args;  // "-a" first
+    std::string out;
+    std::string written;  // out.map
+    std::string table = "";  // g.tab
+};
+
+// Every operation prints its lines in the order it is reached, between the
+// report lines it writes.
+TEST(Trace, WholeTraceOfSmallRuns)
+{
+    const std::string two = "A.B;CAT;FS;/a/b;;0;\nG.D;CAT;FS;/g/h;;3;\nL.X;__LIB;FS;/l;;0;\n";
+    const std::string variable = "P.Q&ENV.R;CAT;FS;/U/$HOME/x;;0;\n";
+    const std::vector<std::string> fields = {"-a", "-i", "in.map", "-p", "-d", ".", "-D", "%{D1}.%{d2}",
+                                             "-F", "/N/%{F2}/%{d1}", "-P", "-o", "out.map"};
+    const std::vector<std::string> whole_d = {"-a", "-i", "in.map", "-F", "/d/%{D*}", "-n", "-o", "out.map"};
+    const std::vector<std::string> whole_f = {"-a", "-i", "in.map", "-F", "%{f*}", "-o", "out.map"};
+    const std::vector<std::string> variables = {"-a", "-i", "in.map", "-F", "/x/%{D2}/%{d2}", "-o", "out.map"};
+    const std::vector<std::string> gdg = {"-a", "-i", "in.map", "-N", "g.tab", "-p", "-o", "out.map"};
+    auto parsed = [](const std::vector<std::string>& args, const char* action) {
+        return options_read(args) + t(std::string("orv_get_params action ") + action) + t("orv_get_params return OK");
+    };
+    auto prepared = [](char option, const std::string& value, const std::vector<std::string>& references,
+                       const std::string& format) {
+        std::string text = t(std::string("prepare begin, -") + option + " value " + value) +
+                           t(std::string("parse_field_references begin, -") + option);
+        int count = 0;
+        for (const auto& r : references) {
+            text += t("parse_field_references " + r);
+            count += r.rfind("reference ", 0) == 0;
+        }
+        text += t("parse_field_references return OK, " + std::to_string(count) + " references") +
+                t(std::string("build_format_string begin, -") + option) +
+                t("build_format_string return OK, format " + format) +
+                t("prepare return OK, format " + format + ", " + std::to_string(count) + " references");
+        return text;
+    };
+    auto resolved = [](char option, const std::string& conversions) {
+        return t(std::string("resolve_field_references begin, -") + option + ", 2 references") + conversions +
+               t("resolve_field_references return OK");
+    };
+    const std::string search_header_traced =
+        traced_header("print_search_header", "\t\t\tList of matching entries\n", columns);
+
+    const std::vector<whole_trace_case> cases = {
+        {"ListingsAndFieldReferences", two, fields,
+         parsed(fields, "FILTER") + map_loaded(3) + t("main action FILTER") + t("main calling orv_search_filemap") +
+             t("orv_search_filemap begin") + search_header_traced +
+             traced_entry("A.B", plain_line("A.B", "CAT", "FS", "/a/b")) +
+             traced_entry("G.D", gdg_line("G.D", "CAT", "/g/h", "3")) + traced_rule() +
+             t("orv_search_filemap return OK") + t("main after calling orv_search_filemap") +
+             t("main calling orv_update_filemap") + t("orv_update_filemap begin") +
+             t("orv_update_filemap changing A.B") + t("rebuild_dataset_name begin") +
+             prepared('D', "%{D1}.%{d2}", {"reference D1", "reference d2"}, "%s.%s") +
+             resolved('D', conversion("change_case_upper", "A", "A") + conversion("change_case_lower", "B", "b")) +
+             t("rebuild_dataset_name new dataset A.b") + t("rebuild_dataset_name return OK") +
+             t("rebuild_pathname begin") +
+             prepared('F', "/N/%{F2}/%{d1}", {"reference F2", "reference d1"}, "/N/%s/%s") +
+             resolved('F', conversion("change_case_upper", "b", "B") + conversion("change_case_lower", "A", "a")) +
+             t("rebuild_pathname new pathname /N/B/a") + t("rebuild_pathname return OK") +
+             t("orv_update_filemap changing G.D") + t("rebuild_dataset_name begin") +
+             resolved('D', conversion("change_case_upper", "G", "G") + conversion("change_case_lower", "D", "d")) +
+             t("rebuild_dataset_name new dataset G.d") + t("rebuild_dataset_name return OK") +
+             t("rebuild_pathname begin") +
+             resolved('F', conversion("change_case_upper", "h", "H") + conversion("change_case_lower", "G", "g")) +
+             t("rebuild_pathname new pathname /N/H/g") + t("rebuild_pathname return OK") +
+             t("orv_update_filemap return OK") + t("main after calling orv_update_filemap") +
+             t("main calling orv_print_changes") + t("orv_print_changes begin") +
+             traced_header("print_change_header", "\t\t\tList of modified entries\n", columns) +
+             traced_entry("A.b", plain_line("A.b", "CAT", "FS", "/N/B/a")) +
+             traced_entry("G.d", gdg_line("G.d", "CAT", "/N/H/g", "3")) + traced_rule() +
+             t("orv_print_changes return OK") + t("main after calling orv_print_changes") + map_written() +
+             t("end main action FILTER") + t("main return OK"),
+         "A.b;CAT;FS;/N/B/a;;0;\nG.d;CAT;FS;/N/H/g;;3;\nL.X;__LIB;FS;/l;;0;\n"},
+
+        {"WholeDatasetNameAndGdgListing", variable, whole_d,
+         parsed(whole_d, "FILTER") + map_loaded(1) + t("main action FILTER") + t("main calling orv_update_filemap") +
+             t("orv_update_filemap begin") + t("orv_update_filemap changing P.Q&ENV.R") + t("rebuild_pathname begin") +
+             prepared('F', "/d/%{D*}", {"whole name D*"}, "/d/%s") + t("build_whole_name begin, %{D*}") +
+             conversion("change_case_upper", "P", "P") + conversion("cnv_variable_in_dataset", "Q&ENV.R", "Q${ENV}R") +
+             t("build_whole_name return OK, P/Q${ENV}R") + t("rebuild_pathname new pathname /d/P/Q${ENV}R") +
+             t("rebuild_pathname return OK") + t("orv_update_filemap return OK") +
+             t("main after calling orv_update_filemap") + t("main calling orv_print_dataset_gdg") +
+             t("orv_print_dataset_gdg begin") +
+             traced_header("print_dataset_gdg_header", "\t\t\tList of selected entries\n",
+                           "\t\tDataSet Name\t\t\tGDG Number\n") +
+             dataset_column("P.Q&ENV.R") + "        n/a\n" + traced_rule() + t("orv_print_dataset_gdg return OK") +
+             t("main after calling orv_print_dataset_gdg") + map_written() + t("end main action FILTER") +
+             t("main return OK"),
+         "P.Q&ENV.R;CAT;FS;/d/P/Q${ENV}R;;0;\n"},
+
+        {"WholePathname", variable, whole_f,
+         parsed(whole_f, "FILTER") + map_loaded(1) + t("main action FILTER") + t("main calling orv_update_filemap") +
+             t("orv_update_filemap begin") + t("orv_update_filemap changing P.Q&ENV.R") + t("rebuild_pathname begin") +
+             prepared('F', "%{f*}", {"whole name f*"}, "%s") + t("build_whole_name begin, %{f*}") +
+             conversion("change_case_lower", "/U/$HOME/x", "/u/$HOME/x") + t("build_whole_name return OK, /u/$HOME/x") +
+             t("rebuild_pathname new pathname /u/$HOME/x") + t("rebuild_pathname return OK") +
+             t("orv_update_filemap return OK") + t("main after calling orv_update_filemap") + map_written() +
+             t("end main action FILTER") + t("main return OK"),
+         "P.Q&ENV.R;CAT;FS;/u/$HOME/x;;0;\n"},
+
+        {"VariablesInFieldReferences", variable, variables,
+         parsed(variables, "FILTER") + map_loaded(1) + t("main action FILTER") + t("main calling orv_update_filemap") +
+             t("orv_update_filemap begin") + t("orv_update_filemap changing P.Q&ENV.R") + t("rebuild_pathname begin") +
+             prepared('F', "/x/%{D2}/%{d2}", {"reference D2", "reference d2"}, "/x/%s/%s") +
+             resolved('F', conversion("cnv_variable_in_dataset", "Q&ENV.R", "Q${ENV}R") +
+                               conversion("cnv_variable_in_dataset_for_lowercase_field", "Q&ENV.R", "q${ENV}r")) +
+             t("rebuild_pathname new pathname /x/Q${ENV}R/q${ENV}r") + t("rebuild_pathname return OK") +
+             t("orv_update_filemap return OK") + t("main after calling orv_update_filemap") + map_written() +
+             t("end main action FILTER") + t("main return OK"),
+         "P.Q&ENV.R;CAT;FS;/x/Q${ENV}R/q${ENV}r;;0;\n"},
+
+        {"TableComparison", "A.B;CAT;FS;/a/b;;0;\nL.X;__LIB;FS;/l;;0;\n", gdg,
+         parsed(gdg, "GDG") + map_loaded(2) + t("main action GDG") + t("main calling orv_load_gdgfile") +
+             t("orv_load_gdgfile begin, file g.tab") + t("read_table_file begin, file g.tab") +
+             t("read_table_file return OK, 6 bytes") + t("orv_load_gdgfile line 1: dataset A.B, number 5") +
+             t("orv_load_gdgfile return OK, 1 entries") + t("main after calling orv_load_gdgfile") +
+             t("main calling orv_compare_filemap_and_gdg") + t("orv_compare_filemap_and_gdg begin") +
+             search_header_traced + traced_entry("A.B", plain_line("A.B", "CAT", "FS", "/a/b")) + traced_rule() +
+             t("orv_compare_filemap_and_gdg return OK") + t("main after calling orv_compare_filemap_and_gdg") +
+             t("main calling orv_update_filemap_for_gdg") + t("orv_update_filemap_for_gdg begin") +
+             t("orv_update_filemap_for_gdg return OK, 1 updated") + t("main after calling orv_update_filemap_for_gdg") +
+             map_written() + t("end main action GDG") + t("main return OK"),
+         "A.B;CAT;FS;/a/b;;5;\nL.X;__LIB;FS;/l;;0;\n", "A.B 5\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_dir dir;
+        dir.write("in.map", c.map);
+        if (!c.table.empty())
+            dir.write("g.tab", c.table);
+        auto r = run_trel(c.args, dir.path());
+        EXPECT_EQ(masked(r.out), c.out);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(dir.read("out.map"), c.written);
+
+        // Without -a the same reports and the same map.
+        scratch_dir plain;
+        plain.write("in.map", c.map);
+        if (!c.table.empty())
+            plain.write("g.tab", c.table);
+        auto p = run_trel(std::vector<std::string>(c.args.begin() + 1, c.args.end()), plain.path());
+        EXPECT_EQ(p.out, without_trace(r.out));
+        EXPECT_EQ(p.err, "");
+        EXPECT_EQ(p.status, 0);
+        EXPECT_EQ(plain.read("out.map"), c.written);
+    }
+}
+
+// The refusal of a value that a map field cannot hold comes as the option is
+// read, with error number 17.
+TEST(Trace, StoredValueRefusal)
+{
+    scratch_dir dir;
+    dir.write("in.map", "A.B;CAT;FS;/a/b;;0;\n");
+    auto r = run_trel({"-a", "-i", "in.map", "-C", "X;Y", "-p", "-o", "out.map"}, dir.path());
+    EXPECT_EQ(masked(r.out), t("orv_get_params debug trace on") + t("orv_get_params option -i") +
+                                 t("orv_get_params option -C") + t("print_err_msg begin errnum=17 severity=S") +
+                                 t("print_err_msg return OK"));
+    EXPECT_EQ(r.err, banner("FM0192(S) ERROR: Value X;Y of option -C cannot be stored in a File_Map field (no ';' "
+                            "or line end). Command aborted."));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
+}
+
 TEST(Trace, WarningsEndWithNotOk)
 {
     scratch_dir dir;
