@@ -32,6 +32,7 @@ field Description | head -1 | grep -q . || fail "no description summary"
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort >"$scratch/files"
 {
     echo ./usr/bin/trel
+    echo ./usr/share/bash-completion/completions/trel
     [ "$locale_catalog" = OFF ] || printf '%s\n' ./usr/share/locale/C/LC_MESSAGES/nlsmsg ./usr/share/locale/en/LC_MESSAGES/nlsmsg
     echo ./usr/share/man/man1/trel.1.gz
     echo ./usr/share/trel/pack/nlsmsg
@@ -45,6 +46,7 @@ expect_usage "unpacked, ORVHOME" "$root/usr/bin/trel" LANG=C ORVHOME="$root/usr/
     expect_usage "unpacked, default search, LANG=$lang" "$root/usr/bin/trel" \
         LANG="$lang" NLSPATH="$(default_nlspath "$root")"
 done
+expect_completion "packaged" "$root/usr/share/bash-completion/completions/trel"
 if command -v groff >/dev/null; then
     warnings=$(gzip -dc "$root/usr/share/man/man1/trel.1.gz" | groff -man -ww -z 2>&1)
     [ -z "$warnings" ] || fail "packaged manual page: $warnings"
