@@ -1,7 +1,7 @@
 # Run by cpack on the staged tree before packing: the documents a Debian
 # package must carry, usr/share/doc/trel/copyright (in the machine-readable
 # format, with the text of LICENSE) and changelog.Debian.gz (gzip -9n, so
-# that the package is reproducible).
+# that the package is reproducible). The RPM package gets the same files.
 set(trel_doc "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}/share/doc/${CPACK_PACKAGE_NAME}")
 file(MAKE_DIRECTORY "${trel_doc}")
 

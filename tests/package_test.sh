@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The package that cpack builds from the install rules: a sound Debian
+# The packages that cpack builds from the install rules: a sound Debian
 # package whose unpacked trel finds its catalog (deb); the same package as
 # lintian sees it, which may warn about nothing but the catalog's C locale
-# directory (lintian). Each is skipped (status 77) where its tools are
-# missing.
-# Usage: package_test.sh deb|lintian CPACK BUILD_DIR VERSION RELEASE TREL_LOCALE_CATALOG
+# directory (lintian); and an RPM package with the same files (rpm). Each
+# is skipped (status 77) where its tools are missing.
+# Usage: package_test.sh deb|lintian|rpm CPACK BUILD_DIR VERSION RELEASE TREL_LOCALE_CATALOG
 set -euo pipefail
 mode="$1" cpack="$2" build="$3" version="$4" release="$5" locale_catalog="$6"
 tests=$(cd "$(dirname "$0")" && pwd)
@@ -14,18 +14,19 @@ skip() { echo "$1 missing: skipped"; exit 77; }
 case $mode in
 deb) command -v dpkg-deb >/dev/null && command -v dpkg >/dev/null || skip dpkg-deb ;;
 lintian) command -v dpkg-deb >/dev/null || skip dpkg-deb; command -v lintian >/dev/null || skip lintian ;;
+rpm) command -v rpmbuild >/dev/null && command -v rpm >/dev/null || skip rpmbuild ;;
 *) fail "unknown mode $mode" ;;
 esac
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-# The regular files of the package, with their absolute names.
+# The regular files of either package, with their absolute names.
 expected_files()
 {
     printf '%s\n' /usr/bin/trel /usr/share/bash-completion/completions/trel \
         /usr/share/doc/trel/changelog.Debian.gz /usr/share/doc/trel/copyright
-    echo /usr/share/lintian/overrides/trel
+    [ "$mode" = rpm ] || echo /usr/share/lintian/overrides/trel
     [ "$locale_catalog" = OFF ] || printf '%s\n' /usr/share/locale/C/LC_MESSAGES/nlsmsg /usr/share/locale/en/LC_MESSAGES/nlsmsg
     printf '%s\n' /usr/share/man/man1/trel.1.gz /usr/share/trel/pack/nlsmsg
 }
@@ -82,6 +83,32 @@ build_package()
     "$cpack" -G "$1" --config "$build/CPackConfig.cmake" -B "$scratch/pkg" >"$scratch/cpack.log" 2>&1 ||
         fail "cpack -G $1: $(cat "$scratch/cpack.log")"
 }
+
+if [ "$mode" = rpm ]; then
+    build_package RPM
+    rpm=$(ls "$scratch"/pkg/*.rpm)
+    arch=$(rpm -qp --qf '%{ARCH}' "$rpm")
+    [ "$(basename "$rpm")" = "trel-$version-$release.$arch.rpm" ] || fail "package file name $(basename "$rpm")"
+    fields=$(rpm -qp --qf '%{NAME} %{VERSION} %{RELEASE} %{LICENSE}' "$rpm")
+    [ "$fields" = "trel $version $release MIT" ] || fail "name, version, release, license: $fields"
+    [ "$(rpm -qp --qf '%{DESCRIPTION}' "$rpm" | wc -l)" -gt 1 ] || fail "no long description"
+    requires=$(rpm -qpR "$rpm")
+    for dep in libc.so.6 libstdc++.so.6; do
+        grep -q "^$dep" <<<"$requires" || fail "Requires lacks $dep: $requires"
+    done
+    rpm -qlpv "$rpm" | awk '$1 ~ /^-/ { print $NF }' | sort >"$scratch/files"
+    expected_files | cmp -s - "$scratch/files" || fail "package contents: $(cat "$scratch/files")"
+    # The system's own directories are left to the packages that own them.
+    owned=$(rpm -qlp "$rpm" | grep -Ex '/usr(/share)?(/(man|man/man1|doc|locale|bash-completion))?' || true)
+    [ -z "$owned" ] || fail "package owns $owned"
+    if command -v rpm2cpio >/dev/null && command -v cpio >/dev/null; then
+        mkdir "$scratch/root"
+        (cd "$scratch/root" && rpm2cpio "$rpm" | cpio -idm --quiet) || fail "rpm2cpio"
+        check_root "$scratch/root"
+    fi
+    echo "rpm package test passed"
+    exit 0
+fi
 
 build_package DEB
 deb=$(ls "$scratch"/pkg/*.deb)
