@@ -99,7 +99,9 @@ if [ "$mode" = rpm ]; then
     rpm -qlpv "$rpm" | awk '$1 ~ /^-/ { print $NF }' | sort >"$scratch/files"
     expected_files | cmp -s - "$scratch/files" || fail "package contents: $(cat "$scratch/files")"
     # The system's own directories are left to the packages that own them.
-    owned=$(rpm -qlp "$rpm" | grep -Ex '/usr(/share)?(/(man|man/man1|doc|locale|bash-completion))?' || true)
+    owned=$(rpm -qlp "$rpm" |
+        grep -Ex '/usr(/bin|/share(/(man(/man1)?|doc|locale(/en(/LC_MESSAGES)?)?|bash-completion(/completions)?))?)?' ||
+        true)
     [ -z "$owned" ] || fail "package owns $owned"
     if command -v rpm2cpio >/dev/null && command -v cpio >/dev/null; then
         mkdir "$scratch/root"
@@ -116,8 +118,9 @@ arch=$(dpkg --print-architecture)
 [ "$(basename "$deb")" = "trel_${version}-${release}_$arch.deb" ] || fail "package file name $(basename "$deb")"
 
 if [ "$mode" = lintian ]; then
-    # lintian refuses nothing by its status here; every error and warning
-    # counts, but for the C locale, which is no language of its own.
+    # With --fail-on none the status tells only whether lintian ran. Every
+    # error and warning counts but the one about the C locale, which names
+    # no language of its own.
     lintian --fail-on none "$deb" >"$scratch/lintian" 2>&1 || fail "lintian: $(cat "$scratch/lintian")"
     findings=$(grep -E '^[EW]: ' "$scratch/lintian" | grep -vx 'W: trel: unknown-locale-code C \[usr/share/locale/C/\]' || true)
     [ -z "$findings" ] || fail "lintian: $findings"
