@@ -1,6 +1,7 @@
 # Run by cpack on the staged tree before packing: Debian ships manual pages
-# compressed with gzip -9n (-n keeps the package reproducible).
-if(NOT CPACK_GENERATOR STREQUAL "DEB")
+# compressed with gzip -9n (-n keeps the package reproducible), and the RPM
+# package holds the same files.
+if(NOT CPACK_GENERATOR MATCHES "^(DEB|RPM)$")
   return()
 endif()
 file(GLOB_RECURSE trel_files LIST_DIRECTORIES false "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")

@@ -13,18 +13,21 @@ trap 'rm -rf "$scratch"' EXIT
 (cd "$scratch/opt" && find . -type f | sort) >"$scratch/files"
 {
     echo ./bin/trel
+    echo ./share/bash-completion/completions/trel
     [ "$locale_catalog" != ON ] || printf '%s\n' ./share/locale/C/LC_MESSAGES/nlsmsg ./share/locale/en/LC_MESSAGES/nlsmsg
     echo ./share/man/man1/trel.1
     echo ./share/trel/pack/nlsmsg
 } | cmp -s - "$scratch/files" || fail "files under /opt prefix: $(cat "$scratch/files")"
 [ -x "$scratch/opt/bin/trel" ] || fail "bin/trel is not executable"
 cmp -s "$build/pack/nlsmsg" "$scratch/opt/share/trel/pack/nlsmsg" || fail "installed catalog differs"
+expect_completion "under /opt prefix" "$scratch/opt/share/bash-completion/completions/trel"
 expect_usage "ORVHOME under /opt prefix" "$scratch/opt/bin/trel" \
     LANG=C ORVHOME="$scratch/opt/share/trel"
 
 DESTDIR="$scratch/root" "$cmake" --install "$build" --prefix /usr >/dev/null
 cmp -s "$build/pack/nlsmsg" "$scratch/root/usr/share/trel/pack/nlsmsg" ||
     fail "no catalog at /usr/share/trel/pack/nlsmsg"
+expect_completion "under /usr prefix" "$scratch/root/usr/share/bash-completion/completions/trel"
 if [ "$locale_catalog" = OFF ]; then
     [ ! -e "$scratch/root/usr/share/locale" ] || fail "share/locale installed although OFF"
     echo "install test passed (TREL_LOCALE_CATALOG=OFF)"

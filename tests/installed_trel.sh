@@ -54,3 +54,17 @@ english_locales()
 {
     locale -a 2>/dev/null | grep -E '^en_[A-Z]+\.(utf8|UTF-8)$' | head -1
 }
+
+# expect_completion LABEL FILE: FILE is a bash completion that registers a
+# function for trel, which offers the type words after -t.
+expect_completion()
+{
+    local offers
+    [ -f "$2" ] || fail "$1: no bash completion at $2"
+    offers=$(bash --norc --noprofile -c 'source "$1" || exit
+        spec=$(complete -p trel) || exit
+        func=${spec#*-F }; func=${func%% *}
+        COMP_WORDS=(trel -t ""); COMP_CWORD=2
+        "$func" trel "" -t && echo "${COMPREPLY[*]}"' bash "$2" 2>&1) || fail "$1: completion: $offers"
+    [ "$offers" = "FS VS GDG LIB" ] || fail "$1: completion after -t offers: $offers"
+}

@@ -1,25 +1,136 @@
 #!/usr/bin/env bash
-# cpack -G DEB builds a sound Debian package whose unpacked trel finds its
-# catalog. Skipped (status 77) where dpkg-deb is missing.
-# Usage: package_test.sh CPACK BUILD_DIR VERSION TREL_LOCALE_CATALOG
+# The packages that cpack builds from the install rules: a sound Debian
+# package whose unpacked trel finds its catalog (deb); the same package as
+# lintian sees it, which may warn about nothing but the catalog's C locale
+# directory (lintian); and an RPM package with the same files (rpm). Each
+# is skipped (status 77) where its tools are missing.
+# Usage: package_test.sh deb|lintian|rpm CPACK BUILD_DIR VERSION RELEASE TREL_LOCALE_CATALOG
 set -euo pipefail
-cpack="$1" build="$2" version="$3" locale_catalog="$4"
-. "$(dirname "$0")/installed_trel.sh"
+mode="$1" cpack="$2" build="$3" version="$4" release="$5" locale_catalog="$6"
+tests=$(cd "$(dirname "$0")" && pwd)
+. "$tests/installed_trel.sh"
 
-command -v dpkg-deb >/dev/null && command -v dpkg >/dev/null || { echo "dpkg-deb missing: skipped"; exit 77; }
+skip() { echo "$1 missing: skipped"; exit 77; }
+case $mode in
+deb) command -v dpkg-deb >/dev/null && command -v dpkg >/dev/null || skip dpkg-deb ;;
+lintian) command -v dpkg-deb >/dev/null || skip dpkg-deb; command -v lintian >/dev/null || skip lintian ;;
+rpm) command -v rpmbuild >/dev/null && command -v rpm >/dev/null || skip rpmbuild ;;
+*) fail "unknown mode $mode" ;;
+esac
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/pkg" >"$scratch/cpack.log" 2>&1 ||
-    fail "cpack: $(cat "$scratch/cpack.log")"
+# The regular files of either package, with their absolute names.
+expected_files()
+{
+    printf '%s\n' /usr/bin/trel /usr/share/bash-completion/completions/trel \
+        /usr/share/doc/trel/changelog.Debian.gz /usr/share/doc/trel/copyright
+    [ "$mode" = rpm ] || echo /usr/share/lintian/overrides/trel
+    [ "$locale_catalog" = OFF ] || printf '%s\n' /usr/share/locale/C/LC_MESSAGES/nlsmsg /usr/share/locale/en/LC_MESSAGES/nlsmsg
+    printf '%s\n' /usr/share/man/man1/trel.1.gz /usr/share/trel/pack/nlsmsg
+}
+
+# check_root ROOT: the files of a package unpacked under ROOT.
+check_root()
+{
+    local root="$1"
+    expect_usage "unpacked, ORVHOME" "$root/usr/bin/trel" LANG=C ORVHOME="$root/usr/share/trel"
+    [ "$locale_catalog" = OFF ] || for lang in C $(english_locales); do
+        expect_usage "unpacked, default search, LANG=$lang" "$root/usr/bin/trel" \
+            LANG="$lang" NLSPATH="$(default_nlspath "$root")"
+    done
+    if command -v groff >/dev/null; then
+        warnings=$(gzip -dc "$root/usr/share/man/man1/trel.1.gz" | groff -man -ww -z 2>&1)
+        [ -z "$warnings" ] || fail "packaged manual page: $warnings"
+    fi
+    expect_completion "packaged" "$root/usr/share/bash-completion/completions/trel"
+
+    # The copyright file in the machine-readable format, holding LICENSE.
+    local copyright="$root/usr/share/doc/trel/copyright"
+    [ "$(head -1 "$copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+        fail "copyright: $(head -1 "$copyright")"
+    grep -qx 'Files: \*' "$copyright" && grep -qx 'Copyright: 2026 The trel authors' "$copyright" &&
+        grep -qx 'License: Expat' "$copyright" || fail "copyright: $(cat "$copyright")"
+    sed -n '/^License: Expat$/,$ { /^License:/d; s/^ //; s/^\.$//; p; }' "$copyright" >"$scratch/terms"
+    sed '1,/^Copyright (c)/d' "$tests/../LICENSE" | sed '1{/^$/d}' | cmp -s - "$scratch/terms" ||
+        fail "copyright does not hold the license terms: $(cat "$scratch/terms")"
+
+    # The changelog: gzip -9n (no name, no time stamp), its latest entry the
+    # package's version.
+    local changelog="$root/usr/share/doc/trel/changelog.Debian.gz"
+    [ "$(od -An -tx1 -j3 -N5 "$changelog" | tr -d ' ')" = 0000000000 ] ||
+        fail "changelog.Debian.gz holds a name or time stamp"
+    local latest
+    latest=$(gzip -dc "$changelog") || fail "changelog.Debian.gz is no gzip file"
+    latest=${latest%%$'\n'*}
+    [[ $latest == "trel ($version-$release) "* ]] || fail "changelog: $latest"
+
+    # Fortified calls, a stack protector, PIE, full RELRO with immediate binding.
+    if command -v readelf >/dev/null; then
+        local bin="$root/usr/bin/trel" header dynamic symbols
+        header=$(readelf -hlW "$bin") dynamic=$(readelf -dW "$bin") symbols=$(readelf --dyn-syms -W "$bin")
+        grep -q 'Type: *DYN' <<<"$header" || fail "trel is no position-independent executable"
+        grep -q GNU_RELRO <<<"$header" || fail "trel has no RELRO segment"
+        grep -q 'FLAGS.*BIND_NOW' <<<"$dynamic" || fail "trel is not bound immediately"
+        grep -q __stack_chk_fail <<<"$symbols" || fail "trel has no stack protector"
+        grep -q '__[a-z]*printf_chk' <<<"$symbols" || fail "trel has no fortified calls"
+    fi
+}
+
+build_package()
+{
+    "$cpack" -G "$1" --config "$build/CPackConfig.cmake" -B "$scratch/pkg" >"$scratch/cpack.log" 2>&1 ||
+        fail "cpack -G $1: $(cat "$scratch/cpack.log")"
+}
+
+if [ "$mode" = rpm ]; then
+    build_package RPM
+    rpm=$(ls "$scratch"/pkg/*.rpm)
+    arch=$(rpm -qp --qf '%{ARCH}' "$rpm")
+    [ "$(basename "$rpm")" = "trel-$version-$release.$arch.rpm" ] || fail "package file name $(basename "$rpm")"
+    fields=$(rpm -qp --qf '%{NAME} %{VERSION} %{RELEASE} %{LICENSE}' "$rpm")
+    [ "$fields" = "trel $version $release MIT" ] || fail "name, version, release, license: $fields"
+    [ "$(rpm -qp --qf '%{DESCRIPTION}' "$rpm" | wc -l)" -gt 1 ] || fail "no long description"
+    requires=$(rpm -qpR "$rpm")
+    for dep in libc.so.6 libstdc++.so.6; do
+        grep -q "^$dep" <<<"$requires" || fail "Requires lacks $dep: $requires"
+    done
+    rpm -qlpv "$rpm" | awk '$1 ~ /^-/ { print $NF }' | sort >"$scratch/files"
+    expected_files | cmp -s - "$scratch/files" || fail "package contents: $(cat "$scratch/files")"
+    # The system's own directories are left to the packages that own them.
+    owned=$(rpm -qlp "$rpm" |
+        grep -Ex '/usr(/bin|/share(/(man(/man1)?|doc|locale(/en(/LC_MESSAGES)?)?|bash-completion(/completions)?))?)?' ||
+        true)
+    [ -z "$owned" ] || fail "package owns $owned"
+    if command -v rpm2cpio >/dev/null && command -v cpio >/dev/null; then
+        mkdir "$scratch/root"
+        (cd "$scratch/root" && rpm2cpio "$rpm" | cpio -idm --quiet) || fail "rpm2cpio"
+        check_root "$scratch/root"
+    fi
+    echo "rpm package test passed"
+    exit 0
+fi
+
+build_package DEB
 deb=$(ls "$scratch"/pkg/*.deb)
 arch=$(dpkg --print-architecture)
-[ "$(basename "$deb")" = "trel_${version}_$arch.deb" ] || fail "package file name $(basename "$deb")"
+[ "$(basename "$deb")" = "trel_${version}-${release}_$arch.deb" ] || fail "package file name $(basename "$deb")"
+
+if [ "$mode" = lintian ]; then
+    # With --fail-on none the status tells only whether lintian ran. Every
+    # error and warning counts but the one about the C locale, which names
+    # no language of its own.
+    lintian --fail-on none "$deb" >"$scratch/lintian" 2>&1 || fail "lintian: $(cat "$scratch/lintian")"
+    findings=$(grep -E '^[EW]: ' "$scratch/lintian" | grep -vx 'W: trel: unknown-locale-code C \[usr/share/locale/C/\]' || true)
+    [ -z "$findings" ] || fail "lintian: $findings"
+    echo "lintian test passed"
+    exit 0
+fi
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = trel ] || fail "Package: $(field Package)"
-[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
+[ "$(field Version)" = "$version-$release" ] || fail "Version: $(field Version)"
 [ "$(field Section)" = utils ] || fail "Section: $(field Section)"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 field Maintainer | grep -Eq '^[^<>]+ <[^@<>]+@[^@<>]+>$' || fail "Maintainer: $(field Maintainer)"
@@ -29,24 +140,9 @@ done
 field Description | head -1 | grep -q . || fail "no description summary"
 [ "$(field Description | wc -l)" -gt 1 ] || fail "no long description"
 
-dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort >"$scratch/files"
-{
-    echo ./usr/bin/trel
-    [ "$locale_catalog" = OFF ] || printf '%s\n' ./usr/share/locale/C/LC_MESSAGES/nlsmsg ./usr/share/locale/en/LC_MESSAGES/nlsmsg
-    echo ./usr/share/man/man1/trel.1.gz
-    echo ./usr/share/trel/pack/nlsmsg
-} | cmp -s - "$scratch/files" ||
-    fail "package contents: $(cat "$scratch/files")"
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sed 's/^\.//' | sort >"$scratch/files"
+expected_files | cmp -s - "$scratch/files" || fail "package contents: $(cat "$scratch/files")"
 
 dpkg-deb -x "$deb" "$scratch/root"
-root="$scratch/root"
-expect_usage "unpacked, ORVHOME" "$root/usr/bin/trel" LANG=C ORVHOME="$root/usr/share/trel"
-[ "$locale_catalog" = OFF ] || for lang in C $(english_locales); do
-    expect_usage "unpacked, default search, LANG=$lang" "$root/usr/bin/trel" \
-        LANG="$lang" NLSPATH="$(default_nlspath "$root")"
-done
-if command -v groff >/dev/null; then
-    warnings=$(gzip -dc "$root/usr/share/man/man1/trel.1.gz" | groff -man -ww -z 2>&1)
-    [ -z "$warnings" ] || fail "packaged manual page: $warnings"
-fi
+check_root "$scratch/root"
 echo "package test passed"

@@ -10,7 +10,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cp -r "$src/examples" "$scratch/"
 
-export PATH="$build:/usr/bin:/bin" ORVHOME="$build" LANG=C
+export PATH="$build:/usr/bin:/bin" ORVHOME="$build" LANG=C LC_ALL=C
 unset NLSPATH
 
 failures=0

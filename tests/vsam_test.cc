@@ -135,6 +135,12 @@ TEST(VsamFct, ReadsDefinitionsAndUpdates)
                      row("A.B", "CAT2", "VS", "F1") + rule, "", 0, {}},
         {"last line without line end", "-V", "X DFHFCT\n DATASET=F1\n DSNAME=A.B", {"-o", "out.map"}, "", "", 0,
          only_changed("F1", "F1")},
+        {"the TYPE=FILE table rewritten in the TYPE=DATASET spelling", "-V",
+         "ACCTDAT  DFHFCT TYPE=DATASET,ACCMETH=BDAM,              X\n"
+         "               DATASET=ACCTDAT,                         X\n"
+         "               DSNAME=A.B,DISP=SHR\n"
+         "         DFHFCT TYPE=FINAL\n",
+         {"-o", "out.map"}, "", "", 0, only_changed("ACCTDAT", "ACCTDAT")},
         {"operand on the macro line or after another operand is not read", "-V",
          "X DFHFCT TYPE=DATASET,DATASET=NOTREAD,\n TYPE=X,DATASET=NOTREAD2\n DATASET=F1\n DSNAME=A.B\n"
          "Y DFHFCT DSNAME=G.D\n",
@@ -198,6 +204,11 @@ TEST(VsamFct, Errors)
          {"-o", "out.map"}, "", m55(""), 2, {}},
         {"55 at end of file: only definition without DATASET=", "-V", "Y DFHFCT\n DSNAME=G.D\n", {"-p"}, "",
          m55(""), 2, {}},
+        {"55: the TYPE=FILE spelling, FILE= on the macro line", "-V",
+         "ACCTDAT  DFHFCT TYPE=FILE,ACCMETH=BDAM,FILE=ACCTDAT,    X\n"
+         "               DSNAME=A.B,DISP=SHR\n"
+         "         DFHFCT TYPE=FINAL\n",
+         {"-o", "out.map"}, "", m55(""), 2, {}},
         {"56: DATASET= without DSNAME=", "-V", a_only + "Y DFHFCT\n DATASET=F2\nZ\tDFHFCT\n", {}, "",
          m56("Z\tDFHFCT\n"), 2, {}},
         {"56: a comment naming the macro opens a new one", "-V",
