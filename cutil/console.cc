@@ -192,17 +192,54 @@ std::size_t out_used = 0;
 bool out_unbuffered = false;
 const std::size_t out_capacity = 1 << 20;
 
-void write_all(int fd, const char* data, std::size_t size)
+// False, with errno set, when a write fails.
+bool write_all(int fd, const char* data, std::size_t size)
 {
     while (size > 0) {
         ssize_t n = ::write(fd, data, size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return;  // a failed report write is not noticed
+            return false;
         }
         data += n;
         size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// A failed write to standard output fails the run: the reports are what a
+// script reads. After the first failure nothing more is written there.
+int out_error = 0;
+bool out_error_reported = false;
+// Inside a banner, a failure is only noted: the banner comes out whole first.
+int out_quiet = 0;
+
+struct quiet_output {
+    quiet_output() { ++out_quiet; }
+    ~quiet_output() { --out_quiet; }
+};
+
+void put_out(const char* data, std::size_t size)
+{
+    if (out_error == 0 && !write_all(1, data, size))
+        out_error = errno;
+}
+
+void check_out()
+{
+    if (out_error == 0 || out_error_reported || out_quiet > 0)
+        return;
+    out_error_reported = true;
+    print_sys_error("write()", out_error);
+    orv_abort(153, "standard output", out_error);
+}
+
+void flush_buffer()
+{
+    if (out_used > 0) {
+        put_out(out_buffer, out_used);
+        out_used = 0;
     }
 }
 
@@ -210,10 +247,18 @@ void write_all(int fd, const char* data, std::size_t size)
 
 void out_flush()
 {
-    if (out_used > 0) {
-        write_all(1, out_buffer, out_used);
-        out_used = 0;
+    flush_buffer();
+    check_out();
+}
+
+int out_finish(int status)
+{
+    try {
+        out_flush();
+    } catch (const run_end& end) {
+        return end.status;
     }
+    return status;
 }
 
 void out_set_unbuffered()
@@ -226,21 +271,24 @@ void out_write(std::string_view text)
 {
     stop_if_background();
     if (out_unbuffered) {
-        write_all(1, text.data(), text.size());
+        put_out(text.data(), text.size());
+        check_out();
         return;
     }
     if (out_buffer == nullptr) {
         out_buffer = static_cast<char*>(std::malloc(out_capacity));
         if (out_buffer == nullptr) {
             out_unbuffered = true;
-            write_all(1, text.data(), text.size());
+            put_out(text.data(), text.size());
+            check_out();
             return;
         }
     }
     if (out_used + text.size() > out_capacity)
         out_flush();
     if (text.size() >= out_capacity) {
-        write_all(1, text.data(), text.size());
+        put_out(text.data(), text.size());
+        check_out();
         return;
     }
     std::memcpy(out_buffer + out_used, text.data(), text.size());
@@ -320,23 +368,29 @@ void trace_line(int line, const char* format, ...)
 
 // Banners and usage.
 
+// A banner that cannot be written to standard error changes nothing else.
 void print_sys_error(const char* label, int err)
 {
     stop_if_background();
-    out_flush();
+    quiet_output quiet;
+    flush_buffer();
     std::string line = std::string(label) + ": " + std::strerror(err) + "\n";
-    write_all(2, line.data(), line.size());
+    (void)write_all(2, line.data(), line.size());
 }
 
 void print_err_msg(int errnum, char severity, const char* text)
 {
     stop_if_background();
-    ORV_TRACE("print_err_msg begin errnum=%d severity=%c", errnum, severity);
-    out_flush();
-    std::string blanks(86, ' ');
-    std::string banner = blanks + "\n  ** " + text + " **  \n" + blanks + "\n";
-    write_all(2, banner.data(), banner.size());
-    ORV_TRACE("print_err_msg return OK");
+    {
+        quiet_output quiet;
+        ORV_TRACE("print_err_msg begin errnum=%d severity=%c", errnum, severity);
+        flush_buffer();
+        std::string blanks(86, ' ');
+        std::string banner = blanks + "\n  ** " + text + " **  \n" + blanks + "\n";
+        (void)write_all(2, banner.data(), banner.size());
+        ORV_TRACE("print_err_msg return OK");
+    }
+    check_out();
 }
 
 extern int hprint_help;
@@ -467,9 +521,9 @@ void out_of_storage()
     }
     // Not even the report's storage can be had (the heap could not be set up
     // at all): the report is made from the built-in text on the stack.
-    out_flush();
+    flush_buffer();
     static const char sys[] = "malloc(): Cannot allocate memory\n";
-    write_all(2, sys, sizeof sys - 1);
+    (void)write_all(2, sys, sizeof sys - 1);
     const message_def& shown = alloc_site_message();
     int bytes = alloc_site_bytes > INT_MAX ? INT_MAX : static_cast<int>(alloc_site_bytes);
     char text[256];
@@ -477,7 +531,7 @@ void out_of_storage()
     std::snprintf(text + n, sizeof text - n, shown.text, bytes);
     char banner[512];
     n = std::snprintf(banner, sizeof banner, "%c%85c\n  ** %s **  \n%c%85c\n", ' ', ' ', text, ' ', ' ');
-    write_all(2, banner, static_cast<std::size_t>(n));
+    (void)write_all(2, banner, static_cast<std::size_t>(n));
     _exit(2);
 }
 

@@ -1,7 +1,10 @@
 // The File_Map writer: the entries that are not erased, in list order.
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,33 +19,101 @@
 
 namespace {
 
-// The output map is written to a temporary file beside it and linked into
-// place only if the name is still free, so a run never replaces a file that
-// appeared meanwhile and never leaves a half-written map under the name.
+// What a signal that ends the run removes, and what a run that fails after
+// its map is in place takes back: the paths are built beforehand, so that
+// removing them is a plain unlink, safe in a signal handler.
+struct removal {
+    char path[4096];
+    volatile sig_atomic_t armed;
+    dev_t dev;  // the output map is removed only while it is still ours
+    ino_t ino;
+};
+removal temp_removal;
+removal output_removal;
+
+void set_removal(removal& r, const std::string& path)
+{
+    r.armed = 0;
+    const std::size_t n = std::min(path.size(), sizeof r.path - 1);
+    path.copy(r.path, n);
+    r.path[n] = '\0';
+}
+
+// The signals that end a run with clean-up are held off while a file comes
+// into being under a name, so that no such file is ever missed.
+class signals_held {
+public:
+    signals_held()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+            sigaddset(&set, sig);
+        pthread_sigmask(SIG_BLOCK, &set, &old_);
+    }
+    ~signals_held() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+    signals_held(const signals_held&) = delete;
+    signals_held& operator=(const signals_held&) = delete;
+
+private:
+    sigset_t old_;
+};
+
+// The output map is written to a temporary file in its directory and linked
+// into place only if the name is still free, so a run never replaces a file
+// that appeared meanwhile and never leaves a half-written map under the name.
+// The temporary file has no name where the file system allows it, so that
+// not even a killed run or a power cut leaves anything behind; elsewhere it
+// is a hidden file beside the output, removed by the signals that end a run.
 class output_file {
 public:
     ~output_file()
     {
         if (fd_ >= 0)
             ::close(fd_);
-        if (!temp_.empty())
+        if (!temp_.empty()) {
             ::unlink(temp_.c_str());
+            temp_removal.armed = 0;
+        }
     }
 
     void open()
     {
-        std::string dir = ".";
+        dir_ = ".";
         std::string base = h_fileoutput;
         if (auto slash = h_fileoutput.rfind('/'); slash != std::string::npos) {
-            dir = slash == 0 ? "/" : h_fileoutput.substr(0, slash);
+            dir_ = slash == 0 ? "/" : h_fileoutput.substr(0, slash);
             base = h_fileoutput.substr(slash + 1);
         }
-        // Cut, so that the longest name a directory takes still leaves room.
-        std::string name = dir + "/." + base.substr(0, 64) + ".XXXXXX";
-        fd_ = ::mkstemp(name.data());
-        if (fd_ < 0)
+        fd_ = ::open(dir_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd_ >= 0) {
+            // Linked into place through its name under /proc; without /proc
+            // the named temporary file serves.
+            proc_name_ = "/proc/self/fd/" + std::to_string(fd_);
+            struct stat by_name, by_fd;
+            if (::stat(proc_name_.c_str(), &by_name) == 0 && ::fstat(fd_, &by_fd) == 0 &&
+                by_name.st_ino == by_fd.st_ino && by_name.st_dev == by_fd.st_dev) {
+                buffer_.reserve(capacity);
+                return;
+            }
+            ::close(fd_);
+            fd_ = -1;
+            proc_name_.clear();
+        } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            // Refused for a reason that a named file would meet as well.
             fail("fopen()", errno);
-        temp_ = name;
+        }
+        // Cut, so that the longest name a directory takes still leaves room.
+        std::string name = dir_ + "/." + base.substr(0, 64) + ".XXXXXX";
+        {
+            signals_held held;
+            fd_ = ::mkstemp(name.data());
+            if (fd_ < 0)
+                fail("fopen()", errno);
+            temp_ = name;
+            set_removal(temp_removal, temp_);
+            temp_removal.armed = 1;
+        }
         mode_t mask = ::umask(0);
         ::umask(mask);
         ::fchmod(fd_, 0666 & ~mask);
@@ -64,33 +135,94 @@ public:
     void commit()
     {
         flush();
-        // Not synced: a map of a million entries would wait on the disk for
-        // longer than the run itself takes, the input map is never touched,
-        // and a caller that needs the new map on disk can sync it.
-        int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0)
-            fail("close()", errno);
-        if (::link(temp_.c_str(), h_fileoutput.c_str()) != 0) {
-            int err = errno;
-            if (err == EEXIST)
-                name_taken();
-            // File systems without hard links can still refuse to replace.
-            if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, h_fileoutput.c_str(), RENAME_NOREPLACE) != 0) {
-                if (errno == EEXIST)
-                    name_taken();
-                fail("link()", err);
+        // On the disk before it has a name: a map that a crash could leave
+        // empty would also block the retry, since -o takes no existing name.
+        if (::fsync(fd_) != 0 && errno != EINVAL)
+            fail("fsync()", errno);
+        struct stat st;
+        if (::fstat(fd_, &st) != 0)
+            fail("fstat()", errno);
+        set_removal(output_removal, h_fileoutput);
+        output_removal.dev = st.st_dev;
+        output_removal.ino = st.st_ino;
+        if (!proc_name_.empty())
+            link_unnamed();
+        else
+            link_named();
+        // The new name on the disk too.
+        int dir_fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir_fd >= 0) {
+            int err = ::fsync(dir_fd) != 0 && errno != EINVAL ? errno : 0;
+            ::close(dir_fd);
+            if (err != 0) {
+                orv_remove_output_map_files();
+                output_removal.armed = 0;
+                fail("fsync()", err);
             }
-            temp_.clear();
-            return;
         }
-        ::unlink(temp_.c_str());
-        temp_.clear();
     }
 
 private:
     static constexpr std::size_t capacity = 1 << 20;
     static constexpr std::size_t direct = 1 << 16;
+
+    void link_unnamed()
+    {
+        int err = 0;
+        {
+            signals_held held;
+            if (::linkat(AT_FDCWD, proc_name_.c_str(), AT_FDCWD, h_fileoutput.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                output_removal.armed = 1;
+            else
+                err = errno;
+        }
+        if (err == EEXIST)
+            name_taken();
+        if (err != 0)
+            fail("link()", err);
+        int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) {
+            err = errno;
+            orv_remove_output_map_files();
+            output_removal.armed = 0;
+            fail("close()", err);
+        }
+    }
+
+    void link_named()
+    {
+        int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0)
+            fail("close()", errno);
+        int err = 0;
+        {
+            signals_held held;
+            if (::link(temp_.c_str(), h_fileoutput.c_str()) == 0) {
+                output_removal.armed = 1;
+                ::unlink(temp_.c_str());
+            } else {
+                err = errno;
+                // File systems without hard links can still refuse to replace.
+                if (err != EEXIST && ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, h_fileoutput.c_str(),
+                                                 RENAME_NOREPLACE) == 0) {
+                    output_removal.armed = 1;
+                    err = 0;
+                } else if (err != EEXIST && errno == EEXIST) {
+                    err = EEXIST;
+                }
+            }
+            if (err == 0) {
+                temp_removal.armed = 0;
+                temp_.clear();
+            }
+        }
+        if (err == EEXIST)
+            name_taken();
+        if (err != 0)
+            fail("link()", err);
+    }
 
     void flush()
     {
@@ -126,7 +258,9 @@ private:
     }
 
     int fd_ = -1;
-    std::string temp_;
+    std::string dir_;
+    std::string proc_name_;  // the unnamed file's name under /proc
+    std::string temp_;       // the named temporary file
     std::string buffer_;
 };
 
@@ -140,6 +274,8 @@ void orv_write_file_map()
         print_Usage(__LINE__, nullptr);
         end_run(2);
     }
+    // Reports that cannot be written fail the run before a map exists.
+    out_flush();
     output_file out;
     out.open();
     // Entries whose text is followed by its newline where it stands (a line
@@ -167,4 +303,21 @@ void orv_write_file_map()
     out.write(run);
     out.commit();
     ORV_TRACE("orv_write_file_map return OK");
+}
+
+void orv_remove_output_map_files()
+{
+    if (temp_removal.armed)
+        ::unlink(temp_removal.path);
+    if (output_removal.armed) {
+        struct stat st;
+        if (::lstat(output_removal.path, &st) == 0 && st.st_dev == output_removal.dev &&
+            st.st_ino == output_removal.ino)
+            ::unlink(output_removal.path);
+    }
+}
+
+void orv_keep_output_map()
+{
+    output_removal.armed = 0;
 }

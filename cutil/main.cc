@@ -1,3 +1,5 @@
+#include <signal.h>
+
 #include <clocale>
 #include <csignal>
 #include <new>
@@ -105,8 +107,42 @@ void run_action()
     ORV_TRACE("end main action %s", action_name(action));
 }
 
+// A run ended by one of these signals first removes what the map writer has
+// made, then ends by the signal as it would have, so that the caller sees
+// the signal and no file stands under the output name.
+const int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+extern "C" void end_by_signal(int sig)
+{
+    orv_remove_output_map_files();
+    std::signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+}
+
+void clean_up_on_signals()
+{
+    struct sigaction action = {};
+    action.sa_handler = end_by_signal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (int sig : cleanup_signals)
+        sigaddset(&action.sa_mask, sig);
+    for (int sig : cleanup_signals) {
+        // A signal ignored when the run started (nohup, a background job)
+        // stays ignored.
+        struct sigaction old;
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+            sigaction(sig, &action, nullptr);
+    }
+}
+
 int trel_main(int argc, char** argv)
 {
+    clean_up_on_signals();
     reserve_emergency_memory();
     // Case conversion follows the environment's locale from the start, not
     // only once a first message has opened the catalog.
@@ -140,8 +176,12 @@ int trel_main(int argc, char** argv)
         }
     } catch (const run_end& end) {
         stop_background();
-        out_flush();
-        return end.status;
+        const int status = out_finish(end.status);
+        // A run that fails after its map is in place takes the map back.
+        if (status == 2)
+            orv_remove_output_map_files();
+        orv_keep_output_map();
+        return status;
     }
     return 2;
 }

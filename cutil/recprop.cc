@@ -140,18 +140,23 @@ public:
         // Written over in place and cut to the line, which leaves what
         // emptying and writing leaves; an emptied file would be flushed to
         // the disk as it is closed, which costs more than the rest of the
-        // action when a thousand files are written again.
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        // action when a thousand files are written again. Opened without
+        // following a link and without waiting for a reader, and checked
+        // before anything is written: see unfit_for_writing.
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
         if (fd < 0)
             fail("fopen()", errno, path, dataset);
         struct stat st;
-        const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        if (int err = fstat(fd, &st) != 0 ? errno : unfit_for_writing(st)) {
+            ::close(fd);
+            fail("fopen()", err, path, dataset);
+        }
         const char* label = nullptr;
         int err = 0;
         if (!write_all(fd, line)) {
             label = "fwrite()";
             err = errno;
-        } else if (regular && st.st_size > static_cast<off_t>(line.size()) &&
+        } else if (st.st_size > static_cast<off_t>(line.size()) &&
                    ::ftruncate(fd, static_cast<off_t>(line.size())) != 0) {
             label = "ftruncate()";
             err = errno;
@@ -162,8 +167,6 @@ public:
         }
         if (label != nullptr)
             fail(label, err, path, dataset);
-        if (!regular)
-            return;
         const file_id id{st.st_dev, st.st_ino};
         auto [it, first_open] = by_id_.try_emplace(id, states_.size());
         if (first_open)
@@ -177,6 +180,27 @@ public:
 
 private:
     using file_id = std::pair<dev_t, ino_t>;
+
+    // A property file is a plain file of its own in the -R directory: never
+    // a device or pipe, never the input map, never a second name of another
+    // file (which a link planted in a shared directory would make of it).
+    // The reason as an error number, or 0.
+    int unfit_for_writing(const struct stat& st)
+    {
+        if (!S_ISREG(st.st_mode))
+            return EINVAL;
+        if (!input_known_) {
+            struct stat in;
+            input_known_ = true;
+            if (::stat(h_fileinput.c_str(), &in) == 0)
+                input_ = file_id{in.st_dev, in.st_ino};
+        }
+        if (input_ && *input_ == file_id{st.st_dev, st.st_ino})
+            return EBUSY;
+        if (st.st_nlink > 1)
+            return EMLINK;
+        return 0;
+    }
 
     static bool write_all(int fd, std::string_view text)
     {
@@ -196,15 +220,14 @@ private:
     // run wrote. A file that has gone or was replaced is written anew.
     bool proof_open(const std::string& path, const file_id& id, std::string_view dataset)
     {
-        int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
             if (errno == ENOENT)
                 return false;
             fail("fopen()", errno, path, dataset);
         }
         struct stat st;
-        const bool same = fstat(fd, &st) == 0 && file_id{st.st_dev, st.st_ino} == id &&
-                          S_ISREG(st.st_mode);
+        const bool same = fstat(fd, &st) == 0 && file_id{st.st_dev, st.st_ino} == id && unfit_for_writing(st) == 0;
         ::close(fd);
         return same;
     }
@@ -219,6 +242,8 @@ private:
         throw write_failure{label, err, path, std::string(dataset)};
     }
 
+    bool input_known_ = false;
+    std::optional<file_id> input_;
     // Every pair looks its path up; the file behind it is known by number.
     std::unordered_map<std::string, std::size_t> by_path_;
     std::map<file_id, std::size_t> by_id_;

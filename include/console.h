@@ -114,7 +114,11 @@ void out_write(std::string_view text);
 void out_write_path_line(std::string_view dir, std::string_view name, std::string_view end);
 void out_char(char c);
 void out_pad(std::string_view text, std::size_t width);
+// Writes what is buffered; a failed write (now or before) is reported with
+// message 153 and ends the run with status 2.
 void out_flush();
+// The last flush of a run that ends with `status`: the status it ends with.
+int out_finish(int status);
 void out_set_unbuffered();
 
 extern FILE* orv_debugfd;

@@ -128,6 +128,12 @@ void forget_entry_splits();
 // The same reader on a map already in memory (the fuzz targets feed it).
 void orv_load_file_map_from(std::string_view text);
 void orv_write_file_map();
+// Removes what the map writer has made: its named temporary file, and the
+// output map once it is in place (while it is still the file this run
+// wrote). Safe in a signal handler.
+void orv_remove_output_map_files();
+// The run has ended as it should: the output map stays.
+void orv_keep_output_map();
 
 // The splits of the reader, also used by the tests.
 std::vector<std::string> split_dataset_name(std::string_view name);

@@ -57,10 +57,15 @@ bool allocator_replaced()
 #endif
 }
 
+// The rules that make a named temporary file of the output map: the file
+// system offers no unnamed one.
+const std::string no_unnamed_files = "open:EOPNOTSUPP:tmpfile";
+
 struct output_failure_case {
     const char* name;
     bool large;
-    std::string rules;
+    std::string unnamed_rules;  // for the unnamed temporary file
+    std::string named_rules;    // for the named one, where no unnamed one can be had
     std::string err;
 };
 
@@ -69,32 +74,46 @@ TEST(Faults, FailingOutputEndsWithMessageAndLeavesNoFile)
     const std::string output_153_28 = "FM0153(S) ERROR accesing output file new.map, errno=28. Command aborted.";
     const std::string output_153_5 = "FM0153(S) ERROR accesing output file new.map, errno=5. Command aborted.";
     const std::vector<output_failure_case> cases = {
-        {"full disk", false, "write:ENOSPC:path=new.map", "write(): No space left on device\n" + banner(output_153_28)},
-        {"device error", false, "write:EIO:path=new.map", "write(): Input/output error\n" + banner(output_153_5)},
-        {"full disk after the first buffer", true, "write:ENOSPC:path=new.map:after=1",
+        {"full disk", false, "write:ENOSPC:tmpfile", "write:ENOSPC:path=new.map",
          "write(): No space left on device\n" + banner(output_153_28)},
-        {"close fails", false, "close:EIO:path=new.map", "close(): Input/output error\n" + banner(output_153_5)},
-        {"link and rename fail", false, "link:EIO:path=new.map,renameat2:EIO:path=new.map",
+        {"device error", false, "write:EIO:tmpfile", "write:EIO:path=new.map",
+         "write(): Input/output error\n" + banner(output_153_5)},
+        {"full disk after the first buffer", true, "write:ENOSPC:tmpfile:after=1", "write:ENOSPC:path=new.map:after=1",
+         "write(): No space left on device\n" + banner(output_153_28)},
+        {"close fails", false, "close:EIO:tmpfile", "close:EIO:path=new.map",
+         "close(): Input/output error\n" + banner(output_153_5)},
+        {"link and rename fail", false, "linkat:EIO:path=new.map", "link:EIO:path=new.map,renameat2:EIO:path=new.map",
          "link(): Input/output error\n" + banner(output_153_5)},
-        {"no hard links and rename fails", false, "link:EPERM:path=new.map,renameat2:EIO:path=new.map",
+        {"no hard links and rename fails", false, "linkat:EPERM:path=new.map",
+         "link:EPERM:path=new.map,renameat2:EIO:path=new.map",
          "link(): Operation not permitted\n" +
              banner("FM0153(S) ERROR accesing output file new.map, errno=1. Command aborted.")},
-        {"directory not writable", false, "mkstemp:EACCES:path=new.map",
+        {"directory not writable", false, "open:EACCES:tmpfile", "mkstemp:EACCES:path=new.map",
          "fopen(): Permission denied\n" +
              banner("FM0153(S) ERROR accesing output file new.map, errno=13. Command aborted.")},
+        {"sync of the map fails", false, "fsync:EIO:tmpfile", "fsync:EIO:path=new.map",
+         "fsync(): Input/output error\n" + banner(output_153_5)},
+        {"sync of the map on a full disk", true, "fsync:ENOSPC:tmpfile", "fsync:ENOSPC:path=new.map",
+         "fsync(): No space left on device\n" + banner(output_153_28)},
+        // The map is in place by then, and taken back.
+        {"sync of the directory fails", false, "fsync:EIO:after=1", "fsync:EIO:after=1",
+         "fsync(): Input/output error\n" + banner(output_153_5)},
     };
     const std::string big = large_map();
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        scratch_dir dir;
-        const std::string& map = c.large ? big : small_map;
-        dir.write("in.map", map);
-        auto r = run_trel({"-i", "in.map", "-g", "0", "-o", "new.map"}, dir.path(), failing(c.rules));
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
-        EXPECT_EQ(dir.read("in.map"), map);
+        for (bool unnamed : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (unnamed ? ", unnamed temporary" : ", named temporary"));
+            scratch_dir dir;
+            const std::string& map = c.large ? big : small_map;
+            dir.write("in.map", map);
+            const std::string rules = unnamed ? c.unnamed_rules : c.named_rules + "," + no_unnamed_files;
+            auto r = run_trel({"-i", "in.map", "-g", "0", "-o", "new.map"}, dir.path(), failing(rules));
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, c.err);
+            EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
+            EXPECT_EQ(dir.read("in.map"), map);
+        }
     }
 }
 
@@ -167,7 +186,8 @@ TEST(Faults, OutputThatCannotBeLinkedIsRenamedIntoPlace)
         SCOPED_TRACE(rules);
         scratch_dir dir;
         dir.write("in.map", small_map);
-        auto r = run_trel({"-i", "in.map", "-g", "0", "-o", "new.map"}, dir.path(), failing(rules));
+        auto r = run_trel({"-i", "in.map", "-g", "0", "-o", "new.map"}, dir.path(),
+                          failing(std::string(rules) + "," + no_unnamed_files));
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(dir.list(), (std::vector<std::string>{"in.map", "new.map"}));
@@ -175,15 +195,16 @@ TEST(Faults, OutputThatCannotBeLinkedIsRenamedIntoPlace)
     }
 }
 
-TEST(Faults, FailingReportWritesAreNotNoticed)
+TEST(Faults, FailingReportWriteFailsTheRun)
 {
     scratch_dir dir;
     dir.write("in.map", small_map);
     auto r = run_trel({"-i", "in.map", "-p", "-o", "new.map"}, dir.path(), failing("write:EIO:fd=1"));
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(dir.read("new.map"), small_map_written);
+    EXPECT_EQ(r.err, "write(): Input/output error\n" +
+                         banner("FM0153(S) ERROR accesing output file standard output, errno=5. Command aborted."));
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
 }
 
 TEST(Faults, LongestOutputNameIsWritten)
@@ -372,25 +393,33 @@ TEST(Faults, SmallAddressSpaceEndsWithBanner)
 
 TEST(Faults, KilledWhileWritingLeavesNoOutput)
 {
-    scratch_dir dir;
     const std::string big = large_map();
-    dir.write("in.map", big);
-    {
-        // Stopped at its second write, with part of the map written.
-        trel_process run({"-i", "in.map", "-g", "0", "-o", "new.map"}, dir.path(),
-                         failing("write:stop:path=new.map:after=1"));
-        ASSERT_TRUE(run.wait_stopped());
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed temporary" : "named temporary");
+        scratch_dir dir;
+        dir.write("in.map", big);
+        {
+            // Stopped at its second write, with part of the map written.
+            trel_process run({"-i", "in.map", "-g", "0", "-o", "new.map"}, dir.path(),
+                             failing(unnamed ? "write:stop:tmpfile:after=1"
+                                             : "write:stop:path=new.map:after=1," + no_unnamed_files));
+            ASSERT_TRUE(run.wait_stopped());
+            EXPECT_FALSE(dir.exists("new.map"));
+            run.signal(SIGKILL);
+            EXPECT_EQ(run.wait().status, 128 + SIGKILL);
+        }
         EXPECT_FALSE(dir.exists("new.map"));
-        run.signal(SIGKILL);
-        EXPECT_EQ(run.wait().status, 128 + SIGKILL);
+        EXPECT_EQ(dir.read("in.map"), big);
+        // An unnamed file leaves nothing behind at all.
+        if (unnamed) {
+            EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
+        }
+        // What the killed run left behind does not stand in the way of the next.
+        auto r = run_trel({"-i", "in.map", "-g", "0", "-o", "new.map"}, dir.path());
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(dir.read("new.map"), big);
     }
-    EXPECT_FALSE(dir.exists("new.map"));
-    EXPECT_EQ(dir.read("in.map"), big);
-    // What the killed run left behind does not stand in the way of the next.
-    auto r = run_trel({"-i", "in.map", "-g", "0", "-o", "new.map"}, dir.path());
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(dir.read("new.map"), big);
 }
 
 TEST(Faults, RacingRunsForOneOutputNameNeverBothSucceed)
@@ -409,7 +438,7 @@ TEST(Faults, RacingRunsForOneOutputNameNeverBothSucceed)
         dir.write("in.map", small_map);
         // Both runs have passed the command line's test of the name and
         // stand at their first write of the map.
-        const run_options stop_at_write = failing("write:stop:path=new.map:times=1");
+        const run_options stop_at_write = failing("write:stop:tmpfile:times=1");
         trel_process payroll(erase_payroll, dir.path(), stop_at_write);
         ASSERT_TRUE(payroll.wait_stopped());
         trel_process ar(erase_ar, dir.path(), stop_at_write);

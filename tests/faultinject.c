@@ -8,6 +8,9 @@
  *   fd=N        only calls on descriptor N
  *   path=TEXT   only calls whose file name contains TEXT (for calls on a
  *               descriptor or stream: the name that it was opened under)
+ *   tmpfile     open: only opens of an unnamed file (O_TMPFILE); calls on a
+ *               descriptor: only descriptors of such a file, which has no
+ *               name to match until it is linked
  *   after=N     the first N calls that match go through untouched
  *   times=N     only N calls are touched, later ones go through
  *   delay=US    sleep US microseconds first
@@ -15,8 +18,8 @@
  *   bytes=N     malloc, calloc, realloc: touch a request only when it would
  *               bring the bytes in use above N
  *   min=N       malloc, calloc, realloc: touch only requests of N bytes or more
- * Calls: write, fwrite, close, fclose, open, fopen, mkstemp, rename,
- * renameat2, link, malloc (which covers calloc and realloc as well).
+ * Calls: write, fwrite, close, fclose, fsync, open, fopen, mkstemp, rename,
+ * renameat2, link, linkat, malloc (which covers calloc and realloc as well).
  * Example: TREL_FAIL=write:ENOSPC:path=new.map:after=1 */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -43,6 +46,7 @@ struct rule {
     long times;
     long delay_us;
     int stop;
+    int tmpfile;
     long bytes;
     long min;
     long seen;
@@ -58,7 +62,22 @@ static const struct {
 } errors[] = {
     {"ENOSPC", ENOSPC}, {"EIO", EIO},     {"EACCES", EACCES}, {"ENOMEM", ENOMEM}, {"EPERM", EPERM},
     {"EXDEV", EXDEV},   {"EEXIST", EEXIST}, {"EDQUOT", EDQUOT}, {"EROFS", EROFS},   {"EMFILE", EMFILE},
+    {"EOPNOTSUPP", EOPNOTSUPP}, {"EINVAL", EINVAL},
 };
+
+/* The descriptors open on unnamed files. */
+static char unnamed_fd[4096];
+
+static int is_unnamed(int fd)
+{
+    return fd >= 0 && fd < (int)sizeof unnamed_fd && unnamed_fd[fd];
+}
+
+static void set_unnamed(int fd, int on)
+{
+    if (fd >= 0 && fd < (int)sizeof unnamed_fd)
+        unnamed_fd[fd] = (char)on;
+}
 
 static void parse_rule(char* text, struct rule* r)
 {
@@ -89,6 +108,8 @@ static void parse_rule(char* text, struct rule* r)
             r->min = atol(word + 4);
         else if (strcmp(word, "stop") == 0)
             r->stop = 1;
+        else if (strcmp(word, "tmpfile") == 0)
+            r->tmpfile = 1;
         else
             for (size_t i = 0; i < sizeof errors / sizeof errors[0]; ++i)
                 if (strcmp(word, errors[i].name) == 0)
@@ -124,8 +145,8 @@ static void fd_name(int fd, char* out, size_t size)
 }
 
 /* The rule that touches this call, counted as seen; NULL when none does. */
-static struct rule* rule_for(const char* call, int fd, const char* path, const char* path2, long size,
-                             long bytes_after)
+static struct rule* rule_for_file(const char* call, int fd, int unnamed, const char* path, const char* path2,
+                                  long size, long bytes_after)
 {
     load_rules();
     for (int i = 0; i < rule_count; ++i) {
@@ -133,6 +154,8 @@ static struct rule* rule_for(const char* call, int fd, const char* path, const c
         if (strcmp(r->call, call) != 0)
             continue;
         if (r->fd >= 0 && r->fd != fd)
+            continue;
+        if (r->tmpfile && !(unnamed || is_unnamed(fd)))
             continue;
         if (r->path[0] != '\0') {
             char name[4096] = "";
@@ -155,6 +178,12 @@ static struct rule* rule_for(const char* call, int fd, const char* path, const c
         return r;
     }
     return NULL;
+}
+
+static struct rule* rule_for(const char* call, int fd, const char* path, const char* path2, long size,
+                             long bytes_after)
+{
+    return rule_for_file(call, fd, 0, path, path2, size, bytes_after);
 }
 
 /* Stalls or stops as the rule says; nonzero when the call is to fail. */
@@ -202,11 +231,21 @@ int close(int fd)
     NEXT(close);
     if (act(rule_for("close", fd, NULL, NULL, 0, 0))) {
         int err = errno;
+        set_unnamed(fd, 0);
         next_close(fd);  /* as the kernel does: the descriptor is gone anyway */
         errno = err;
         return -1;
     }
+    set_unnamed(fd, 0);
     return next_close(fd);
+}
+
+int fsync(int fd)
+{
+    NEXT(fsync);
+    if (act(rule_for("fsync", fd, NULL, NULL, 0, 0)))
+        return -1;
+    return next_fsync(fd);
 }
 
 int fclose(FILE* stream)
@@ -223,14 +262,20 @@ int fclose(FILE* stream)
 
 static int open_with(const char* symbol, int dirfd, const char* path, int flags, mode_t mode)
 {
-    if (act(rule_for("open", -1, path, NULL, 0, 0)))
+    const int unnamed = (flags & O_TMPFILE) == O_TMPFILE;
+    if (act(rule_for_file("open", -1, unnamed, path, NULL, 0, 0)))
         return -1;
+    int fd;
     if (strcmp(symbol, "openat") == 0) {
         NEXT(openat);
-        return next_openat(dirfd, path, flags, mode);
+        fd = next_openat(dirfd, path, flags, mode);
+    } else {
+        NEXT(open);
+        fd = next_open(path, flags, mode);
     }
-    NEXT(open);
-    return next_open(path, flags, mode);
+    if (fd >= 0)
+        set_unnamed(fd, unnamed);
+    return fd;
 }
 
 int open(const char* path, int flags, ...)
@@ -299,6 +344,14 @@ int link(const char* from, const char* to)
     if (act(rule_for("link", -1, from, to, 0, 0)))
         return -1;
     return next_link(from, to);
+}
+
+int linkat(int fromdir, const char* from, int todir, const char* to, int flags)
+{
+    NEXT(linkat);
+    if (act(rule_for("linkat", -1, from, to, 0, 0)))
+        return -1;
+    return next_linkat(fromdir, from, todir, to, flags);
 }
 
 #ifndef TREL_NO_MALLOC_FAULTS

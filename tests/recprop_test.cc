@@ -309,7 +309,8 @@ TEST(RecordPropertyPath, LimitOf1024Characters)
     EXPECT_FALSE(dir.exists("out2.map"));
 }
 
-TEST(RecordPropertyFile, WriteFailureEndsTheRun)
+// A link to a device is refused like any link: nothing reaches the device.
+TEST(RecordPropertyFile, LinkToADeviceEndsTheRun)
 {
     scratch_dir dir;
     dir.write("in.map", rec_map);
@@ -318,15 +319,15 @@ TEST(RecordPropertyFile, WriteFailureEndsTheRun)
     ASSERT_EQ(symlink("/dev/full", dir.file("props/V80.trel").c_str()), 0);
     auto r = run_trel({"-i", "in.map", "-r", "r.tab", "-R", "props", "-o", "out.map"}, dir.path());
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "fwrite(): No space left on device\n" +
+    EXPECT_EQ(r.err, "fopen(): Too many levels of symbolic links\n" +
                          banner("FM0127(S) ERROR opening file props/V80.trel to write record property, for the "
-                                "dataset A.GDG, errno=28. Command aborted."));
+                                "dataset A.GDG, errno=40. Command aborted."));
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(dir.read("props/F80.trel"), "record 80\n");
     EXPECT_FALSE(dir.exists("out.map"));
 }
 
-// Two names of one file: each pair's line reaches the file, the last one stays.
+// A second name of one file is a link, refused before the file is touched.
 TEST(RecordPropertyFile, SecondNameOfOneFile)
 {
     scratch_dir dir;
@@ -335,10 +336,12 @@ TEST(RecordPropertyFile, SecondNameOfOneFile)
     mkdir(dir.file("props").c_str(), 0777);
     ASSERT_EQ(symlink("F80.trel", dir.file("props/V80.trel").c_str()), 0);
     auto r = run_trel({"-i", "in.map", "-r", "r.tab", "-R", "props", "-o", "out.map"}, dir.path());
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "fopen(): Too many levels of symbolic links\n" +
+                         banner("FM0127(S) ERROR opening file props/V80.trel to write record property, for the "
+                                "dataset A.GDG, errno=40. Command aborted."));
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(dir.read("props/F80.trel"), "record 80\n");
-    EXPECT_EQ(dir.read("out.map"), map_with(f80, "old.trel", f80, "props/V80.trel", f80));
+    EXPECT_FALSE(dir.exists("out.map"));
 }
 
 // A file created without write permission cannot be opened again by the
