@@ -71,6 +71,7 @@ public:
         fd_ = -1;
         if (::close(fd) != 0)
             fail("close()", errno);
+        orv_check_map_unchanged();
         if (::link(temp_.c_str(), h_fileoutput.c_str()) != 0) {
             int err = errno;
             if (err == EEXIST)
