@@ -410,6 +410,10 @@ const std::size_t page_size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 std::atomic<char*> mapped_begin{nullptr};
 std::atomic<char*> mapped_end{nullptr};
 volatile std::sig_atomic_t mapped_pages_lost = 0;
+// The file mapped: a write from the map fails where pages are lost, without
+// a fault, so its size is looked at too.
+dev_t mapped_device = 0;
+ino_t mapped_inode = 0;
 
 // A page of the mapped map that the file no longer holds (it was cut short)
 // faults. From there on the map reads as zero bytes, which the reader takes
@@ -491,8 +495,9 @@ void read_whole_file(int fd, std::size_t capacity)
 // Maps a regular file of `size` bytes privately, followed by a page of zero
 // bytes; false where the file system cannot map it. Entries that a step
 // rewrites in place get pages of their own; the file is never written.
-bool map_whole_file(int fd, std::size_t size)
+bool map_whole_file(int fd, const struct stat& st)
 {
+    const auto size = static_cast<std::size_t>(st.st_size);
     const std::size_t file_pages = (size + page_size - 1) / page_size * page_size;
     const std::size_t length = file_pages + page_size;
     set_alloc_site(24, static_cast<long>(size) + 1);
@@ -519,12 +524,15 @@ bool map_whole_file(int fd, std::size_t size)
     }();
     (void)handled;
     mapped_pages_lost = 0;
+    mapped_device = st.st_dev;
+    mapped_inode = st.st_ino;
     mapped_begin.store(map_buffer, std::memory_order_relaxed);
     mapped_end.store(map_buffer + file_pages, std::memory_order_relaxed);
     // A file that grew since its size was taken shows more of itself in its
     // last page.
     if (map_buffer[map_size] != '\0')
         map_buffer[map_size] = '\0';
+    ORV_TRACE("orv_load_file_map mapped %zu bytes", map_size);
     return true;
 }
 
@@ -539,7 +547,7 @@ void load_map_text(int fd)
     mapped_begin.store(nullptr, std::memory_order_relaxed);
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         const auto size = static_cast<std::size_t>(st.st_size);
-        if (size >= mapped_from && map_whole_file(fd, size))
+        if (size >= mapped_from && map_whole_file(fd, st))
             return;
         capacity = size + 1;
     }
@@ -731,7 +739,13 @@ void take_loaded_map(const table_reading* beside)
 
 bool map_input_changed()
 {
-    return mapped_pages_lost != 0;
+    if (mapped_begin.load(std::memory_order_relaxed) == nullptr)
+        return false;
+    if (mapped_pages_lost != 0)
+        return true;
+    struct stat st;
+    return ::stat(h_fileinput.c_str(), &st) == 0 && st.st_dev == mapped_device && st.st_ino == mapped_inode &&
+           static_cast<std::size_t>(st.st_size) < map_size;
 }
 
 void orv_check_map_unchanged()

@@ -115,6 +115,7 @@ private:
 
     [[noreturn]] void fail(const char* label, int err)
     {
+        orv_check_map_unchanged();
         print_sys_error(label, err);
         orv_abort(153, h_fileoutput.c_str(), err);
     }
