@@ -1,6 +1,3 @@
-#include <locale.h>
-
-#include <new>
 #include <string>
 #include <string_view>
 
@@ -52,12 +49,9 @@ void apply_type_change(filemap_entry& entry)
 
 namespace {
 
-// Entries [0, changed_through) have been through the change step.
-std::size_t changed_through = 0;
-
 void change_entries(std::size_t to)
 {
-    for (std::size_t i = changed_through; i < to; ++i) {
+    for (std::size_t i = 0; i < to; ++i) {
         // The lines were read long ago: the coming ones are asked for early.
         if (i + 8 < to)
             __builtin_prefetch(filemap_list[i + 8].text());
@@ -91,66 +85,10 @@ void change_entries(std::size_t to)
                 entry.changed = 1;
             }
         }
-        changed_through = i + 1;
     }
-}
-
-bool change_in_background = false;
-
-// The change step on a second thread while the map is read, entry by entry
-// as the reader hands them over, as far as it goes without a report.
-void change_while_reading()
-{
-    changed_through = 0;
-    try {
-        refresh_case_mappings_c();
-        follow_reading(changed_through, [](std::size_t to) {
-            change_entries(to);
-            if (background_stop_requested())
-                throw background_stop{};
-        });
-    } catch (const background_stop&) {
-    } catch (const std::bad_alloc&) {
-        // Taken up again by the run, which reports it if it recurs.
-    }
-}
-
-// True when the locale the run may take its case mappings from maps every
-// byte as the C locale does: then it makes no difference that the change step
-// begins before the catalog has set the locale.
-bool case_mappings_alike()
-{
-    locale_t named = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-    if (named == static_cast<locale_t>(nullptr))
-        return true;  // the catalog falls back to the C locale as well
-    locale_t c_locale = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
-    bool alike = c_locale != static_cast<locale_t>(nullptr);
-    for (int c = 0; c < 256 && alike; ++c)
-        alike = toupper_l(c, named) == toupper_l(c, c_locale) && tolower_l(c, named) == tolower_l(c, c_locale);
-    if (c_locale != static_cast<locale_t>(nullptr))
-        freelocale(c_locale);
-    freelocale(named);
-    return alike;
 }
 
 }  // namespace
-
-bool orv_change_can_follow_reading()
-{
-    // Only a -F change: the other changes and a listing before them would
-    // have to see the entries as read. A trace keeps its order.
-    return orv_debugfd == nullptr && h_modify_FILENAME && !h_modify_TYPE && !h_modify_DATASET &&
-           !h_modify_CATALOG && !h_modify_GDG && !kvar_search_option && !kvar_delete_option && case_mappings_alike();
-}
-
-void orv_change_while_reading()
-{
-    // The tables and their locales are made here, before the second thread
-    // would make them.
-    refresh_case_mappings();
-    refresh_case_mappings_c();
-    change_in_background = start_background(change_while_reading);
-}
 
 void orv_update_filemap()
 {
@@ -158,14 +96,6 @@ void orv_update_filemap()
     if (!h_modify_TYPE && !h_modify_CATALOG && !h_modify_DATASET && !h_modify_FILENAME && !h_modify_GDG) {
         ORV_TRACE("orv_update_filemap no change option");
         return;
-    }
-    if (change_in_background) {
-        join_background();
-        change_in_background = false;
-        // The entry it stopped at is changed anew, from its line as read.
-        forget_entry_splits();
-    } else {
-        changed_through = 0;
     }
     refresh_case_mappings();
     change_entries(filemap_list.size());

@@ -2,17 +2,15 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "options.h"
 #include "zucat.h"
 
 namespace {
@@ -38,7 +36,6 @@ FILE* orv_debugfd = nullptr;
 
 void end_run(int status)
 {
-    stop_if_background();
     throw run_end{status};
 }
 
@@ -109,13 +106,11 @@ std::string checked_text(int number)
 
 std::string numbered_text(int number)
 {
-    stop_if_background();
     return checked_text(number);
 }
 
 std::string nonum_text(int number)
 {
-    stop_if_background();
     std::string text = checked_text(number);
     auto paren = text.find(')');
     if (paren == std::string::npos)
@@ -269,7 +264,6 @@ void out_set_unbuffered()
 
 void out_write(std::string_view text)
 {
-    stop_if_background();
     if (out_unbuffered) {
         put_out(text.data(), text.size());
         check_out();
@@ -305,7 +299,6 @@ void out_write_path_line(std::string_view dir, std::string_view name, std::strin
         out_write(end);
         return;
     }
-    stop_if_background();
     if (out_used + size > out_capacity)
         out_flush();
     char* to = out_buffer + out_used;
@@ -334,7 +327,6 @@ void out_pad(std::string_view text, std::size_t width)
 
 void trace_line(int line, const char* format, ...)
 {
-    stop_if_background();
     // A trace line is formatted on the stack, so that tracing still works
     // when storage has run out.
     char small[2048];
@@ -371,16 +363,19 @@ void trace_line(int line, const char* format, ...)
 // A banner that cannot be written to standard error changes nothing else.
 void print_sys_error(const char* label, int err)
 {
-    stop_if_background();
+    print_sys_label(label, std::strerror(err));
+}
+
+void print_sys_label(const char* label, const char* description)
+{
     quiet_output quiet;
     flush_buffer();
-    std::string line = std::string(label) + ": " + std::strerror(err) + "\n";
+    std::string line = std::string(label) + ": " + description + "\n";
     (void)write_all(2, line.data(), line.size());
 }
 
 void print_err_msg(int errnum, char severity, const char* text)
 {
-    stop_if_background();
     {
         quiet_output quiet;
         ORV_TRACE("print_err_msg begin errnum=%d severity=%c", errnum, severity);
@@ -397,7 +392,6 @@ extern int hprint_help;
 
 void print_Usage(int line, const char* message)
 {
-    stop_if_background();
     ORV_TRACE("print_Usage begin, line %d", line);
     if (message != nullptr)
         out_write(format_text(message));
@@ -433,60 +427,8 @@ const message_def& alloc_site_message()
 
 }  // namespace
 
-namespace {
-
-thread_local bool background_thread = false;
-std::thread background;
-std::atomic<bool> background_stop_asked{false};
-
-}  // namespace
-
-bool in_background()
-{
-    return background_thread;
-}
-
-void stop_if_background()
-{
-    if (background_thread)
-        throw background_stop{};
-}
-
-bool start_background(void (*work)())
-{
-    background_stop_asked = false;
-    try {
-        background = std::thread([work] {
-            background_thread = true;
-            work();
-        });
-    } catch (const std::system_error&) {
-        return false;  // no thread to be had: the run does the work itself
-    }
-    return true;
-}
-
-void join_background()
-{
-    if (background.joinable())
-        background.join();
-}
-
-void stop_background()
-{
-    background_stop_asked = true;
-    join_background();
-}
-
-bool background_stop_requested()
-{
-    return background_stop_asked.load(std::memory_order_relaxed);
-}
-
 void set_alloc_site(int number, long bytes)
 {
-    if (background_thread)
-        return;
     alloc_site_number = number;
     alloc_site_bytes = bytes;
 }
@@ -501,6 +443,13 @@ void report_alloc_failure()
     end_run(2);
 }
 
+void report_storage_site(const storage_site& site)
+{
+    release_emergency_memory();
+    set_alloc_site(site.number, site.bytes);
+    report_alloc_failure();
+}
+
 namespace {
 
 void* emergency_block = nullptr;
@@ -510,9 +459,6 @@ void* emergency_block = nullptr;
 // storage that may not be there.
 void out_of_storage()
 {
-    // The run reports it, once it has taken the work over.
-    if (background_thread)
-        throw std::bad_alloc();
     std::set_new_handler(nullptr);
     release_emergency_memory();
     if (void* probe = std::malloc(1 << 14)) {
@@ -549,4 +495,54 @@ void release_emergency_memory()
 {
     std::free(emergency_block);
     emergency_block = nullptr;
+}
+
+void reader_log::trace(int source_line, int line, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    char small[512];
+    int n = std::vsnprintf(small, sizeof small, format, args);
+    std::string text;
+    if (n >= 0 && static_cast<std::size_t>(n) < sizeof small) {
+        text.assign(small, static_cast<std::size_t>(n));
+    } else if (n >= 0) {
+        text.resize(static_cast<std::size_t>(n));
+        std::vsnprintf(text.data(), static_cast<std::size_t>(n) + 1, format, again);
+    }
+    va_end(again);
+    va_end(args);
+    list_.push_back({diagnostic::trace, diagnostic::text_only, source_line, line, 0, std::move(text)});
+}
+
+void report_diagnostics(const std::vector<diagnostic>& found, bool flag_warnings)
+{
+    for (const diagnostic& d : found) {
+        if (d.kind == diagnostic::trace) {
+            if (orv_debugfd != nullptr)
+                trace_line(d.number, "%s", d.text.c_str());
+            continue;
+        }
+        const int value = static_cast<int>(d.value);
+        switch (d.args) {
+        case diagnostic::value_only:
+            orv_report(d.number, value);
+            break;
+        case diagnostic::text_only:
+            orv_report(d.number, d.text.c_str());
+            break;
+        case diagnostic::text_value:
+            orv_report(d.number, d.text.c_str(), value);
+            break;
+        case diagnostic::value_text:
+            orv_report(d.number, value, d.text.c_str());
+            break;
+        }
+        if (d.kind == diagnostic::fatal)
+            end_run(2);
+        if (flag_warnings)
+            err_WARNING_flag = 1;
+    }
 }

@@ -1,7 +1,5 @@
 #include "steps.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -75,26 +73,15 @@ void dataset_index::build(const std::vector<std::string_view>& names)
     }
     first_.assign(size, none);
     last_.assign(size, none);
-    // On a second thread the map is still being read: its entries are taken
-    // as the reader hands them over, within the room the list has.
-    const bool following = in_background();
-    if (following)
-        wait_for_list();
-    const std::size_t room = following ? filemap_list.capacity() : filemap_list.size();
-    next_.assign(room, none);
-    std::size_t ready = following ? 0 : room;
+    const std::size_t ready = filemap_list.size();
+    next_.assign(ready, none);
     // The tags are far larger than the caches left beside the map that
     // streams through them: each entry's is asked for well before its turn.
     const std::size_t ahead = 16;
     std::uint32_t hashes[ahead];
     std::size_t hashed[ahead];  // the entry each hash is of
     std::fill(std::begin(hashed), std::end(hashed), SIZE_MAX);
-    for (std::size_t i = 0;; ++i) {
-        if (i >= ready) {
-            if (!following || !wait_for_entry(i))
-                break;
-            ready = entries_read();
-        }
+    for (std::size_t i = 0; i < ready; ++i) {
         if (hashed[i % ahead] != i) {
             hashes[i % ahead] = hash(filemap_list[i].dataset());
             hashed[i % ahead] = i;
@@ -129,46 +116,3 @@ void dataset_index::build(const std::vector<std::string_view>& names)
         row_first_[j] = first_[row_name[j]];
 }
 
-namespace {
-
-void (*early_read)() = nullptr;
-void (*early_index)() = nullptr;
-bool early_started = false;
-bool early_done = false;
-
-void read_table_early()
-{
-    try {
-        early_read();
-        early_index();
-        early_done = true;
-    } catch (const background_stop&) {
-    } catch (const std::bad_alloc&) {
-    }
-}
-
-}  // namespace
-
-void start_table_early(const std::string& table_file, void (*read)(), void (*index)())
-{
-    // A pipe or a device could not be read again by the action.
-    struct stat st;
-    if (::stat(table_file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return;
-    early_read = read;
-    early_index = index;
-    early_done = false;
-    early_started = start_background(read_table_early);
-}
-
-void read_table_unless_early(void (*read)(), void (*forget)())
-{
-    if (early_started) {
-        join_background();
-        early_started = false;
-        if (early_done)
-            return;
-        forget();
-    }
-    read();
-}

@@ -3,14 +3,13 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "console.h"
 #include "huge_array.h"
 #include "filemap.h"
 #include "options.h"
+#include "parallel.h"
 #include "steps.h"
 
 // A node of the tree as the walk sees it: its children are a run of the
@@ -244,9 +243,6 @@ void add_last_component(std::uint32_t parent, std::string_view path, std::size_t
         add_child(parent, name, hash, library ? path_entry::DIR : path_entry::FILE, entry, number, 149);
         return;
     }
-    // Each case below has its warning: in the background, the run takes the
-    // building over at this entry.
-    stop_if_background();
     const filemap_entry& other = filemap_list[found->entry];
     if (entry.dataset() == other.dataset()) {
         ORV_TRACE("orv_create_pathnames message 144");
@@ -365,7 +361,6 @@ void add_pathname(filemap_entry& entry, const pending_path& pending)
         if (found == nullptr) {
             add_child(parent, name, hash, path_entry::DIR, entry, number, 142);
         } else if (found->type == path_entry::FILE) {
-            stop_if_background();
             ORV_TRACE("orv_create_pathnames message 141");
             write_conflict(141, name, filemap_list[found->entry], entry);
             found->type = path_entry::DIR;
@@ -482,22 +477,12 @@ void print_leaf(const path_entry& node, std::string_view path, bool dirs)
     print_dir_line(dir);
 }
 
-// Runs work(0) here and work(1) on a second thread, or here too when no
-// thread can be had; the work touches no storage the other half touches and
-// reports nothing.
+// Runs work(0) and work(1) at once; the work touches no storage the other
+// half touches and reports nothing.
 template <class F>
 void in_two_halves(F&& work)
 {
-    std::thread other;
-    try {
-        other = std::thread([&work] { work(1); });
-    } catch (const std::system_error&) {
-        work(0);
-        work(1);
-        return;
-    }
-    work(0);
-    other.join();
+    run_pieces(2, [&work](std::size_t half) { work(half); });
 }
 
 // Lays the children of every node out together, newest first: a counting
@@ -631,45 +616,13 @@ void add_entries(std::size_t to, look_ahead& ahead)
     }
 }
 
-// The tree built on a second thread while the map is read, entry by entry
-// as the reader hands them over, as far as it goes without a warning.
-bool tree_in_background = false;
-
-void build_while_reading()
-{
-    look_ahead ahead;
-    built = 0;
-    try {
-        reset_tree(filemap_list.capacity());
-        follow_reading(built, [&](std::size_t to) {
-            add_entries(to, ahead);
-            if (background_stop_requested())
-                throw background_stop{};
-        });
-    } catch (const background_stop&) {
-    } catch (const std::bad_alloc&) {
-        // Taken up again by the run, which reports it if it recurs.
-    }
-}
-
 }  // namespace
-
-void orv_build_tree_while_reading()
-{
-    tree_in_background = start_background(build_while_reading);
-}
 
 void orv_create_pathnames()
 {
     ORV_TRACE("orv_create_pathnames begin");
-    if (tree_in_background) {
-        join_background();
-        tree_in_background = false;
-    } else {
-        built = 0;
-    }
-    if (built == 0)
-        reset_tree(filemap_list.size());
+    built = 0;
+    reset_tree(filemap_list.size());
     look_ahead ahead;
     add_entries(filemap_list.size(), ahead);
     ORV_TRACE("orv_create_pathnames return OK");

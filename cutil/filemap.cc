@@ -5,71 +5,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/syscall.h>
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cerrno>
-#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <system_error>
-#include <thread>
 
 #include "console.h"
 #include "huge_array.h"
 #include "options.h"
+#include "parallel.h"
 
-std::vector<filemap_entry> filemap_list;
+entry_list filemap_list;
 int h_locked = 0;
-void (*load_companion)() = nullptr;
-
-namespace {
-
-std::atomic<std::size_t> published_entries{0};
-std::atomic<bool> all_published{false};
-std::atomic<bool> list_ready{false};
-
-}  // namespace
-
-// A pause for work that waits on the reader, short beside the reading, and
-// not a spin that would take the processor from it.
-void pause_for_reader()
-{
-    if (background_stop_requested())
-        throw background_stop{};
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
-}
-
-void wait_for_list()
-{
-    while (!list_ready.load(std::memory_order_acquire))
-        pause_for_reader();
-}
-
-bool wait_for_entry(std::size_t i)
-{
-    wait_for_list();
-    for (;;) {
-        const bool all = entries_all_read();
-        if (i < entries_read())
-            return true;
-        if (all)
-            return false;
-        pause_for_reader();
-    }
-}
-
-std::size_t entries_read()
-{
-    return published_entries.load(std::memory_order_acquire);
-}
-
-bool entries_all_read()
-{
-    return all_published.load(std::memory_order_acquire);
-}
 
 [[noreturn]] void storage_exhausted()
 {
@@ -89,17 +43,31 @@ struct storage_piece {
     void* base = nullptr;
     std::size_t length = 0;  // of a mapping; 0 for storage from malloc
 };
-std::vector<storage_piece> pieces;
+
+class storage_pieces {
+public:
+    ~storage_pieces() { release(); }
+    void add(storage_piece piece) { list_.push_back(piece); }
+    void make_room() { list_.reserve(list_.size() + 1); }
+    void release()
+    {
+        for (const storage_piece& piece : list_) {
+            if (piece.length != 0)
+                ::munmap(piece.base, piece.length);
+            else
+                std::free(piece.base);
+        }
+        list_.clear();
+    }
+
+private:
+    std::vector<storage_piece> list_;
+};
+storage_pieces pieces;
 
 void release_storage()
 {
-    for (const storage_piece& piece : pieces) {
-        if (piece.length != 0)
-            ::munmap(piece.base, piece.length);
-        else
-            std::free(piece.base);
-    }
-    pieces.clear();
+    pieces.release();
 }
 
 char* map_buffer = nullptr;
@@ -112,19 +80,19 @@ std::size_t map_size = 0;
 char* map_storage(std::size_t size)
 {
     const std::size_t huge = std::size_t(2) << 20;
-    pieces.reserve(pieces.size() + 1);
+    pieces.make_room();
     if (size < huge) {
         void* p = std::malloc(size + sizeof(std::uint64_t));
         if (p == nullptr)
             storage_exhausted();
-        pieces.push_back({p, 0});
+        pieces.add({p, 0});
         return static_cast<char*>(p);
     }
     std::size_t length = (size + huge - 1) / huge * huge + huge;
     void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         storage_exhausted();
-    pieces.push_back({p, length});
+    pieces.add({p, length});
     auto base = reinterpret_cast<std::uintptr_t>(p);
     auto aligned = (base + huge - 1) / huge * huge;
     ::madvise(reinterpret_cast<void*>(aligned), length - (aligned - base), MADV_HUGEPAGE);
@@ -408,7 +376,76 @@ std::vector<std::string> split_pathname(std::string_view name)
     return parts;
 }
 
+void entry_list::make_room(std::size_t n)
+{
+    release();
+    if (n == 0)
+        return;
+    // Not cleared: every entry of the list is written by the reader, and
+    // the pages of a large list are then first touched by the piece that
+    // fills them.
+    void* p = std::malloc(n * sizeof(filemap_entry));
+    if (p == nullptr)
+        storage_exhausted();
+    data_ = static_cast<filemap_entry*>(p);
+    // The list of a large map in huge pages, where the allocator gave it
+    // pages of its own: far fewer faults as it fills.
+    if (const std::size_t bytes = n * sizeof(filemap_entry); bytes >= (std::size_t(8) << 20)) {
+        const std::size_t huge = std::size_t(2) << 20;
+        const auto begin = reinterpret_cast<std::uintptr_t>(p);
+        const std::uintptr_t from = (begin + huge - 1) / huge * huge;
+        const std::uintptr_t to = (begin + bytes) / huge * huge;
+        if (to > from)
+            ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    }
+}
+
+void entry_list::release()
+{
+    std::free(data_);
+    data_ = nullptr;
+    size_ = 0;
+}
+
 namespace {
+
+const std::size_t page_size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+
+// The part of the address space where the map file is mapped, and whether
+// pages of it were lost since.
+std::atomic<char*> mapped_begin{nullptr};
+std::atomic<char*> mapped_end{nullptr};
+volatile std::sig_atomic_t mapped_pages_lost = 0;
+// The file mapped: a write from the map fails where pages are lost, without
+// a fault, so its size is looked at too.
+dev_t mapped_device = 0;
+ino_t mapped_inode = 0;
+
+// A page of the mapped map that the file no longer holds (it was cut short)
+// faults. From there on the map reads as zero bytes, which the reader takes
+// for its end, and the run, which asks before it commits to a result,
+// reports it. Any other fault is left to the default action.
+void lost_page(int sig, siginfo_t* info, void*)
+{
+    char* const addr = static_cast<char*>(info->si_addr);
+    char* const begin = mapped_begin.load(std::memory_order_relaxed);
+    char* const end = mapped_end.load(std::memory_order_relaxed);
+    if (info->si_code > 0 && begin != nullptr && addr >= begin && addr < end) {
+        auto page = reinterpret_cast<std::uintptr_t>(addr) & ~(std::uintptr_t(page_size) - 1);
+        const auto length = static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(end) - page);
+        // Straight to the system: the handler must not go through wrappers
+        // that a sanitizer puts around mmap.
+        long p = ::syscall(SYS_mmap, page, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
+                           -1, 0);
+        if (p == static_cast<long>(page)) {
+            mapped_pages_lost = 1;
+            return;
+        }
+    }
+    std::signal(sig, SIG_DFL);
+    if (info->si_code <= 0)
+        std::raise(sig);
+}
 
 [[noreturn]] void input_failure(int err)
 {
@@ -432,61 +469,11 @@ std::size_t read_some(int fd, char* into, std::size_t size)
 }
 
 // Reads the whole file into map_buffer: the text and a terminating zero.
-// New storage is cleared by the system page by page as it is first written,
-// which for a large map takes as long as reading the file into it. While
-// the map is read, a second thread has the pages ahead made ready, and the
-// reading only copies. Nothing is written to them: what was read stays.
-class pages_ahead {
-public:
-    pages_ahead(char* base, std::size_t size)
-    {
-#ifdef MADV_POPULATE_WRITE
-        if (size < (std::size_t(16) << 20))
-            return;
-        try {
-            helper_ = std::thread([this, base, size] {
-                const std::size_t step = std::size_t(4) << 20;
-                const auto page = reinterpret_cast<std::uintptr_t>(base) & ~std::uintptr_t(4095);
-                char* from = reinterpret_cast<char*>(page);
-                char* const end = base + size;
-                for (; from < end && !done_.load(std::memory_order_relaxed); from += step) {
-                    const std::size_t length = std::min<std::size_t>(step, static_cast<std::size_t>(end - from));
-                    if (::madvise(from, (length + 4095) & ~std::size_t(4095), MADV_POPULATE_WRITE) != 0)
-                        return;
-                }
-            });
-        } catch (const std::system_error&) {
-        }
-#else
-        (void)base;
-        (void)size;
-#endif
-    }
-    ~pages_ahead()
-    {
-        done_.store(true, std::memory_order_relaxed);
-        if (helper_.joinable())
-            helper_.join();
-    }
-    pages_ahead(const pages_ahead&) = delete;
-    pages_ahead& operator=(const pages_ahead&) = delete;
-
-private:
-    std::atomic<bool> done_{false};
-    std::thread helper_;
-};
-
-void read_whole_file(int fd)
+void read_whole_file(int fd, std::size_t capacity)
 {
-    struct stat st;
-    std::size_t capacity = 1 << 16;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        capacity = static_cast<std::size_t>(st.st_size) + 1;
-    begin_new_map();
     set_alloc_site(24, static_cast<long>(capacity));
     map_buffer = map_storage(capacity);
     map_size = 0;
-    pages_ahead ready(map_buffer, capacity);
     for (;;) {
         if (map_size + 1 == capacity) {
             // Full: a byte more means a file that grows while read, or one
@@ -511,6 +498,68 @@ void read_whole_file(int fd)
     map_buffer[map_size] = '\0';
 }
 
+// Maps a regular file of `size` bytes privately, followed by a page of zero
+// bytes; false where the file system cannot map it. Entries that a step
+// rewrites in place get pages of their own; the file is never written.
+bool map_whole_file(int fd, const struct stat& st)
+{
+    const auto size = static_cast<std::size_t>(st.st_size);
+    const std::size_t file_pages = (size + page_size - 1) / page_size * page_size;
+    const std::size_t length = file_pages + page_size;
+    set_alloc_site(24, static_cast<long>(size) + 1);
+    pieces.make_room();
+    void* room = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (room == MAP_FAILED)
+        storage_exhausted();
+    void* p = ::mmap(room, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0);
+    if (p == MAP_FAILED) {
+        ::munmap(room, length);
+        if (errno == ENOMEM)
+            storage_exhausted();
+        return false;
+    }
+    pieces.add({room, length});
+    map_buffer = static_cast<char*>(p);
+    map_size = size;
+    static const bool handled = [] {
+        struct sigaction action = {};
+        action.sa_sigaction = lost_page;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        return ::sigaction(SIGBUS, &action, nullptr) == 0;
+    }();
+    (void)handled;
+    mapped_pages_lost = 0;
+    mapped_device = st.st_dev;
+    mapped_inode = st.st_ino;
+    mapped_begin.store(map_buffer, std::memory_order_relaxed);
+    mapped_end.store(map_buffer + file_pages, std::memory_order_relaxed);
+    // A file that grew since its size was taken shows more of itself in its
+    // last page.
+    if (map_buffer[map_size] != '\0')
+        map_buffer[map_size] = '\0';
+    ORV_TRACE("orv_load_file_map mapped %zu bytes", map_size);
+    return true;
+}
+
+// A small map is read: a mapping costs more than it spares there.
+const std::size_t mapped_from = std::size_t(2) << 20;
+
+void load_map_text(int fd)
+{
+    struct stat st;
+    std::size_t capacity = 1 << 16;
+    begin_new_map();
+    mapped_begin.store(nullptr, std::memory_order_relaxed);
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const auto size = static_cast<std::size_t>(st.st_size);
+        if (size >= mapped_from && map_whole_file(fd, st))
+            return;
+        capacity = size + 1;
+    }
+    read_whole_file(fd, capacity);
+}
+
 // The first ";", newline or NUL from p on, eight bytes at a time. The map
 // always ends with a NUL and the storage behind it is readable.
 inline const char* find_separator(const char* p)
@@ -531,30 +580,32 @@ inline const char* find_separator(const char* p)
 }
 
 // Takes the six fields of the data line at `line`; false when a separator is
-// missing. Sets `stop` to where the line's text ends or its sixth ";" is.
-bool take_fields(filemap_entry& entry, const char* line, int lineno, const char*& stop)
+// missing or a field is fatal. Sets `stop` to where the line's text ends or
+// its sixth ";" is.
+bool take_fields(filemap_entry& entry, const char* line, int lineno, const std::string& name, reader_log& log,
+                 const char*& stop)
 {
     const char* p = line;
     for (int field = 0; field < FIELD_COUNT; ++field) {
         const char* q = find_separator(p);
         if (*q != ';') {
             stop = q;
-            ORV_TRACE("orv_load_file_map line %d: no separator for field %d", lineno, field + 1);
-            orv_report(invalid_field_message[field], h_fileinput.c_str(), lineno);
-            err_WARNING_flag = 1;
+            READER_TRACE(log, lineno, "orv_load_file_map line %d: no separator for field %d", lineno, field + 1);
+            log.warning(invalid_field_message[field], lineno, diagnostic::text_value, lineno, name);
             return false;
         }
         std::size_t len = static_cast<std::size_t>(q - p);
         if (len > field_limit[field]) {
-            std::string value(p, len);
-            orv_abort(overlong_field_message[field], value.c_str(), static_cast<int>(field_limit[field]));
+            log.fatal(overlong_field_message[field], lineno, diagnostic::text_value,
+                      static_cast<long>(field_limit[field]), std::string(p, len));
+            return false;
         }
         entry.length[field] = static_cast<std::uint16_t>(len);
         if (field == FIELD_DATASET) {
-            std::string_view name(p, len);
-            if (char at = dataset_part_overflow(name)) {
-                std::string value(name);
-                orv_abort(at == '.' ? 28 : 30, value.c_str(), max_name_parts);
+            std::string_view dataset(p, len);
+            if (char at = dataset_part_overflow(dataset)) {
+                log.fatal(at == '.' ? 28 : 30, lineno, diagnostic::text_value, max_name_parts, std::string(dataset));
+                return false;
             }
         }
         p = q + 1;
@@ -563,94 +614,178 @@ bool take_fields(filemap_entry& entry, const char* line, int lineno, const char*
     return true;
 }
 
-// Builds the entry list from the map in map_buffer.
-void take_loaded_map()
+bool is_data_line(char first)
 {
-    list_ready.store(false, std::memory_order_release);
-    orv_initialize_list();
-    orv_lock_filemap();
+    return first != '\n' && first != '\r' && first != '#';
+}
 
-    char* data = map_buffer;
-    const char* const data_end = data + map_size;
-    std::size_t lines = 1;
-    for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', data_end - p))); ++p)
-        ++lines;
-    set_alloc_site(24, static_cast<long>(sizeof(filemap_entry)));
-    filemap_list.reserve(lines);
-    // The list of a large map in huge pages too, where the allocator gave it
-    // pages of its own: far fewer faults as it fills.
-    if (const std::size_t bytes = filemap_list.capacity() * sizeof(filemap_entry); bytes >= (std::size_t(8) << 20)) {
-        const std::size_t huge = std::size_t(2) << 20;
-        const auto begin = reinterpret_cast<std::uintptr_t>(filemap_list.data());
-        const std::uintptr_t from = (begin + huge - 1) / huge * huge;
-        const std::uintptr_t to = (begin + bytes) / huge * huge;
-        if (to > from)
-            ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-    }
-    // Never more entries than lines: the list does not move from now on.
-    published_entries.store(0, std::memory_order_release);
-    all_published.store(false, std::memory_order_release);
-    list_ready.store(true, std::memory_order_release);
-    if (load_companion != nullptr) {
-        void (*companion)() = load_companion;
-        load_companion = nullptr;
-        companion();
-    }
-    int lineno = 0;
-    for (char* line = data; line < data_end;) {
+}  // namespace
+
+std::size_t parse_map_lines(char* begin, char* end, int first_line, const std::string& name, filemap_entry* out,
+                            reader_log& log)
+{
+    std::size_t taken = 0;
+    int lineno = first_line - 1;
+    for (char* line = begin; line < end && !log.stopped();) {
         ++lineno;
         const char* stop = line;
-        bool taken = false;
-        if (*line != '\n' && *line != '\r' && *line != '#') {
+        bool took = false;
+        if (is_data_line(*line)) {
             filemap_entry entry;
             entry.line = line;
-            taken = take_fields(entry, line, lineno, stop);
-            if (taken)
-                filemap_list.push_back(std::move(entry));
+            took = take_fields(entry, line, lineno, name, log, stop);
+            if (took)
+                out[taken] = entry;
         }
         // The rest of the line is ignored: what follows the sixth ";", and
         // anything behind a NUL byte.
-        const char* nl = *stop == '\n' ? stop
-                                        : static_cast<const char*>(std::memchr(stop, '\n', data_end - stop));
-        char* next = nl ? line + (nl - line) + 1 : line + (data_end - line);
-        if (taken) {
-            filemap_list.back().room = static_cast<std::uint16_t>(std::min<std::size_t>(next - line, UINT16_MAX));
-            // Handed over in batches: a count and entries that another
-            // thread reads while they are still being written would have
-            // their storage passed to and fro between the processors. Near
-            // the end smaller ones, so that it is not left far behind.
-            const std::size_t batch = lines - static_cast<std::size_t>(lineno) < 65536 ? 4096 : 65536;
-            if (filemap_list.size() % batch == 0)
-                published_entries.store(filemap_list.size(), std::memory_order_release);
-        }
+        const char* nl = *stop == '\n' ? stop : static_cast<const char*>(std::memchr(stop, '\n', end - stop));
+        char* next = nl ? line + (nl - line) + 1 : end;
+        if (took)
+            out[taken++].room = static_cast<std::uint16_t>(std::min<std::size_t>(next - line, UINT16_MAX));
         line = next;
     }
-    published_entries.store(filemap_list.size(), std::memory_order_release);
-    all_published.store(true, std::memory_order_release);
+    return taken;
+}
+
+namespace {
+
+// A part of the map parsed on its own: whole lines.
+struct map_piece {
+    char* begin = nullptr;
+    char* end = nullptr;
+    int lines = 0;             // lines that begin in it
+    std::size_t data_lines = 0;  // of them, those that are no comment or blank line
+    int first_line = 0;
+    std::size_t first_slot = 0;  // where its entries go in the list
+    std::size_t entries = 0;
+    reader_log log;
+};
+
+void count_lines(map_piece& piece)
+{
+    int lines = 0;
+    std::size_t data = 0;
+    for (const char* line = piece.begin; line < piece.end;) {
+        ++lines;
+        data += is_data_line(*line);
+        const char* nl = static_cast<const char*>(std::memchr(line, '\n', piece.end - line));
+        line = nl ? nl + 1 : piece.end;
+    }
+    piece.lines = lines;
+    piece.data_lines = data;
+}
+
+// A piece must be worth a thread.
+const std::size_t min_piece_bytes = std::size_t(256) << 10;
+
+// Builds the entry list from the map in map_buffer, the map cut into pieces
+// at line ends and the pieces parsed at once, `beside` with them; then
+// reports what the map's lines raised, in their order.
+void take_loaded_map(const table_reading* beside)
+{
+    orv_initialize_list();
+    orv_lock_filemap();
+
+    char* const data = map_buffer;
+    char* const data_end = data + map_size;
+    // Under a trace, one piece: its lines come in the order they are read.
+    const std::size_t count = orv_debugfd != nullptr ? 1 : parallel_pieces(map_size, min_piece_bytes);
+    std::vector<map_piece> piece(count);
+    char* from = data;
+    for (std::size_t k = 0; k < count; ++k) {
+        char* to = data_end;
+        if (k + 1 < count) {
+            to = std::max(from, data + map_size / count * (k + 1));
+            if (char* nl = static_cast<char*>(std::memchr(to, '\n', data_end - to)))
+                to = nl + 1;
+            else
+                to = data_end;
+        }
+        piece[k].begin = from;
+        piece[k].end = to;
+        piece[k].log = reader_log(orv_debugfd != nullptr);
+        from = to;
+    }
+    run_pieces(count, [&](std::size_t k) { count_lines(piece[k]); });
+    int line = 1;
+    std::size_t slots = 0;
+    for (map_piece& p : piece) {
+        p.first_line = line;
+        p.first_slot = slots;
+        line += p.lines;
+        slots += p.data_lines;
+    }
+    set_alloc_site(24, static_cast<long>(sizeof(filemap_entry)));
+    filemap_list.make_room(slots);
+    filemap_entry* const out = filemap_list.data();
+    const std::string& name = h_fileinput;
+    run_pieces(count + (beside != nullptr), [&](std::size_t k) {
+        if (k == count) {
+            beside->parse();
+            return;
+        }
+        map_piece& p = piece[k];
+        p.entries = parse_map_lines(p.begin, p.end, p.first_line, name, out + p.first_slot, p.log);
+    });
+    orv_check_map_unchanged();
+    std::size_t size = 0;
+    for (map_piece& p : piece) {
+        report_diagnostics(p.log.list(), true);
+        // Lines left out leave gaps: the entries close up in order.
+        if (size != p.first_slot && p.entries > 0)
+            std::memmove(out + size, out + p.first_slot, p.entries * sizeof(filemap_entry));
+        size += p.entries;
+    }
+    filemap_list.set_size(size);
     orv_unlock_filemap();
 }
 
 }  // namespace
 
-void orv_load_file_map()
+bool map_input_changed()
+{
+    if (mapped_begin.load(std::memory_order_relaxed) == nullptr)
+        return false;
+    if (mapped_pages_lost != 0)
+        return true;
+    struct stat st;
+    return ::stat(h_fileinput.c_str(), &st) == 0 && st.st_dev == mapped_device && st.st_ino == mapped_inode &&
+           static_cast<std::size_t>(st.st_size) < map_size;
+}
+
+void orv_check_map_unchanged()
+{
+    if (!map_input_changed())
+        return;
+    ORV_TRACE("orv_check_map_unchanged: %s changed while it was read", h_fileinput.c_str());
+    print_sys_label("mmap()", "input file changed while it was read");
+    orv_abort(23, h_fileinput.c_str(), EIO);
+}
+
+void orv_load_file_map(const table_reading* beside)
 {
     ORV_TRACE("orv_load_file_map begin, file %s", h_fileinput.c_str());
     int fd = ::open(h_fileinput.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         input_failure(errno);
-    read_whole_file(fd);
+    load_map_text(fd);
     ::close(fd);
-    take_loaded_map();
+    if (beside != nullptr)
+        beside->take_text();
+    take_loaded_map(beside);
+    orv_check_map_unchanged();
     ORV_TRACE("orv_load_file_map return OK, %zu entries", filemap_list.size());
 }
 
 void orv_load_file_map_from(std::string_view text)
 {
     begin_new_map();
+    mapped_begin.store(nullptr, std::memory_order_relaxed);
     set_alloc_site(24, static_cast<long>(text.size()) + 1);
     map_buffer = map_storage(text.size() + 1);
     std::memcpy(map_buffer, text.data(), text.size());
     map_buffer[text.size()] = '\0';
     map_size = text.size();
-    take_loaded_map();
+    take_loaded_map(nullptr);
 }

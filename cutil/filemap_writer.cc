@@ -145,6 +145,7 @@ public:
         set_removal(output_removal, h_fileoutput);
         output_removal.dev = st.st_dev;
         output_removal.ino = st.st_ino;
+        orv_check_map_unchanged();
         if (!proc_name_.empty())
             link_unnamed();
         else
@@ -246,6 +247,7 @@ private:
 
     [[noreturn]] void fail(const char* label, int err)
     {
+        orv_check_map_unchanged();
         print_sys_error(label, err);
         orv_abort(153, h_fileoutput.c_str(), err);
     }

@@ -7,6 +7,7 @@
 
 #include "console.h"
 #include "options.h"
+#include "parallel.h"
 #include "steps.h"
 #include "table_file.h"
 
@@ -18,8 +19,8 @@ struct gdg_entry {
     std::string_view gdg;  // as written, stored into the map unchanged
 };
 
-std::string gdg_text;
 std::vector<gdg_entry> gdg_list;
+table_reading_of<gdg_entry> gdg_reading;
 
 dataset_index gdg_index;
 bool gdg_index_built = false;
@@ -44,7 +45,8 @@ bool is_letter(unsigned char c)
     return isalpha_l(c, ctype) != 0;
 }
 
-void read_gdg_line(std::string_view line, int lineno)
+void read_gdg_line(std::string_view line, int lineno, std::vector<gdg_entry>& list, reader_log& log,
+                   storage_site& site)
 {
     std::size_t start = line.find_first_not_of(" \t");
     std::string_view rest = start == std::string_view::npos ? std::string_view() : line.substr(start);
@@ -52,8 +54,8 @@ void read_gdg_line(std::string_view line, int lineno)
     if (sep == std::string_view::npos)
         sep = rest.find('\t');
     if (sep == std::string_view::npos) {
-        ORV_TRACE("orv_load_gdgfile line %d: no separator", lineno);
-        orv_report(68, lineno);
+        READER_TRACE(log, lineno, "orv_load_gdgfile line %d: no separator", lineno);
+        log.warning(68, lineno, diagnostic::value_only, lineno);
         return;
     }
     std::string_view dsname = rest.substr(0, sep);
@@ -62,55 +64,62 @@ void read_gdg_line(std::string_view line, int lineno)
         number = rest.substr(from);
         number = number.substr(0, number.find_first_of(" \t\r\n"));
     }
-    ORV_TRACE("orv_load_gdgfile line %d: dataset %.*s, number %.*s", lineno, static_cast<int>(dsname.size()),
-              dsname.data(), static_cast<int>(number.size()), number.data());
+    READER_TRACE(log, lineno, "orv_load_gdgfile line %d: dataset %.*s, number %.*s", lineno,
+                 static_cast<int>(dsname.size()), dsname.data(), static_cast<int>(number.size()), number.data());
     if (number.empty())
-        orv_abort(72, lineno);
+        return log.fatal(72, lineno, diagnostic::value_only, lineno);
     for (unsigned char c : number) {
         // A ';' would end the field early in the written map.
         if (is_letter(c) || c == ';')
-            orv_abort(73, lineno);
+            return log.fatal(73, lineno, diagnostic::value_only, lineno);
     }
     if (leading_integer(number) >= 100 || number.size() > field_limit[FIELD_GDGNUM])
-        orv_abort(74, lineno);
-    set_alloc_site(66, static_cast<long>(sizeof(gdg_entry)));
-    gdg_list.push_back({dsname, number});
+        return log.fatal(74, lineno, diagnostic::value_only, lineno);
+    site = {66, static_cast<long>(sizeof(gdg_entry))};
+    list.push_back({dsname, number});
+}
+
+void parse_gdg_rows(std::string_view text, std::vector<gdg_entry>& list, reader_log& log, storage_site& site)
+{
+    for_each_table_line(text, log, [&](std::string_view line, int lineno) { read_gdg_line(line, lineno, list, log, site); });
+}
+
+void take_gdg_text()
+{
+    gdg_reading.take(h_gdgfile_in, 67);
+}
+
+void parse_gdg_text()
+{
+    gdg_reading.parse(orv_debugfd != nullptr, {66, static_cast<long>(sizeof(gdg_entry))}, parse_gdg_rows);
 }
 
 }  // namespace
+
+const table_reading gdg_table_reading = {take_gdg_text, parse_gdg_text};
 
 void orv_reset_gdg_table()
 {
     gdg_list.clear();
-    gdg_text.clear();
+    gdg_reading = {};
     gdg_index_built = false;
-}
-
-namespace {
-
-void read_gdg_table()
-{
-    if (int err = read_table_file(h_gdgfile_in, gdg_text, 67))
-        orv_abort_sys("fopen()", err, 65, h_gdgfile_in.c_str(), err);
-    for_each_table_line(gdg_text, read_gdg_line);
-}
-
-void index_gdg_table()
-{
-    gdg_map_index();
-}
-
-}  // namespace
-
-void orv_read_gdgfile_early()
-{
-    start_table_early(h_gdgfile_in, read_gdg_table, index_gdg_table);
 }
 
 void orv_load_gdgfile()
 {
     ORV_TRACE("orv_load_gdgfile begin, file %s", h_gdgfile_in.c_str());
-    read_table_unless_early(read_gdg_table, orv_reset_gdg_table);
+    if (!gdg_reading.taken) {
+        take_gdg_text();
+        run_pieces(1, [](std::size_t) { parse_gdg_text(); });
+    }
+    if (int err = gdg_reading.err)
+        orv_abort_sys("fopen()", err, 65, h_gdgfile_in.c_str(), err);
+    // Its warnings leave the flag alone.
+    report_diagnostics(gdg_reading.log.list(), false);
+    if (gdg_reading.no_storage)
+        report_storage_site(*gdg_reading.no_storage);
+    // The entries are views into the text, which stays where it is.
+    gdg_list = std::move(gdg_reading.rows);
     ORV_TRACE("orv_load_gdgfile return OK, %zu entries", gdg_list.size());
 }
 

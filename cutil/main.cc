@@ -27,29 +27,22 @@ void report_and_write()
         ORV_STEP(orv_write_file_map);
 }
 
-void start_early_work()
+// The table of a table-driven action, read beside the map. Under a trace
+// the action reads it in its own step, so that the trace keeps its order.
+const table_reading* table_beside_map()
 {
+    if (orv_debugfd != nullptr)
+        return nullptr;
     switch (kvar_command_option) {
-    case ACTION_FILE_CHECK:
-        load_companion = orv_build_tree_while_reading;
-        break;
-    case ACTION_FILTER:
-        if (orv_change_can_follow_reading())
-            load_companion = orv_change_while_reading;
-        break;
     case ACTION_VSAM:
-        orv_read_vsamfile_early();
-        break;
     case ACTION_VSAM_CEDA:
-        orv_read_vsamcedafile_early();
-        break;
+        return &vsam_table_reading;
     case ACTION_GDG:
-        orv_read_gdgfile_early();
-        break;
+        return &gdg_table_reading;
     case ACTION_RECORD_PROPERTY:
-        orv_read_recdescriptor_file_early();
-        break;
+        return &rec_table_reading;
     }
+    return nullptr;
 }
 
 void run_action()
@@ -158,11 +151,7 @@ int trel_main(int argc, char** argv)
             }
             orv_get_params(argc, argv);
             ORV_TRACE("main begin");
-            // Without a trace to keep in order, the tree is built, or the
-            // table read and indexed, while the map is read.
-            if (orv_debugfd == nullptr)
-                start_early_work();
-            ORV_STEP(orv_load_file_map);
+            ORV_STEP(orv_load_file_map, table_beside_map());
             run_action();
             if (err_WARNING_flag) {
                 ORV_TRACE("main return NOK");
@@ -175,8 +164,16 @@ int trel_main(int argc, char** argv)
             report_alloc_failure();
         }
     } catch (const run_end& end) {
-        stop_background();
-        const int status = out_finish(end.status);
+        int status = end.status;
+        // Nothing the run put out may rest on a map that lost pages.
+        if (status != 2 && map_input_changed()) {
+            try {
+                orv_check_map_unchanged();
+            } catch (const run_end& changed) {
+                status = changed.status;
+            }
+        }
+        status = out_finish(status);
         // A run that fails after its map is in place takes the map back.
         if (status == 2)
             orv_remove_output_map_files();

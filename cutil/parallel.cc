@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -45,6 +46,11 @@ std::size_t parallel_pieces(std::size_t size, std::size_t min_piece)
 void run_pieces(std::size_t count, const std::function<void(std::size_t)>& work)
 {
     std::vector<std::exception_ptr> failure(count);
+    // Restored however the work ends.
+    struct new_handler_aside {
+        std::new_handler kept = std::set_new_handler(nullptr);
+        ~new_handler_aside() { std::set_new_handler(kept); }
+    } aside;
     auto run = [&](std::size_t i) {
         try {
             work(i);

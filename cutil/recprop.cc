@@ -13,6 +13,7 @@
 
 #include "console.h"
 #include "options.h"
+#include "parallel.h"
 #include "steps.h"
 #include "table_file.h"
 
@@ -26,8 +27,8 @@ struct rec_entry {
     std::string_view len;   // record length, free text
 };
 
-std::string rec_text;
 std::vector<rec_entry> rec_list;
+table_reading_of<rec_entry> rec_reading;
 
 const std::size_t path_limit = 1024;
 
@@ -60,37 +61,44 @@ bool unfit_for_file_name(std::string_view field)
     return field.find_first_of("/;") != std::string_view::npos;
 }
 
-void read_rec_line(std::string_view line, int lineno)
+void read_rec_line(std::string_view line, int lineno, std::vector<rec_entry>& list, reader_log& log,
+                   storage_site& site)
 {
     line = line.substr(0, line.find('\r'));
     std::size_t start = line.find_first_not_of(" \t");
     if (start == std::string_view::npos)
-        orv_abort(120, lineno);
+        return log.fatal(120, lineno, diagnostic::value_only, lineno);
     line = line.substr(start);
 
     std::size_t end = field_end(line, 0);
     std::string_view dsname = line.substr(0, end);
     std::size_t from = end == std::string_view::npos ? end : line.find_first_not_of(" \t", end);
     if (from == std::string_view::npos)
-        orv_abort(122, lineno);
+        return log.fatal(122, lineno, diagnostic::value_only, lineno);
     end = field_end(line, from);
     std::string_view type = line.substr(from, end == std::string_view::npos ? end : end - from);
-    ORV_TRACE("orv_load_recdescriptor_file line %d: dataset %.*s, code %.*s", lineno,
-              static_cast<int>(dsname.size()), dsname.data(), static_cast<int>(type.size()), type.data());
+    READER_TRACE(log, lineno, "orv_load_recdescriptor_file line %d: dataset %.*s, code %.*s", lineno,
+                 static_cast<int>(dsname.size()), dsname.data(), static_cast<int>(type.size()), type.data());
     if (unfit_for_file_name(type))
-        orv_abort(122, lineno);
+        return log.fatal(122, lineno, diagnostic::value_only, lineno);
 
     from = end == std::string_view::npos ? end : line.find_first_not_of(" \t", end);
     if (from == std::string_view::npos)
-        orv_abort(124, lineno);
+        return log.fatal(124, lineno, diagnostic::value_only, lineno);
     end = field_end(line, from);
     std::string_view len = line.substr(from, end == std::string_view::npos ? end : end - from);
-    ORV_TRACE("orv_load_recdescriptor_file line %d: length %.*s", lineno, static_cast<int>(len.size()), len.data());
+    READER_TRACE(log, lineno, "orv_load_recdescriptor_file line %d: length %.*s", lineno,
+                 static_cast<int>(len.size()), len.data());
     if (unfit_for_file_name(len))
-        orv_abort(124, lineno);
+        return log.fatal(124, lineno, diagnostic::value_only, lineno);
 
-    set_alloc_site(118, static_cast<long>(sizeof(rec_entry)));
-    rec_list.push_back({dsname, type, len});
+    site = {118, static_cast<long>(sizeof(rec_entry))};
+    list.push_back({dsname, type, len});
+}
+
+void parse_rec_rows(std::string_view text, std::vector<rec_entry>& list, reader_log& log, storage_site& site)
+{
+    for_each_table_line(text, log, [&](std::string_view line, int lineno) { read_rec_line(line, lineno, list, log, site); });
 }
 
 std::string property_line(const rec_entry& rec)
@@ -255,35 +263,40 @@ private:
 void orv_reset_rec_table()
 {
     rec_list.clear();
-    rec_text.clear();
+    rec_reading = {};
     rec_index_built = false;
 }
 
 namespace {
 
-void read_rec_table()
+void take_rec_text()
 {
-    if (int err = read_table_file(h_recdescriptor_in, rec_text, 118))
-        orv_abort_sys("fopen()", err, 117, h_recdescriptor_in.c_str());
-    for_each_table_line(rec_text, read_rec_line);
+    rec_reading.take(h_recdescriptor_in, 118);
 }
 
-void index_rec_table()
+void parse_rec_text()
 {
-    rec_map_index();
+    rec_reading.parse(orv_debugfd != nullptr, {118, static_cast<long>(sizeof(rec_entry))}, parse_rec_rows);
 }
 
 }  // namespace
 
-void orv_read_recdescriptor_file_early()
-{
-    start_table_early(h_recdescriptor_in, read_rec_table, index_rec_table);
-}
+const table_reading rec_table_reading = {take_rec_text, parse_rec_text};
 
 void orv_load_recdescriptor_file()
 {
     ORV_TRACE("orv_load_recdescriptor_file begin, file %s", h_recdescriptor_in.c_str());
-    read_table_unless_early(read_rec_table, orv_reset_rec_table);
+    if (!rec_reading.taken) {
+        take_rec_text();
+        run_pieces(1, [](std::size_t) { parse_rec_text(); });
+    }
+    if (int err = rec_reading.err)
+        orv_abort_sys("fopen()", err, 117, h_recdescriptor_in.c_str());
+    report_diagnostics(rec_reading.log.list(), false);
+    if (rec_reading.no_storage)
+        report_storage_site(*rec_reading.no_storage);
+    // The entries are views into the text, which stays where it is.
+    rec_list = std::move(rec_reading.rows);
     ORV_TRACE("orv_load_recdescriptor_file return OK, %zu entries", rec_list.size());
 }
 
@@ -303,17 +316,6 @@ std::string property_path(const std::string& dir, const rec_entry& rec)
 {
     return dir + "/" + std::string(rec.type) + std::string(rec.len) + ".trel";
 }
-
-// How writing the files of all pairs, in pair order, ended: at the first
-// pair whose path is too long or whose file fails, or after the last.
-struct files_outcome {
-    bool too_long = false;
-    std::string path;  // the path that is too long
-    std::optional<write_failure> failure;
-    bool no_storage = false;  // the background work ran out of it
-};
-
-struct stop_pairs {};
 
 // The path and the line of the row whose pairs are being worked on: the
 // pairs of a row come one after another, so each is made once a row.
@@ -348,49 +350,12 @@ private:
     std::string line_;
 };
 
-files_outcome write_property_files(const std::string& dir)
-{
-    files_outcome outcome;
-    property_files files;
-    row_texts texts(dir);
-    try {
-        rec_map_index().for_each_match(rec_list, [&](const rec_entry& rec) {
-            const std::string& path = texts.path(rec);
-            if (path.size() >= path_limit) {
-                outcome.too_long = true;
-                outcome.path = path;
-                throw stop_pairs{};
-            }
-            // The entry's dataset name is the row's: that is how they matched.
-            files.write(path, texts.line(rec), rec.dsname);
-        });
-    } catch (const stop_pairs&) {
-    } catch (const write_failure& failure) {
-        outcome.failure = failure;
-    }
-    return outcome;
-}
-
-// The files written on a second thread while the entries are changed.
-std::string background_dir;
-files_outcome background_outcome;
-
-void write_files_in_background()
-{
-    try {
-        background_outcome = write_property_files(background_dir);
-    } catch (const std::bad_alloc&) {
-        background_outcome = files_outcome{};
-        background_outcome.no_storage = true;
-    }
-}
-
 [[noreturn]] void report_failure(const write_failure& f)
 {
     orv_abort_sys(f.label, f.err, 127, f.path.c_str(), f.dataset.c_str(), f.err);
 }
 
-// One pair at a time, file and entry, as a trace shows them.
+// One pair at a time, file and entry.
 long update_pair_by_pair(const std::string& dir)
 {
     property_files files;
@@ -414,41 +379,6 @@ long update_pair_by_pair(const std::string& dir)
     return count;
 }
 
-// The files on a second thread, the entries here; what the files came to
-// decides the end, as if each pair had been done in turn.
-long update_files_aside(const std::string& dir)
-{
-    background_dir = dir;
-    rec_map_index();  // made here, before both sides read it
-    if (!start_background(write_files_in_background))
-        return update_pair_by_pair(dir);
-    long count = 0;
-    row_texts texts(dir);
-    try {
-        rec_map_index().for_each_pair(rec_list, [&](const rec_entry& rec, filemap_entry& entry) {
-            const std::string& path = texts.path(rec);
-            if (path.size() >= path_limit)
-                throw stop_pairs{};  // where the files stop too
-            entry.rewrite(FIELD_RECPROPERTY, path);
-            entry.changed = 1;
-            ++count;
-        });
-    } catch (const stop_pairs&) {
-    } catch (...) {
-        join_background();
-        throw;
-    }
-    join_background();
-    files_outcome outcome = std::move(background_outcome);
-    if (outcome.no_storage)
-        outcome = write_property_files(dir);  // again, where it is reported
-    if (outcome.too_long)
-        orv_abort(126, outcome.path.c_str(), static_cast<int>(path_limit));
-    if (outcome.failure)
-        report_failure(*outcome.failure);
-    return count;
-}
-
 }  // namespace
 
 void orv_update_filemap_recordproperty()
@@ -461,7 +391,7 @@ void orv_update_filemap_recordproperty()
         end_run(2);
     }
     const std::string& dir = *h_recordproperty_path;
-    const long count = orv_debugfd != nullptr ? update_pair_by_pair(dir) : update_files_aside(dir);
+    const long count = update_pair_by_pair(dir);
     if (count == 0) {
         ORV_TRACE("orv_update_filemap_recordproperty no matching entry");
         orv_stop(128, h_fileinput.c_str(), h_recdescriptor_in.c_str());

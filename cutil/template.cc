@@ -1,7 +1,5 @@
 #include "template.h"
 
-#include <locale.h>
-
 #include <cctype>
 #include <climits>
 #include <cstring>
@@ -556,15 +554,4 @@ void reset_change_templates()
 void refresh_case_mappings()
 {
     fill_case_mappings(case_table());
-}
-
-void refresh_case_mappings_c()
-{
-    static const locale_t c_locale = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
-    case_mappings& m = case_table();
-    for (int c = 0; c < 256; ++c) {
-        m.upper[c] = static_cast<unsigned char>(toupper_l(c, c_locale));
-        m.lower[c] = static_cast<unsigned char>(tolower_l(c, c_locale));
-    }
-    join_case_mappings(m);
 }

@@ -6,6 +6,7 @@
 
 #include "console.h"
 #include "options.h"
+#include "parallel.h"
 #include "steps.h"
 #include "table_file.h"
 
@@ -18,22 +19,14 @@ bool vsam_index_built = false;
 
 constexpr std::size_t npos = std::string_view::npos;
 
-// The whole table file; a failure to read it is reported as a failure to open
-// it, with the reader's message. Its storage is the reader's first.
-std::string read_table(int message, int alloc_message)
-{
-    std::string text;
-    if (int err = read_table_file(h_vsamfile_in, text, alloc_message))
-        orv_abort_sys("fopen()", err, message, h_vsamfile_in.c_str(), err);
-    return text;
-}
+table_reading_of<vsam_entry> vsam_reading;
 
 // A ";" in a file name would end the path name's field early in the written
 // map; the text quotes the operand.
-[[noreturn]] void refuse_file_name(int lineno, std::string_view text)
+void refuse_file_name(reader_log& log, int lineno, std::string_view text)
 {
-    ORV_TRACE("refuse_file_name line %d: file name holds a ;", lineno);
-    orv_abort(47, lineno, std::string(text).c_str());
+    READER_TRACE(log, lineno, "refuse_file_name line %d: file name holds a ;", lineno);
+    log.fatal(47, lineno, diagnostic::value_text, lineno, std::string(text));
 }
 
 // The map entries the table names; the VSAM steps change no dataset name, so
@@ -41,9 +34,7 @@ std::string read_table(int message, int alloc_message)
 const dataset_index& map_index()
 {
     if (!vsam_index_built) {
-        // While the map is read on (an early index), its size is not yet known.
-        if (!in_background())
-            set_alloc_site(24, static_cast<long>(filemap_list.size() * sizeof(std::uint32_t)));
+        set_alloc_site(24, static_cast<long>(filemap_list.size() * sizeof(std::uint32_t)));
         vsam_index.build_for(vsam_list, [](const vsam_entry& v) { return std::string_view(v.dsname); });
         vsam_index_built = true;
     }
@@ -55,38 +46,35 @@ const dataset_index& map_index()
 void orv_reset_vsam_table()
 {
     vsam_list.clear();
+    vsam_reading = {};
     vsam_index_built = false;
 }
 
-namespace {
-
-void read_fct_table()
+void parse_fct_table(std::string_view data, std::vector<vsam_entry>& list, reader_log& log, storage_site& site)
 {
-    const std::string data = read_table(54, 58);
-
     enum { ORV_FALSE, DATASET, DSNAME } VSAM_ENT_NAME = ORV_FALSE;
     bool in_macro = false;
     vsam_entry unlisted;          // the current entry until its DSNAME= is read
     std::size_t listed_at = npos;  // then its place in the table
-    auto current = [&]() -> vsam_entry& { return listed_at == npos ? unlisted : vsam_list[listed_at]; };
+    auto current = [&]() -> vsam_entry& { return listed_at == npos ? unlisted : list[listed_at]; };
 
-    for_each_table_line(data, [&](std::string_view line, int lineno) {
+    for_each_table_line(data, log, [&](std::string_view line, int lineno) {
         if (line.find("DFHFCT") != npos) {
             const std::string label(line.substr(0, line.find(' ')));
-            ORV_TRACE("orv_load_vsamfile line %d: macro %s", lineno, label.c_str());
+            READER_TRACE(log, lineno, "orv_load_vsamfile line %d: macro %s", lineno, label.c_str());
             // Macros before the first complete definition, such as the
             // table's opening one, carry no file and are not tested.
-            if (!vsam_list.empty()) {
+            if (!list.empty()) {
                 const vsam_entry& previous = current();
                 if (VSAM_ENT_NAME == ORV_FALSE)
-                    orv_abort(57, label.c_str());
+                    return log.fatal(57, lineno, diagnostic::text_only, 0, label);
                 if (previous.file.empty())
-                    orv_abort(55, label.c_str());
+                    return log.fatal(55, lineno, diagnostic::text_only, 0, label);
                 if (previous.dsname.empty())
-                    orv_abort(56, label.c_str());
+                    return log.fatal(56, lineno, diagnostic::text_only, 0, label);
             }
             VSAM_ENT_NAME = ORV_FALSE;
-            set_alloc_site(58, static_cast<long>(sizeof(vsam_entry)));
+            site = {58, static_cast<long>(sizeof(vsam_entry))};
             unlisted = vsam_entry{};
             listed_at = npos;
             in_macro = true;
@@ -96,7 +84,7 @@ void read_fct_table()
         if (!text.starts_with("DATASET=") && !text.starts_with("DSNAME="))
             return;
         if (!in_macro) {
-            ORV_TRACE("orv_load_vsamfile line %d: operand before the first macro ignored", lineno);
+            READER_TRACE(log, lineno, "orv_load_vsamfile line %d: operand before the first macro ignored", lineno);
             return;
         }
         const bool is_dataset = line.find("DATASET=") != npos;
@@ -106,107 +94,124 @@ void read_fct_table()
 
         if (is_dataset) {
             if (value.empty())
-                orv_abort(60, lineno);
+                return log.fatal(60, lineno, diagnostic::value_only, lineno);
             if (value.find(';') != npos) {
                 const auto operand_end = static_cast<std::size_t>(value.data() + value.size() - text.data());
-                refuse_file_name(lineno, text.substr(0, operand_end));
+                return refuse_file_name(log, lineno, text.substr(0, operand_end));
             }
-            set_alloc_site(59, static_cast<long>(value.size() + 1));
+            site = {59, static_cast<long>(value.size() + 1)};
             current().file = value;
         } else {
             if (value.empty())
-                orv_abort(62, lineno);
-            set_alloc_site(61, static_cast<long>(value.size() + 1));
+                return log.fatal(62, lineno, diagnostic::value_only, lineno);
+            site = {61, static_cast<long>(value.size() + 1)};
             // A second DSNAME= of the macro replaces the first: the entry is
             // listed once.
             current().dsname = value;
             if (listed_at == npos) {
-                set_alloc_site(58, static_cast<long>(sizeof(vsam_entry)));
-                vsam_list.push_back(std::move(unlisted));
-                listed_at = vsam_list.size() - 1;
+                site = {58, static_cast<long>(sizeof(vsam_entry))};
+                list.push_back(std::move(unlisted));
+                listed_at = list.size() - 1;
             }
         }
-        ORV_TRACE("orv_load_vsamfile line %d: %s %s", lineno, is_dataset ? "DATASET" : "DSNAME",
-                  std::string(value).c_str());
+        READER_TRACE(log, lineno, "orv_load_vsamfile line %d: %s %s", lineno, is_dataset ? "DATASET" : "DSNAME",
+                     std::string(value).c_str());
     }, line_end::kept);
 
     // The last macro is tested by no following macro line; a listed entry
     // without its file cannot be applied to the map.
-    if (listed_at != npos && vsam_list[listed_at].file.empty())
-        orv_abort(55, "");
+    if (!log.stopped() && listed_at != npos && list[listed_at].file.empty())
+        log.fatal(55, 0, diagnostic::text_only, 0, "");
 }
 
-void read_ceda_table()
+void parse_ceda_table(std::string_view data, std::vector<vsam_entry>& list, reader_log& log, storage_site& site)
 {
-    const std::string data = read_table(44, 51);
-
     std::string pending_file;  // empty: no file pending
-    for_each_table_line(data, [&](std::string_view line, int lineno) {
+    for_each_table_line(data, log, [&](std::string_view line, int lineno) {
         std::string_view text = line.substr(std::min(line.find_first_not_of(" \t-"), line.size()));
         if (text.starts_with("FILE(")) {
             std::size_t close = text.find(')', 5);
             if (close == npos)
-                orv_abort(47, lineno, std::string(text).c_str());
+                return log.fatal(47, lineno, diagnostic::value_text, lineno, std::string(text));
             if (!pending_file.empty())
-                orv_abort(45, lineno, std::string(text.substr(0, close)).c_str());
+                return log.fatal(45, lineno, diagnostic::value_text, lineno, std::string(text.substr(0, close)));
             if (text.substr(5, close - 5).find(';') != npos)
-                refuse_file_name(lineno, text.substr(0, close));
-            set_alloc_site(53, static_cast<long>(close - 5 + 1));
+                return refuse_file_name(log, lineno, text.substr(0, close));
+            site = {53, static_cast<long>(close - 5 + 1)};
             pending_file = text.substr(5, close - 5);
-            ORV_TRACE("orv_load_vsamcedafile line %d: file %s", lineno, pending_file.c_str());
+            READER_TRACE(log, lineno, "orv_load_vsamcedafile line %d: file %s", lineno, pending_file.c_str());
         } else if (text.starts_with("DSNAME(")) {
             std::size_t close = text.find(')', 7);
             if (close == npos)
-                orv_abort(50, lineno, std::string(text).c_str());
+                return log.fatal(50, lineno, diagnostic::value_text, lineno, std::string(text));
             if (pending_file.empty())
-                orv_abort(48, lineno, std::string(text.substr(0, close)).c_str());
+                return log.fatal(48, lineno, diagnostic::value_text, lineno, std::string(text.substr(0, close)));
             std::string_view value = text.substr(7, close - 7);
             if (value.empty()) {
-                ORV_TRACE("orv_load_vsamcedafile line %d: empty dataset name, file %s dropped", lineno,
-                          pending_file.c_str());
+                READER_TRACE(log, lineno, "orv_load_vsamcedafile line %d: empty dataset name, file %s dropped",
+                             lineno, pending_file.c_str());
                 pending_file.clear();
                 return;
             }
-            set_alloc_site(51, static_cast<long>(sizeof(vsam_entry)));
-            vsam_list.emplace_back();
-            set_alloc_site(52, static_cast<long>(value.size() + 1));
-            vsam_list.back().dsname = value;
-            set_alloc_site(53, static_cast<long>(pending_file.size() + 1));
-            vsam_list.back().file = std::move(pending_file);
+            site = {51, static_cast<long>(sizeof(vsam_entry))};
+            list.emplace_back();
+            site = {52, static_cast<long>(value.size() + 1)};
+            list.back().dsname = value;
+            site = {53, static_cast<long>(pending_file.size() + 1)};
+            list.back().file = std::move(pending_file);
             pending_file.clear();
-            ORV_TRACE("orv_load_vsamcedafile line %d: dataset %s", lineno, vsam_list.back().dsname.c_str());
+            READER_TRACE(log, lineno, "orv_load_vsamcedafile line %d: dataset %s", lineno,
+                         list.back().dsname.c_str());
         }
     }, line_end::kept);
 }
 
-void index_vsam_table()
+namespace {
+
+void take_vsam_text()
 {
-    map_index();
+    vsam_reading.take(h_vsamfile_in, kvar_command_option == ACTION_VSAM ? 58 : 51);
+}
+
+void parse_vsam_text()
+{
+    if (kvar_command_option == ACTION_VSAM)
+        vsam_reading.parse(orv_debugfd != nullptr, {58, static_cast<long>(sizeof(vsam_entry))}, parse_fct_table);
+    else
+        vsam_reading.parse(orv_debugfd != nullptr, {51, static_cast<long>(sizeof(vsam_entry))}, parse_ceda_table);
+}
+
+// Reports what the reading of the table found and takes its entries.
+void take_vsam_table(int open_message)
+{
+    if (!vsam_reading.taken) {
+        take_vsam_text();
+        run_pieces(1, [](std::size_t) { parse_vsam_text(); });
+    }
+    if (int err = vsam_reading.err)
+        orv_abort_sys("fopen()", err, open_message, h_vsamfile_in.c_str(), err);
+    report_diagnostics(vsam_reading.log.list(), false);
+    if (vsam_reading.no_storage)
+        report_storage_site(*vsam_reading.no_storage);
+    vsam_list = std::move(vsam_reading.rows);
+    vsam_reading = {};
 }
 
 }  // namespace
 
-void orv_read_vsamfile_early()
-{
-    start_table_early(h_vsamfile_in, read_fct_table, index_vsam_table);
-}
-
-void orv_read_vsamcedafile_early()
-{
-    start_table_early(h_vsamfile_in, read_ceda_table, index_vsam_table);
-}
+const table_reading vsam_table_reading = {take_vsam_text, parse_vsam_text};
 
 void orv_load_vsamfile()
 {
     ORV_TRACE("orv_load_vsamfile begin, file %s", h_vsamfile_in.c_str());
-    read_table_unless_early(read_fct_table, orv_reset_vsam_table);
+    take_vsam_table(54);
     ORV_TRACE("orv_load_vsamfile return OK, %zu entries", vsam_list.size());
 }
 
 void orv_load_vsamcedafile()
 {
     ORV_TRACE("orv_load_vsamcedafile begin, file %s", h_vsamfile_in.c_str());
-    read_table_unless_early(read_ceda_table, orv_reset_vsam_table);
+    take_vsam_table(44);
     ORV_TRACE("orv_load_vsamcedafile return OK, %zu entries", vsam_list.size());
 }
 

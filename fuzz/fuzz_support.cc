@@ -247,7 +247,7 @@ void fuzz_check_written_map(const std::string& out)
         fuzz_fail("output map differs from the entries");
     h_fileinput = out;
     err_WARNING_flag = 0;
-    if (fuzz_step(orv_load_file_map) != -1 || err_WARNING_flag)
+    if (fuzz_step([] { orv_load_file_map(); }) != -1 || err_WARNING_flag)
         fuzz_fail("output map does not read back");
     if (filemap_list.size() != written.size())
         fuzz_fail("output map reads back with other entries");

@@ -2,22 +2,18 @@
 // text, standard output and the debug trace.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 // Every end of a run throws this to main, which flushes output and exits.
 struct run_end {
     int status;
 };
 [[noreturn]] void end_run(int status);
-
-// Thrown in work done on a second thread (see start_background) where it
-// would report, print or end the run: such work shows nothing, and the run
-// does that part itself.
-struct background_stop {};
-void stop_if_background();
 
 // One message of set 14: number, error number (0 for none), severity letter
 // and built-in default text.
@@ -52,6 +48,7 @@ void print_Usage(int line, const char* message);
 
 // The standard error-print call's form: "label: description".
 void print_sys_error(const char* label, int err);
+void print_sys_label(const char* label, const char* description);
 
 // Formats message `number` with its arguments into errstr and prints the
 // banner with the message's error number and severity.
@@ -60,7 +57,6 @@ void orv_report(int number, Args... args)
 {
     static_assert(((std::is_arithmetic_v<Args> || std::is_pointer_v<Args>) && ...),
                   "message arguments are passed to a printf-style format");
-    stop_if_background();
     const message_def& m = message_of(number);
     errstr = format_text(numbered_text(number), args...);
     print_err_msg(m.errnum, m.severity, errstr.c_str());
@@ -90,23 +86,69 @@ template <class... Args>
     end_run(1);
 }
 
+// Storage ran out in a reader, which reports nothing itself: the site's
+// message and size, for the run to report.
+struct storage_site {
+    int number;
+    long bytes;
+};
+
 // Where the run is asking for storage, so that an exhausted allocation can be
 // reported with that site's message and size.
 void set_alloc_site(int number, long bytes);
 [[noreturn]] void report_alloc_failure();
+[[noreturn]] void report_storage_site(const storage_site& site);
 
-// Work done on a second thread while the run goes on. Such work shows
-// nothing: it stops where it would have to report or print, and where its
-// storage runs out (a bad_alloc there, not a report), and the run itself
-// takes over from that point. Its storage sites are not recorded.
-// False when no thread can be had.
-bool start_background(void (*work)());
-// Waits for the background work, if any, to end.
-void join_background();
-// Asks the background work to stop early and waits for it: the run is ending.
-void stop_background();
-bool background_stop_requested();
-bool in_background();
+// What a reader found, in the order it found it, for the run to report: a
+// numbered message with its arguments, or under -a a trace line.
+struct diagnostic {
+    enum kind_t : std::uint8_t { trace, warning, fatal };
+    // The arguments of the message's format, in order.
+    enum args_t : std::uint8_t { value_only, text_only, text_value, value_text };
+    kind_t kind;
+    args_t args;
+    int number;  // the message; for a trace, the source line of its trace point
+    int line;    // the line of the input it concerns
+    long value;
+    std::string text;  // the text argument, or the trace line
+};
+
+// The diagnostics of one reading, and whether one of them ends it.
+class reader_log {
+public:
+    reader_log() = default;
+    explicit reader_log(bool tracing) : tracing_(tracing) {}
+    bool tracing() const { return tracing_; }
+    bool stopped() const { return stopped_; }
+    const std::vector<diagnostic>& list() const { return list_; }
+    std::vector<diagnostic>& list() { return list_; }
+
+    void warning(int number, int line, diagnostic::args_t args, long value, std::string text = {})
+    {
+        list_.push_back({diagnostic::warning, args, number, line, value, std::move(text)});
+    }
+    // Nothing is read after a fatal one, as a reader that ends the run there.
+    void fatal(int number, int line, diagnostic::args_t args, long value, std::string text = {})
+    {
+        list_.push_back({diagnostic::fatal, args, number, line, value, std::move(text)});
+        stopped_ = true;
+    }
+    void trace(int source_line, int line, const char* format, ...) __attribute__((format(printf, 4, 5)));
+
+private:
+    bool tracing_ = false;
+    bool stopped_ = false;
+    std::vector<diagnostic> list_;
+};
+#define READER_TRACE(log, line, ...)                      \
+    do {                                                  \
+        if ((log).tracing())                              \
+            (log).trace(__LINE__, line, __VA_ARGS__);     \
+    } while (0)
+
+// Reports the diagnostics in order; a warning sets err_WARNING_flag when
+// `flag_warnings`, and the first fatal one ends the run with status 2.
+void report_diagnostics(const std::vector<diagnostic>& found, bool flag_warnings);
 
 // Standard output: one large buffer, written through at once under -a.
 void out_write(std::string_view text);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console.h"
+
 enum filemap_field {
     FIELD_DATASET = 0,
     FIELD_CATALOG,
@@ -84,45 +86,65 @@ struct filemap_entry {
 
 // The entry list, in the order of the input lines. Nothing is removed during
 // a run: erasing only sets `deleted`.
-extern std::vector<filemap_entry> filemap_list;
+class entry_list {
+public:
+    entry_list() = default;
+    entry_list(const entry_list&) = delete;
+    entry_list& operator=(const entry_list&) = delete;
+    ~entry_list() { release(); }
+
+    filemap_entry* data() { return data_; }
+    const filemap_entry* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    filemap_entry& operator[](std::size_t i) { return data_[i]; }
+    const filemap_entry& operator[](std::size_t i) const { return data_[i]; }
+    filemap_entry* begin() { return data_; }
+    filemap_entry* end() { return data_ + size_; }
+    const filemap_entry* begin() const { return data_; }
+    const filemap_entry* end() const { return data_ + size_; }
+    filemap_entry& back() { return data_[size_ - 1]; }
+    void clear() { size_ = 0; }
+
+    // Room for n entries, not yet written: the reader places them where
+    // they belong, at once. What the list held goes.
+    void make_room(std::size_t n);
+    // The first n entries of the room are the list.
+    void set_size(std::size_t n) { size_ = n; }
+    void release();
+
+private:
+    filemap_entry* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+extern entry_list filemap_list;
 extern int h_locked;
 
 void orv_initialize_list();
 void orv_lock_filemap();
 void orv_unlock_filemap();
 
-void orv_load_file_map();
-// Work that the next load starts on a second thread once the entry list has
-// its room, so that it can take the entries as they are read: it may look at
-// filemap_list[0, entries_read()) until entries_all_read().
-extern void (*load_companion)();
-std::size_t entries_read();
-bool entries_all_read();
-// For work on a second thread that follows the load: waits until the list
-// has its room, then until entry i has been read (true) or the map has
-// ended before it (false). Asked to stop, it throws background_stop.
-void wait_for_list();
-bool wait_for_entry(std::size_t i);
-// Work on a second thread that takes the entries as the reader hands them
-// over: calls work(to) for the entries read so far (from `done`, where the
-// work has got to) until all are read or a stop is asked for.
-void pause_for_reader();
-template <class F>
-void follow_reading(const std::size_t& done, F&& work)
-{
-    for (;;) {
-        // Read in this order, no entry can come after the last count.
-        const bool all = entries_all_read();
-        const std::size_t ready = entries_read();
-        if (done < ready) {
-            work(std::min(ready, done + 4096));
-            continue;
-        }
-        if (all)
-            return;
-        pause_for_reader();
-    }
-}
+// A table read beside the map: its file is opened after the map's, as a
+// reader of one thing at a time would, and its text is parsed at the same
+// time as the map's; the action's reading step then reports what was found.
+struct table_reading {
+    void (*take_text)();  // opens and reads the table, keeping any failure
+    void (*parse)();      // parses the text taken; reports nothing
+};
+void orv_load_file_map(const table_reading* beside = nullptr);
+// A map that is mapped into memory can lose pages while it is read, when
+// the file shrinks: they read as zero bytes from then on. Ends the run with
+// message 23 if that happened; the run asks before it commits to a result.
+void orv_check_map_unchanged();
+bool map_input_changed();
+
+// Parses whole lines of a map, [begin, end), the first of them numbered
+// first_line, into `out`, which has room for one entry per data line;
+// returns the number of entries. `end` lies behind a line feed or is the end
+// of the map, which is followed by a NUL byte and readable storage for a word.
+// The messages name the map `name`; nothing is read after a fatal one.
+std::size_t parse_map_lines(char* begin, char* end, int first_line, const std::string& name, filemap_entry* out,
+                            reader_log& log);
 // Forgets the splits made for the entry worked on last.
 void forget_entry_splits();
 // The same reader on a map already in memory (the fuzz targets feed it).

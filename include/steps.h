@@ -22,10 +22,6 @@ void orv_delete_filemap_entry();
 
 // Change engine.
 void orv_update_filemap();
-// Whether the change step of this run can be begun while the map is read,
-// and the load's companion that begins it.
-bool orv_change_can_follow_reading();
-void orv_change_while_reading();
 
 // Table-driven updates.
 // One file definition of the VSAM table: the name the transaction system
@@ -56,24 +52,17 @@ void orv_reset_rec_table();
 struct path_entry;
 extern path_entry hroot;
 void orv_create_pathnames();
-// Starts building the tree on a second thread as the map is read (the load's
-// companion); orv_create_pathnames then takes over where it stopped.
-void orv_build_tree_while_reading();
 void orv_file_check_print_dirs(const char* previousdir, path_entry* curr_path_entry, int mode);
 
-// A table read, and indexed against the map as the map is read, on a second
-// thread while the map is loaded. Only a regular file is read so early; the
-// work stops where the reader or the index would report anything, and
-// take_table_early then says the action must read the table itself.
-void start_table_early(const std::string& table_file, void (*read)(), void (*index)());
-// Waits for the early work and reads the table itself unless that work read
-// it; what the early reading took is forgotten first, when it stopped, so
-// that this reading reports it.
-void read_table_unless_early(void (*read)(), void (*forget)());
-void orv_read_vsamfile_early();
-void orv_read_vsamcedafile_early();
-void orv_read_gdgfile_early();
-void orv_read_recdescriptor_file_early();
+// The readings of the tables, for the map's load to take beside the map.
+// The VSAM one reads the table of the action: -V or -v.
+extern const table_reading vsam_table_reading;
+extern const table_reading gdg_table_reading;
+extern const table_reading rec_table_reading;
+// The VSAM table readers on their own: the table's text into entries and
+// the diagnostics of its lines.
+void parse_fct_table(std::string_view text, std::vector<vsam_entry>& list, reader_log& log, storage_site& site);
+void parse_ceda_table(std::string_view text, std::vector<vsam_entry>& list, reader_log& log, storage_site& site);
 
 // A hash of a name for the indexes, eight bytes at a time.
 std::uint32_t name_hash(std::string_view name, std::uint64_t seed);
@@ -115,18 +104,6 @@ public:
                 __builtin_prefetch(filemap_list[row_first_[j + 4]].text());
             for (std::uint32_t i = row_first_[j]; i != none; i = next_[i])
                 f(table[j], filemap_list[i]);
-        }
-    }
-
-    // Calls f(table row) once for every matching pair, in the same order,
-    // without looking at the map entries: another thread may be changing them.
-    template <class Table, class F>
-    void for_each_match(const Table& table, F&& f) const
-    {
-        const std::size_t rows = row_first_.size();
-        for (std::size_t j = 0; j < rows; ++j) {
-            for (std::uint32_t i = row_first_[j]; i != none; i = next_[i])
-                f(table[j]);
         }
     }
 

@@ -45,9 +45,6 @@ std::string& change_case_upper(std::string& text);
 std::string& change_case_lower(std::string& text);
 // Takes the case mappings of the locale now in effect.
 void refresh_case_mappings();
-// Takes the C locale's, whatever locale is in effect: the global locale may
-// change on another thread meanwhile. The first call is the run's own.
-void refresh_case_mappings_c();
 // Forgets the -D and -F values parsed, so that one process can apply other
 // values (the fuzz targets do).
 void reset_change_templates();

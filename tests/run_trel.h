@@ -45,7 +45,8 @@ struct run_options {
 
 // Runs trel with the arguments (argv[0] not included) in the directory.
 // When the environment of the tests has TREL_WRAPPER (for instance
-// "valgrind --error-exitcode=99 -q"), its words run trel.
+// "valgrind --error-exitcode=99 -q"), its words run trel; its TREL_THREADS
+// is passed on, unless the options set their own.
 trel_result run_trel(const std::vector<std::string>& args, const std::string& dir,
                      const run_options& options = {});
 

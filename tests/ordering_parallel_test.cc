@@ -1,0 +1,303 @@
+// A map large enough to be cut into pieces that are parsed at once reports
+// exactly what a reader of one line at a time would: the same messages in
+// the same order, the same first fatal line, the same output.
+#include <gtest/gtest.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "run_trel.h"
+
+namespace {
+
+// Lines of one length, so that a line's place follows from a byte offset.
+const int map_lines = 120000;
+std::string good_line(int i)
+{
+    char line[64];
+    std::snprintf(line, sizeof line, "DS%07d;CAT;FS;/d/f%07d;;0;\n", i, i);
+    return line;
+}
+// Without its sixth ";": warning 42.
+std::string warning_line(int i)
+{
+    std::string line = good_line(i);
+    line[line.size() - 2] = ',';
+    return line;
+}
+// A type of four characters: message 35 ends the run.
+std::string fatal_line(int i)
+{
+    char line[64];
+    std::snprintf(line, sizeof line, "DS%07d;CAT;FSXX;/d/f%07d;;\n", i, i);
+    return line;
+}
+const std::size_t line_length = good_line(0).size();
+
+std::string warning_banner(int line)
+{
+    return banner("FM0042(W) WARNING. Invalid GDG number in in.map at line " + std::to_string(line) + ".");
+}
+const std::string fatal_banner = banner("FM0035(S) ERROR dataset type FSXX exceedes the limit of 3. Command aborted.");
+
+// The lines (0-based) on both sides of every place where a map of this size
+// is cut for 2 to 16 pieces: a piece ends behind the line that holds its
+// last byte.
+std::set<int> boundary_lines()
+{
+    std::set<int> lines;
+    const std::size_t size = line_length * map_lines;
+    for (std::size_t count = 2; count <= 16; ++count) {
+        for (std::size_t k = 1; k < count; ++k) {
+            const int last = static_cast<int>(size / count * k / line_length);
+            lines.insert(last);
+            lines.insert(last + 1);
+        }
+    }
+    return lines;
+}
+
+struct map_case {
+    const char* name;
+    std::set<int> warnings;
+    int fatal;  // -1 for none
+};
+
+std::string make_map(const map_case& c)
+{
+    std::string map;
+    map.reserve(line_length * map_lines);
+    for (int i = 0; i < map_lines; ++i) {
+        if (i == c.fatal)
+            map += fatal_line(i);
+        else if (c.warnings.count(i))
+            map += warning_line(i);
+        else
+            map += good_line(i);
+    }
+    return map;
+}
+
+// What a reader of one line at a time reports on standard error.
+std::string expected_err(const map_case& c)
+{
+    std::string err;
+    for (int line : c.warnings) {
+        if (c.fatal >= 0 && line >= c.fatal)
+            break;
+        err += warning_banner(line + 1);
+    }
+    if (c.fatal >= 0)
+        err += fatal_banner;
+    return err;
+}
+
+run_options one_thread()
+{
+    run_options o;
+    o.env["TREL_THREADS"] = "1";
+    return o;
+}
+
+TEST(ParallelOrder, MapMessagesInLineOrder)
+{
+    const std::set<int> around = boundary_lines();
+    const std::vector<map_case> cases = {
+        {"warnings around every cut", around, -1},
+        {"fatal line in the first piece", {5, 100, 2000}, 2001},
+        {"fatal line in the middle piece, warnings around the cuts before it", around, map_lines / 2},
+        {"fatal line in the last piece", around, map_lines - 300},
+        {"fatal last line of the file", around, map_lines - 1},
+        {"fatal first line after a cut", around, *around.begin() + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_dir dir;
+        dir.write("in.map", make_map(c));
+        const std::vector<std::string> args = {"-i", "in.map", "-p", "-d", "DS00119", "-o", "out.map"};
+        auto many = run_trel(args, dir.path());
+        const bool written = dir.exists("out.map");
+        const std::string out_map = written ? dir.read("out.map") : "";
+        unlink(dir.file("out.map").c_str());
+        auto one = run_trel(args, dir.path(), one_thread());
+        EXPECT_EQ(many.err, expected_err(c));
+        EXPECT_EQ(many.status, c.fatal >= 0 ? 2 : 1);
+        EXPECT_EQ(many.err, one.err);
+        EXPECT_EQ(many.out, one.out);
+        EXPECT_EQ(many.status, one.status);
+        EXPECT_EQ(written, c.fatal < 0);
+        EXPECT_EQ(dir.exists("out.map"), written);
+        if (written) {
+            EXPECT_EQ(out_map, dir.read("out.map"));
+        }
+        if (c.fatal >= 0) {
+            EXPECT_EQ(many.out, "");
+        }
+    }
+}
+
+TEST(ParallelOrder, TableMessagesFollowTheMapWarnings)
+{
+    const map_case warned = {"warnings", boundary_lines(), -1};
+    std::string map_err;
+    for (int line : warned.warnings)
+        map_err += warning_banner(line + 1);
+    struct table_case {
+        const char* name;
+        std::vector<std::string> options;  // with t.tab as the table
+        std::string table;
+        std::string err;  // after the map's warnings
+        int status;
+    };
+    const std::vector<table_case> cases = {
+        {"FCT table", {"-V", "t.tab"}, "         DFHFCT TYPE=FILE,DATASET=F1,\n               DSNAME=DS0000001\n",
+         banner("FM0055(S) Missing DATASET parameter in FCT Table prior to the macro . Command aborted."), 2},
+        {"CEDA table", {"-v", "t.tab"}, "FILE(F1)\nDSNAME(DS0000001)\nFILE(F2)\nFILE(F3)\n",
+         banner("FM0045(S) Invalid entry in VSAM Table, line 4, FILE(F3. Command aborted."), 2},
+        {"GDG table", {"-N", "t.tab"}, "DS0000001 12\nNOSEPARATOR\nDS0000002 1A\n",
+         banner("FM0068(W) WARNING: Invalid GDG entry in the input GDG_Table at line 2.") +
+             banner("FM0073(S) ERROR.GDG number is not a valid two digit number at line 3. Command aborted."),
+         2},
+        {"GDG table, warning only", {"-N", "t.tab", "-o", "out.map"}, "DS0000001 12\nNOSEPARATOR\n",
+         banner("FM0068(W) WARNING: Invalid GDG entry in the input GDG_Table at line 2."), 1},
+        {"record descriptor table", {"-r", "t.tab", "-R", "."}, "DS0000001 F 80\nDS0000002 F\n",
+         banner("FM0124(S) ERROR: Invalid Record in Record Descriptor Table at line 2. Command aborted."), 2},
+        {"table that is not there", {"-N", "missing.tab"}, "",
+         "fopen(): No such file or directory\n" +
+             banner("FM0065(S) ERROR accessing input file missing.tab for GDG, errno=2. Command aborted."),
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_dir dir;
+        dir.write("in.map", make_map(warned));
+        dir.write("t.tab", c.table);
+        std::vector<std::string> args = {"-i", "in.map"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        auto many = run_trel(args, dir.path());
+        const std::string out_map = dir.exists("out.map") ? dir.read("out.map") : "";
+        unlink(dir.file("out.map").c_str());
+        auto one = run_trel(args, dir.path(), one_thread());
+        EXPECT_EQ(many.err, map_err + c.err);
+        EXPECT_EQ(many.status, c.status);
+        EXPECT_EQ(many.err, one.err);
+        EXPECT_EQ(many.out, one.out);
+        EXPECT_EQ(many.status, one.status);
+        EXPECT_EQ(out_map, dir.exists("out.map") ? dir.read("out.map") : "");
+    }
+}
+
+// Map first, then the table, then the output, each closed before the next
+// is opened: a limit of one descriptor beside the standard ones gives the
+// same outcome on every run.
+TEST(ParallelOrder, DescriptorLimitGivesOneOutcome)
+{
+    if (access("/usr/bin/prlimit", X_OK) != 0)
+        GTEST_SKIP() << "no prlimit";
+    if (wrapped_run())
+        GTEST_SKIP() << "the wrapper needs descriptors of its own";
+    scratch_dir dir;
+    dir.write("in.map", make_map({"plain", {}, -1}));
+    dir.write("fct.tab", "         DFHFCT TYPE=FILE,\n         DATASET=F1,\n         DSNAME=DS0000007\n"
+                         "         DFHFCT TYPE=FINAL\n");
+    run_options limited;
+    // Only the standard descriptors reach trel.
+    limited.program = "/bin/sh";
+    const std::vector<std::string> args = {
+        "-c", "exec /usr/bin/prlimit --nofile=4 \"$@\" 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- 10>&- 11>&- 12>&-",
+        "sh", TREL_BINARY, "-i", "in.map", "-V", "fct.tab", "-o", "x.map"};
+    std::string want = make_map({"plain", {}, -1});
+    want.replace(7 * line_length, line_length, "DS0000007;CAT;VS;F1;;0;\n");
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE(run);
+        auto r = run_trel(args, dir.path(), limited);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(dir.read("x.map"), want);
+        unlink(dir.file("x.map").c_str());
+    }
+}
+
+run_options failing(const std::string& rules)
+{
+    run_options options;
+    options.env["LD_PRELOAD"] = TREL_FAULTINJECT;
+    options.env["TREL_FAIL"] = rules;
+    options.env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+    return options;
+}
+
+const std::string input_changed =
+    "mmap(): input file changed while it was read\n" +
+    banner("FM0023(S) ERROR accessing input file in.map, errno=5. Command aborted.");
+
+// A map cut short while the run has it mapped ends the run, with no output
+// map, however far the run had got.
+TEST(ParallelOrder, MapCutShortWhileReadEndsTheRun)
+{
+    if (wrapped_run())
+        GTEST_SKIP() << "the wrapper writes too";
+    const std::string map = make_map({"plain", {}, -1});
+    struct cut_case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string stop;  // the stop of the run, at which the map is cut
+        std::size_t keep;  // bytes of the map left
+    };
+    const std::vector<cut_case> cases = {
+        {"while the output is written", {"-i", "in.map", "-g", "0", "-o", "new.map"},
+         "write:stop:tmpfile:after=1:times=1", line_length * 1000},
+        {"to nothing, while the output is written", {"-i", "in.map", "-g", "0", "-o", "new.map"},
+         "write:stop:tmpfile:after=1:times=1", 0},
+        {"while the listing is written", {"-i", "in.map", "-p", "-d", "DS"}, "write:stop:fd=1:after=1:times=1",
+         line_length * 3000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_dir dir;
+        dir.write("in.map", map);
+        trel_process run(c.args, dir.path(), failing(c.stop));
+        ASSERT_TRUE(run.wait_stopped());
+        ASSERT_EQ(truncate(dir.file("in.map").c_str(), static_cast<off_t>(c.keep)), 0);
+        run.signal(SIGCONT);
+        auto r = run.wait();
+        EXPECT_EQ(r.err, input_changed);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
+    }
+}
+
+// Cut short before its lines are parsed: under -a the run stops at the
+// trace line written once the map is mapped.
+TEST(ParallelOrder, MapCutShortBeforeItIsParsed)
+{
+    if (wrapped_run())
+        GTEST_SKIP() << "the wrapper writes too";
+    const std::string map = make_map({"plain", {5}, -1});
+    scratch_dir dir;
+    dir.write("in.map", map);
+    const std::vector<std::string> args = {"-a", "-i", "in.map", "-p", "-d", "DS", "-o", "new.map"};
+    auto plain = run_trel(args, dir.path());
+    unlink(dir.file("new.map").c_str());
+    const std::size_t mapped = plain.out.find(") orv_load_file_map mapped ");
+    ASSERT_NE(mapped, std::string::npos);
+    int before = 0;
+    for (std::size_t i = 0; i < mapped; ++i)
+        before += plain.out[i] == '\n';
+    trel_process run(args, dir.path(), failing("write:stop:fd=1:times=1:after=" + std::to_string(before)));
+    ASSERT_TRUE(run.wait_stopped());
+    ASSERT_EQ(truncate(dir.file("in.map").c_str(), static_cast<off_t>(line_length * 10)), 0);
+    run.signal(SIGCONT);
+    auto r = run.wait();
+    EXPECT_EQ(r.err, input_changed);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
+}
+
+}  // namespace
