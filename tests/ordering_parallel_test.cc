@@ -202,6 +202,10 @@ TEST(ParallelOrder, DescriptorLimitGivesOneOutcome)
         GTEST_SKIP() << "no prlimit";
     if (wrapped_run())
         GTEST_SKIP() << "the wrapper needs descriptors of its own";
+#ifdef TREL_SANITIZED
+    // The sanitizers' run time opens files of its own while it checks.
+    GTEST_SKIP() << "the sanitizers need descriptors of their own";
+#endif
     scratch_dir dir;
     dir.write("in.map", make_map({"plain", {}, -1}));
     dir.write("fct.tab", "         DFHFCT TYPE=FILE,\n         DATASET=F1,\n         DSNAME=DS0000007\n"
