@@ -38,16 +38,6 @@ std::string large_map()
     return map;
 }
 
-run_options failing(const std::string& rules)
-{
-    run_options options;
-    options.env["LD_PRELOAD"] = TREL_FAULTINJECT;
-    options.env["TREL_FAIL"] = rules;
-    // The sanitizers' run time wants to be first; here it comes second.
-    options.env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
-    return options;
-}
-
 bool allocator_replaced()
 {
 #ifdef TREL_SANITIZED
@@ -59,7 +49,6 @@ bool allocator_replaced()
 
 // The rules that make a named temporary file of the output map: the file
 // system offers no unnamed one.
-const std::string no_unnamed_files = "open:EOPNOTSUPP:tmpfile";
 
 struct output_failure_case {
     const char* name;

@@ -29,17 +29,6 @@ std::string generated_map(int lines)
     return map;
 }
 
-const std::string no_unnamed_files = "open:EOPNOTSUPP:tmpfile";
-
-run_options failing(const std::string& rules)
-{
-    run_options options;
-    options.env["LD_PRELOAD"] = TREL_FAULTINJECT;
-    options.env["TREL_FAIL"] = rules;
-    options.env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
-    return options;
-}
-
 const std::vector<std::string> write_all_entries = {"-i", "in.map", "-g", "0", "-o", "new.map"};
 
 // Stopped at the map's second write, signalled, continued.

@@ -228,15 +228,6 @@ TEST(ParallelOrder, DescriptorLimitGivesOneOutcome)
     }
 }
 
-run_options failing(const std::string& rules)
-{
-    run_options options;
-    options.env["LD_PRELOAD"] = TREL_FAULTINJECT;
-    options.env["TREL_FAIL"] = rules;
-    options.env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
-    return options;
-}
-
 const std::string input_changed =
     "mmap(): input file changed while it was read\n" +
     banner("FM0023(S) ERROR accessing input file in.map, errno=5. Command aborted.");

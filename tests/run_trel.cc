@@ -255,3 +255,15 @@ const std::string full_usage =
     "To perform directory/file integrity check:\n"
     "trel -i File_Map1 -K [-x|-y]\n"
     "\n";
+
+run_options failing(const std::string& rules)
+{
+    run_options options;
+    options.env["LD_PRELOAD"] = TREL_FAULTINJECT;
+    options.env["TREL_FAIL"] = rules;
+    // The sanitizers' run time wants to be first; here it comes second.
+    options.env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+    return options;
+}
+
+const std::string no_unnamed_files = "open:EOPNOTSUPP:tmpfile";

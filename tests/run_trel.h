@@ -74,6 +74,13 @@ private:
     std::string err_name_;
 };
 
+// Options that run trel under the fault injector with the given rules (see
+// faultinject.c for their form).
+run_options failing(const std::string& rules);
+// The rule that takes unnamed temporary files away, so that the map writer
+// falls back on a named one.
+extern const std::string no_unnamed_files;
+
 // TREL_WRAPPER is set: the program runs under another (valgrind).
 bool wrapped_run();
 

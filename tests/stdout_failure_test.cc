@@ -73,15 +73,6 @@ TEST(StandardOutput, FullDeviceFailsTheRun)
     }
 }
 
-run_options failing(const std::string& rules)
-{
-    run_options options;
-    options.env["LD_PRELOAD"] = TREL_FAULTINJECT;
-    options.env["TREL_FAIL"] = rules;
-    options.env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
-    return options;
-}
-
 // With -a the trace goes on after the map is in place; a failure there takes
 // the map back.
 TEST(StandardOutput, FailureAfterTheMapIsInPlaceTakesItBack)
