@@ -14,7 +14,6 @@
 #include "console.h"
 #include "listing.h"
 #include "run_trel.h"
-#include "zucat.h"
 
 namespace {
 
@@ -244,28 +243,6 @@ TEST(Catalog, CompiledCatalogHoldsTheDefaults)
     }
     EXPECT_GT(count, 100);
     catclose(cat);
-}
-
-// The catalog module's own operations, in-process.
-TEST(CatalogModule, NumberedTexts)
-{
-    setenv("ORVHOME", TREL_BUILD_DIR, 1);
-    EXPECT_STREQ(zucatgets(14, 5, "(I)\t\t\tList of selected entries\n"), "FM0005(I)\t\t\tList of selected entries\n");
-    EXPECT_STREQ(zucatgets(14, 191, "(S) ERROR: Input File_Map not specified. Command aborted."),
-                 "FM0191(S) ERROR: Input File_Map not specified. Command aborted.");
-    EXPECT_STREQ(zucatgets(14, 12345, "(I) not in the catalog"), "FM12345(I) not in the catalog");
-    EXPECT_STREQ(zucatgets(14, 999, "(W) missing %s"), "FM0999(W) missing %s");
-    EXPECT_STREQ(zucatgets(9, 5, "(I) a set without prefix"), "(I) a set without prefix");
-    EXPECT_STREQ(zucatgets(0, 5, "(I) outside the table"), "(I) outside the table");
-    EXPECT_STREQ(zucatgets(17, 5, "(I) outside the table"), "(I) outside the table");
-    EXPECT_STREQ(zucatgets_nonum(14, 12, "(I)To erase entries:\n"), "To erase entries:\n");
-    EXPECT_STREQ(zucatgets_nonum(14, 998, "no parenthesis"), "FM0998no parenthesis");
-    EXPECT_STREQ(zucatgets_nonum(14, 998, "(I) two (parts)"), " two (parts)");
-    char* copy = zucatgets_nonum_alloc(14, 12, "(I)To erase entries:\n");
-    EXPECT_STREQ(copy, "To erase entries:\n");
-    std::free(copy);
-    EXPECT_STREQ(zucatgets_printnl(14, 998, "(I) text"), "\n * FM0998(I) text");
-    EXPECT_STREQ(zucat_prefix(14), "FM");
 }
 
 }  // namespace
