@@ -232,20 +232,8 @@ struct rebuild_case {
 
 void check(const rebuild_case& c)
 {
-    SCOPED_TRACE(c.name);
-    scratch_dir dir;
-    dir.write("in.map", c.map);
-    std::vector<std::string> args = {"-i", "in.map"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    args.insert(args.end(), {"-o", "out.map"});
-    auto r = run_trel(args, dir.path());
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, c.status);
-    if (c.written)
-        EXPECT_EQ(dir.read("out.map"), *c.written);
-    else
-        EXPECT_FALSE(dir.exists("out.map"));
+    expect_run({c.name, {{"in.map", c.map}}, joined(joined({"-i", "in.map"}, c.args), {"-o", "out.map"}), "", c.err,
+                c.status, {{"out.map", c.written}}});
 }
 
 std::string line(const std::string& ds, const std::string& path, const std::string& gdg = "0")
