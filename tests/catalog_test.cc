@@ -58,6 +58,25 @@ run_options no_catalog()
     return o;
 }
 
+// What the defaults say about the three bad lines "BAD\nA;CAT\nA;CAT;FS\n",
+// which leave nothing to list.
+const std::string three_bad_lines = banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 1.") +
+                                    banner("FM0032(W) WARNING. Invalid Catalog Name in in.map at line 2.") +
+                                    banner("FM0034(W) WARNING. Invalid Type Name in in.map at line 3.") +
+                                    no_match_banner("in.map");
+
+trel_case missing_input(const run_options& options)
+{
+    return {.name = "input map missing",
+            .files = {},
+            .args = {"-i", "nope.map", "-p"},
+            .out = "",
+            .err = "fopen(): No such file or directory\n" +
+                   banner("FM0023(S) ERROR accessing input file nope.map, errno=2. Command aborted."),
+            .status = 2,
+            .options = options};
+}
+
 TEST(Catalog, TextsAreTakenFromTheCatalog)
 {
     scratch_dir cat;
@@ -133,19 +152,10 @@ TEST(Catalog, TextAskingForOtherArgumentsFallsBack)
          .files = {{"in.map", "BAD\nA;CAT\nA;CAT;FS\n"}},
          .args = {"-i", "in.map", "-p"},
          .out = search_listing(""),
-         .err = banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 1.") +
-                banner("FM0032(W) WARNING. Invalid Catalog Name in in.map at line 2.") +
-                banner("FM0034(W) WARNING. Invalid Type Name in in.map at line 3.") + no_match_banner("in.map"),
+         .err = three_bad_lines,
          .status = 1,
          .options = orvhome(cat)},
-        {.name = "input map missing",
-         .files = {},
-         .args = {"-i", "nope.map", "-p"},
-         .out = "",
-         .err = "fopen(): No such file or directory\n" +
-                banner("FM0023(S) ERROR accessing input file nope.map, errno=2. Command aborted."),
-         .status = 2,
-         .options = orvhome(cat)},
+        missing_input(orvhome(cat)),
         {.name = "help hint", .files = {}, .args = {}, .out = "\nFM0022(I) 100% help: trel -h\n\n", .err = "",
          .status = 0, .options = orvhome(cat)},
     };
@@ -172,19 +182,10 @@ TEST(Catalog, TextShowingItsArgumentsOtherwiseFallsBack)
          .files = {{"in.map", "BAD\nA;CAT\nA;CAT;FS\n"}},
          .args = {"-i", "in.map", "-p", "-o", "nodir/out.map"},
          .out = "\nList of %s entries\n\t\tDataSet Name\t\t\tCatalog    Type  Mapped Name\n" + rule + rule,
-         .err = banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 1.") +
-                banner("FM0032(W) WARNING. Invalid Catalog Name in in.map at line 2.") +
-                banner("FM0034(W) WARNING. Invalid Type Name in in.map at line 3.") + no_match_banner("in.map"),
+         .err = three_bad_lines,
          .status = 1,
          .options = orvhome(cat)},
-        {.name = "input map missing",
-         .files = {},
-         .args = {"-i", "nope.map", "-p"},
-         .out = "",
-         .err = "fopen(): No such file or directory\n" +
-                banner("FM0023(S) ERROR accessing input file nope.map, errno=2. Command aborted."),
-         .status = 2,
-         .options = orvhome(cat)},
+        missing_input(orvhome(cat)),
         {.name = "output directory missing",
          .files = {{"good.map", "A.B;CAT;FS;/a/b;;0;\n"}},
          .args = {"-i", "good.map", "-d", "A", "-o", "nodir/out.map"},

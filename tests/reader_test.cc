@@ -168,14 +168,7 @@ class MapReader : public ::testing::TestWithParam<reader_case> {};
 TEST_P(MapReader, AcceptsWarnsOrEndsTheRun)
 {
     const reader_case& c = GetParam();
-    expect_run({.name = c.name,
-                .files = {{"in.map", c.map}},
-                .args = c.args,
-                .out = c.out,
-                .err = c.err,
-                .status = c.status,
-                .results = {{"out.map", c.output}},
-                .dirs = {"sub"}});
+    expect_run({c.name, {{"in.map", c.map}}, c.args, c.out, c.err, c.status, {{"out.map", c.output}}, {"sub"}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, MapReader, ::testing::ValuesIn(reader_cases()),
