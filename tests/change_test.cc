@@ -33,7 +33,7 @@ const std::string gdg5 = "GDG.FIVE;USERCAT1;FS;/data/five;;5;\n";
 const std::string gdg00 = "GDG.ZERO2;USERCAT1;FS;/data/zero2;;00;\n";
 const std::string lib = "LIB.LOAD;__LIB;FS;/opt/load;;0;\n";
 
-TEST(ChangeStep, TypeTable)
+TEST(ChangeStep, TypeTableSetsCatalogAndGdgNumberToo)
 {
     const std::vector<run_case> cases = {
         {"LIB makes a library and keeps the GDG number", vs3, {"-T", "LIB", "-o", "out.map"}, "", "", 0,
@@ -69,7 +69,7 @@ TEST(ChangeStep, TypeTable)
         check(c);
 }
 
-TEST(ChangeStep, ChangedReport)
+TEST(ChangeStep, ReportListsChangedEntriesWithNewValues)
 {
     const std::vector<run_case> cases = {
         {"a catalog set to its own value still counts as changed", plain + gdg5,
@@ -98,7 +98,7 @@ TEST(ChangeStep, ChangedReport)
         check(c);
 }
 
-TEST(ChangeStep, DatasetGdgListing)
+TEST(ChangeStep, DatasetGdgListingShowsNumbersAfterTheChange)
 {
     const std::string long_name = "A2345678.B2345678.C2345678.D2345678.E2345678.F2345";  // 50 characters
     const std::string map = plain + "GDG.TWELVE;CAT;FS;/data/twelve;;12;\n" + "GDG.EMPTY;CAT;FS;/data/empty;;;\n" +
@@ -157,14 +157,14 @@ TEST(ChangeStep, LengthChecksOnlyWhenSelected)
         check(c);
 }
 
-TEST(ChangeStep, NoChangeOption)
+TEST(ChangeStep, SelectionAloneWritesTheMapAsRead)
 {
     // Selection options alone change nothing; the map is written as read.
     check({"selection only", plain + gdg5 + "# note\n" + vs3, {"-c", "USERCAT1", "-o", "out.map"}, "", "", 0,
            plain + gdg5 + vs3});
 }
 
-TEST(EraseStep, Erase)
+TEST(EraseStep, ListsErasedEntriesAndLeavesThemOutOfTheMap)
 {
     const std::string map = plain + gdg5 + vs3 + lib + gdg00;
     const std::vector<run_case> cases = {

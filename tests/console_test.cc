@@ -351,7 +351,7 @@ TEST(Trace, WholeTraceOfSmallRuns)
 
 // The refusal of a value that a map field cannot hold comes as the option is
 // read, with error number 17.
-TEST(Trace, StoredValueRefusal)
+TEST(Trace, StoredValueRefusalShowsErrorNumber17)
 {
     scratch_dir dir;
     dir.write("in.map", "A.B;CAT;FS;/a/b;;0;\n");

@@ -56,7 +56,7 @@ const std::string payroll_map = row("PROD.PAYROLL.MASTER", "MASTERCAT", "FS", "/
                                 row("GDG.BASE", "CAT2", "FS", "/gdg/base", "", "3");
 const std::string no_match_151 = fm(151, "(W) WARNING:No matching entries found in in.map.");
 
-TEST(CrosscheckFilter, StepsAndReports)
+TEST(CrosscheckFilter, StepsRunInOrderAndReport)
 {
     run_cases({
         {"every step in its order, the listing before the change", payroll_map,
@@ -161,7 +161,7 @@ const std::string pm = "PROD.PAYROLL.MASTER";
 const std::string pf = "/u01/data/file.dat";
 const std::string q32 = "A.B.C.D.E.F.G.H.I.J.K.L.M.N.O.P.Q.R.S.T.U.V.W.X.Y.Z.1.2.3.4.5.6";
 
-TEST(CrosscheckFilter, DatasetTemplates)
+TEST(CrosscheckFilter, DatasetTemplateCorners)
 {
     run_template_cases({
         {"the 32nd qualifier", q32, pf, {"-D", "%{D32}"}, new_line("6", pf), ""},
@@ -178,7 +178,7 @@ TEST(CrosscheckFilter, DatasetTemplates)
     });
 }
 
-TEST(CrosscheckFilter, PathTemplates)
+TEST(CrosscheckFilter, PathTemplateCorners)
 {
     std::string sixteen;
     std::string ab16;

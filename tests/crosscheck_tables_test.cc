@@ -124,7 +124,7 @@ const std::string no_match_63_fct = msg(63, "(W) WARNING. No matching entries fo
 const std::string no_match_64_fct = msg(64, "(W) WARNING:No matching entries found between in.map and t.fct.");
 const std::string no_match_63_csd = msg(63, "(W) WARNING. No matching entries found between in.map and t.csd\n");
 
-TEST(CrosscheckVsam, FctTables)
+TEST(CrosscheckVsam, FctTableListsUpdatesOrRefuses)
 {
     const std::string long_name(1025, 'F');
     const std::string name_1024(1024, 'N');
@@ -458,7 +458,7 @@ TEST(CrosscheckVsam, FctTables)
     run_cases(cases);
 }
 
-TEST(CrosscheckVsam, CedaTables)
+TEST(CrosscheckVsam, CedaTableListsUpdatesOrRefuses)
 {
     const std::string long_name(1025, 'F');
     const std::vector<table_case> cases = {
@@ -650,7 +650,7 @@ std::string g76(const std::string& ds)
 }
 const std::string g77 = msg(77, "(W) WARNING:No matching entries found between in.map and t.gdg.");
 
-TEST(CrosscheckGdg, Tables)
+TEST(CrosscheckGdg, GdgTableListsUpdatesOrRefuses)
 {
     const std::vector<table_case> cases = {
         {"numbers stored as written, listing before the update",
@@ -823,7 +823,7 @@ std::string r124(int line)
                         ". Command aborted.");
 }
 
-TEST(CrosscheckRecprop, Tables)
+TEST(CrosscheckRecprop, RecordTableWritesPropertyFilesOrRefuses)
 {
     // props + "/." repeated: with "/F80.trel" exactly 1023 and 1024 characters.
     std::string dir_1014 = "prop";
@@ -1114,7 +1114,7 @@ TEST(CrosscheckIndex, TableOrderThenMapOrder)
 
 // ---------------------------------------------------------------- dispatch
 
-TEST(CrosscheckDispatch, TableActions)
+TEST(CrosscheckDispatch, OptionsChooseOneTableActionOrAreRefused)
 {
     const std::string map = "A.B.C;CAT1;FS;/u/abc;;0;\n";
     const std::vector<std::pair<std::string, std::string>> files = {

@@ -244,7 +244,7 @@ std::string line(const std::string& ds, const std::string& path, const std::stri
 const std::string payroll = line("PROD.PAYROLL.MASTER", "/u01/data/file.dat");
 const std::string env = line("PROD.&ENV..PAYROLL", "/U01/$HOME/DATA");
 
-TEST(Rebuild, DatasetNames)
+TEST(Rebuild, DatasetNameFromTemplate)
 {
     const std::vector<rebuild_case> cases = {
         {"upper and lower qualifiers", payroll, {"-D", "%{D1}.NEW.%{d3}"},
@@ -291,7 +291,7 @@ TEST(Rebuild, DatasetNames)
         check(c);
 }
 
-TEST(Rebuild, Pathnames)
+TEST(Rebuild, PathnameFromTemplate)
 {
     std::string many_parts, many_path;
     for (char c = 'A'; c < 'A' + 26; ++c) {
@@ -336,7 +336,7 @@ TEST(Rebuild, Pathnames)
         check(c);
 }
 
-TEST(Rebuild, AbsentFields)
+TEST(Rebuild, AbsentFieldEndsTheRun)
 {
     auto absent = [](int message, const char* kind, const std::string& ref, const std::string& ds) {
         return banner((message < 100 ? "FM00" : "FM0") + std::to_string(message) + "(S) ERROR:Specified " + kind + " field %{" + ref +

@@ -142,7 +142,7 @@ TEST(VsamFct, ReadsDefinitionsAndUpdates)
     });
 }
 
-TEST(VsamFct, Errors)
+TEST(VsamFct, MalformedDefinitionEndsTheRun)
 {
     const std::string a_only = "X DFHFCT\n DATASET=F1\n DSNAME=A.B\n";
     auto m55 = [](const std::string& label) {
@@ -236,7 +236,7 @@ TEST(VsamCeda, ReadsDefinitionsAndUpdates)
     });
 }
 
-TEST(VsamCeda, Errors)
+TEST(VsamCeda, MalformedDefinitionEndsTheRun)
 {
     auto invalid = [](int number, int line, const std::string& text) {
         return fatal("FM00" + std::to_string(number) + "(S) Invalid entry in VSAM Table, line " +
@@ -263,7 +263,7 @@ TEST(VsamCeda, Errors)
     });
 }
 
-TEST(VsamUpdate, Matching)
+TEST(VsamUpdate, WholeNamesMatchAndTheLastDefinitionWins)
 {
     run_cases({
         {"several table entries for one dataset: listed each time, last wins", "-v",
