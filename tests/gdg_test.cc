@@ -198,12 +198,16 @@ TEST_P(GdgAction, ReadsTheTableAndUpdatesPlainFiles)
 
 INSTANTIATE_TEST_SUITE_P(Cases, GdgAction, ::testing::ValuesIn(gdg_cases), case_name);
 
-TEST(GdgTable, UnreadableTableEndsTheRun)
+TEST(GdgTable, MissingTableEndsTheRun)
 {
     expect_run({"missing file", {{"in.map", gdg_map}}, {"-i", "in.map", "-N", "none.tab", "-p"}, "",
                 "fopen(): No such file or directory\n" +
                     banner("FM0065(S) ERROR accessing input file none.tab for GDG, errno=2. Command aborted."),
                 2});
+}
+
+TEST(GdgTable, DirectoryIsNotATable)
+{
     expect_run({"a directory", {{"in.map", gdg_map}}, {"-i", "in.map", "-N", "."}, "",
                 "fopen(): Is a directory\n" +
                     banner("FM0065(S) ERROR accessing input file . for GDG, errno=21. Command aborted."),
