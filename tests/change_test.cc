@@ -98,6 +98,85 @@ TEST(ChangeStep, ReportListsChangedEntriesWithNewValues)
         check(c);
 }
 
+// Each -T value on an entry of every kind, seen in the change report and in
+// the map: only the catalog and the GDG number decide what else changes.
+TEST(ChangeStep, TypeValuesOnEveryKindOfEntry)
+{
+    const std::string vs0 = "P.VS;USERCAT1;VS;/p;;0;\n";
+    const std::string fs7 = "G.FS;USERCAT2;FS;/g;;7;\n";
+    const std::string lib4 = "L.VS;__LIB;VS;/l;;4;\n";
+    const std::vector<run_case> cases = {
+        {"LIB", vs0 + fs7, {"-T", "LIB", "-P", "-o", "out.map"},
+         change_listing(lib_line("P.VS", "/p") + gdg_line("G.FS", "__LIB", "/g", "7")), "", 0,
+         "P.VS;__LIB;FS;/p;;0;\nG.FS;__LIB;FS;/g;;7;\n"},
+        {"GDG", vs0 + fs7, {"-T", "GDG", "-P", "-o", "out.map"},
+         change_listing(gdg_line("P.VS", "MASTERCAT", "/p", "9") + gdg_line("G.FS", "MASTERCAT", "/g", "7")), "", 0,
+         "P.VS;MASTERCAT;FS;/p;;9;\nG.FS;MASTERCAT;FS;/g;;7;\n"},
+        {"FS", vs0 + fs7, {"-T", "FS", "-P", "-o", "out.map"},
+         change_listing(plain_line("P.VS", "USERCAT1", "FS", "/p") + plain_line("G.FS", "USERCAT2", "FS", "/g")), "",
+         0, "P.VS;USERCAT1;FS;/p;;0;\nG.FS;USERCAT2;FS;/g;;0;\n"},
+        {"VS", vs0 + fs7, {"-T", "VS", "-P", "-o", "out.map"},
+         change_listing(plain_line("P.VS", "USERCAT1", "VS", "/p") + plain_line("G.FS", "USERCAT2", "VS", "/g")), "",
+         0, "P.VS;USERCAT1;VS;/p;;0;\nG.FS;USERCAT2;VS;/g;;0;\n"},
+        {"LIB on a library", lib4, {"-t", "LIB", "-T", "LIB", "-P", "-o", "out.map"},
+         change_listing(gdg_line("L.VS", "__LIB", "/l", "4")), "", 0, "L.VS;__LIB;FS;/l;;4;\n"},
+        {"GDG on a library", lib4, {"-t", "LIB", "-T", "GDG", "-P", "-o", "out.map"},
+         change_listing(gdg_line("L.VS", "MASTERCAT", "/l", "4")), "", 0, "L.VS;MASTERCAT;FS;/l;;4;\n"},
+        {"FS on a library", lib4, {"-t", "LIB", "-T", "FS", "-P", "-o", "out.map"},
+         change_listing(plain_line("L.VS", "MASTERCAT", "FS", "/l")), "", 0, "L.VS;MASTERCAT;FS;/l;;0;\n"},
+        {"VS on a library", lib4, {"-t", "LIB", "-T", "VS", "-P", "-o", "out.map"},
+         change_listing(plain_line("L.VS", "MASTERCAT", "VS", "/l")), "", 0, "L.VS;MASTERCAT;VS;/l;;0;\n"},
+    };
+    for (const auto& c : cases)
+        check(c);
+}
+
+// -C alone marks what it changes: the report lists exactly the selected
+// entries, with their new catalog.
+TEST(ChangeStep, CatalogChangeAloneIsReported)
+{
+    const std::string map = plain + gdg5 + vs3;
+    const std::vector<run_case> cases = {
+        {"two of three", map, {"-c", "USERCAT1", "-C", "NEWCAT", "-P", "-o", "out.map"},
+         change_listing(gdg_line("GDG.FIVE", "NEWCAT", "/data/five", "5") +
+                        gdg_line("OLD.VS", "NEWCAT", "/data/vs", "3")),
+         "", 0, plain + "GDG.FIVE;NEWCAT;FS;/data/five;;5;\nOLD.VS;NEWCAT;VS;/data/vs;;3;\n"},
+        {"one, listed before and after", map, {"-p", "-f", "plain", "-C", "C2", "-P"},
+         search_listing(plain_line("PLAIN.FS", "MASTERCAT", "FS", "/data/plain")) +
+             change_listing(plain_line("PLAIN.FS", "C2", "FS", "/data/plain")),
+         "", 0, std::nullopt},
+    };
+    for (const auto& c : cases)
+        check(c);
+}
+
+// An empty change report ends the run with 135 when a change option was
+// given, whichever it is, and with 134 when none was.
+TEST(ChangeStep, EmptyReportTellsWhetherAChangeWasAsked)
+{
+    const std::string none_matched = banner("FM0135(W) WARNING:No matching entries found in in.map.");
+    const std::string no_change = banner("FM0134(S) ERROR: No changes specified in the command. Command aborted.");
+    const std::vector<run_case> cases = {
+        {"-T", plain, {"-d", "NOPE", "-T", "VS", "-P", "-o", "out.map"}, change_listing(""), none_matched, 1,
+         std::nullopt},
+        {"-D", plain, {"-d", "NOPE", "-D", "NEW.NAME", "-P", "-o", "out.map"}, change_listing(""), none_matched, 1,
+         std::nullopt},
+        {"-C", plain, {"-d", "NOPE", "-C", "NEWCAT", "-P", "-o", "out.map"}, change_listing(""), none_matched, 1,
+         std::nullopt},
+        {"-F", plain, {"-d", "NOPE", "-F", "/new", "-P", "-o", "out.map"}, change_listing(""), none_matched, 1,
+         std::nullopt},
+        {"-G", plain, {"-d", "NOPE", "-G", "3", "-P", "-o", "out.map"}, change_listing(""), none_matched, 1,
+         std::nullopt},
+        {"a library selected without -t", lib, {"-T", "FS", "-P"}, change_listing(""), none_matched, 1,
+         std::nullopt},
+        {"selection options only", plain + gdg5, {"-t", "FS", "-c", "CAT", "-f", "/data", "-g", "0", "-P"},
+         change_listing(""), no_change, 2, std::nullopt},
+        {"nothing but -P", plain, {"-P", "-o", "out.map"}, change_listing(""), no_change, 2, std::nullopt},
+    };
+    for (const auto& c : cases)
+        check(c);
+}
+
 TEST(ChangeStep, DatasetGdgListingShowsNumbersAfterTheChange)
 {
     const std::string long_name = "A2345678.B2345678.C2345678.D2345678.E2345678.F2345";  // 50 characters
