@@ -336,6 +336,54 @@ TEST(Rebuild, PathnameFromTemplate)
         check(c);
 }
 
+// %{F*} converts the whole old pathname to upper case, wherever it stands
+// in the value.
+TEST(Rebuild, WholePathnameInUpperCaseAmidText)
+{
+    const std::vector<rebuild_case> cases = {
+        {"after a prefix", line("X", "/a/b.c/$home/x"), {"-F", "/new%{F*}"}, line("X", "/new/A/B.C/$HOME/X")},
+        {"before a suffix", line("X", "/a/b.c"), {"-F", "%{F*}.bak"}, line("X", "/A/B.C.bak")},
+        {"beside -D", line("A.B", "/lower/Mixed"), {"-D", "N.%{f2}", "-F", "/u%{F*}"},
+         line("N.mixed", "/u/LOWER/MIXED")},
+    };
+    for (const auto& c : cases)
+        check(c);
+}
+
+// In a whole dataset name "(" and ")" join the parts as "." does, in either
+// case and around a variable.
+TEST(Rebuild, ParenthesesOfAWholeDatasetNameBecomeSlashes)
+{
+    const std::vector<rebuild_case> cases = {
+        {"upper case", line("A(B)C.D", "/p"), {"-F", "/g/%{D*}"}, line("A(B)C.D", "/g/A/B/C/D")},
+        {"lower case", line("A(B)C.D", "/p"), {"-F", "/g/%{d*}"}, line("A(B)C.D", "/g/a/b/c/d")},
+        {"a generation in lower case", line("GDG.BASE(0)", "/p"), {"-F", "/g/%{d*}"},
+         line("GDG.BASE(0)", "/g/gdg/base/0/")},
+        {"a generation behind a $-run", line("A$X.B(+2)", "/p"), {"-F", "/g/%{d*}"},
+         line("A$X.B(+2)", "/g/a$X/b/+2/")},
+    };
+    for (const auto& c : cases)
+        check(c);
+}
+
+// A line end would split the line of the map that the new name goes into.
+TEST(Rebuild, LineEndInATemplateIsRefused)
+{
+    const std::vector<rebuild_case> cases = {
+        {"-D", payroll, {"-D", "NEW\nNAME"}, std::nullopt,
+         banner("FM0084(S) ERROR:Invalid field specification in command option in NEW\nNAME. Command aborted."), 2},
+        {"-D, behind a reference", payroll, {"-D", "%{D1}\n"}, std::nullopt,
+         banner("FM0084(S) ERROR:Invalid field specification in command option in %{D1}\n. Command aborted."), 2},
+        {"-F", payroll, {"-F", "/x\n/y"}, std::nullopt,
+         banner("FM0104(S) ERROR:Invalid field specification in command option in /x\n/y. Command aborted."), 2},
+        {"-F with a whole name", payroll, {"-F", "%{f*}\n"}, std::nullopt,
+         banner("FM0104(S) ERROR:Invalid field specification in command option in %{f*}\n. Command aborted."), 2},
+        {"not judged while nothing is selected", payroll, {"-d", "NOPE", "-F", "/x\n/y"}, payroll},
+    };
+    for (const auto& c : cases)
+        check(c);
+}
+
 TEST(Rebuild, AbsentFieldEndsTheRun)
 {
     auto absent = [](int message, const char* kind, const std::string& ref, const std::string& ds) {
