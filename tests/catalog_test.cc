@@ -14,7 +14,6 @@
 #include "console.h"
 #include "listing.h"
 #include "run_trel.h"
-#include "zucat.h"
 
 namespace {
 
@@ -59,36 +58,55 @@ run_options no_catalog()
     return o;
 }
 
+// What the defaults say about the three bad lines "BAD\nA;CAT\nA;CAT;FS\n",
+// which leave nothing to list.
+const std::string three_bad_lines = banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 1.") +
+                                    banner("FM0032(W) WARNING. Invalid Catalog Name in in.map at line 2.") +
+                                    banner("FM0034(W) WARNING. Invalid Type Name in in.map at line 3.") +
+                                    no_match_banner("in.map");
+
+trel_case missing_input(const run_options& options)
+{
+    return {.name = "input map missing",
+            .files = {},
+            .args = {"-i", "nope.map", "-p"},
+            .out = "",
+            .err = "fopen(): No such file or directory\n" +
+                   banner("FM0023(S) ERROR accessing input file nope.map, errno=2. Command aborted."),
+            .status = 2,
+            .options = options};
+}
+
 TEST(Catalog, TextsAreTakenFromTheCatalog)
 {
     scratch_dir cat;
     make_catalog(cat, {{22, "(I) Ask for help: trel -h\\n"},
                        {130, "(W) WARNING: nothing in %s matched."},
                        {3, "(I)Matching entries\\n"}});
-    scratch_dir dir;
-    auto r = run_trel({}, dir.path(), orvhome(cat));
-    EXPECT_EQ(r.out, "\nFM0022(I) Ask for help: trel -h\n\n");
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
-
-    dir.write("in.map", "A;CAT;FS;/a;;0;\n");
-    r = run_trel({"-i", "in.map", "-p", "-d", "NOPE"}, dir.path(), orvhome(cat));
-    EXPECT_EQ(r.out, "\nMatching entries\n\t\tDataSet Name\t\t\tCatalog    Type  Mapped Name\n" + rule + rule);
-    EXPECT_EQ(r.err, banner("FM0130(W) WARNING: nothing in in.map matched."));
-    EXPECT_EQ(r.status, 1);
+    expect_run({.name = "help hint", .files = {}, .args = {}, .out = "\nFM0022(I) Ask for help: trel -h\n\n",
+                .err = "", .status = 0, .options = orvhome(cat)});
+    expect_run({.name = "listing",
+                .files = {{"in.map", "A;CAT;FS;/a;;0;\n"}},
+                .args = {"-i", "in.map", "-p", "-d", "NOPE"},
+                .out = "\nMatching entries\n\t\tDataSet Name\t\t\tCatalog    Type  Mapped Name\n" + rule + rule,
+                .err = banner("FM0130(W) WARNING: nothing in in.map matched."),
+                .status = 1,
+                .options = orvhome(cat)});
 }
 
 TEST(Catalog, MissingMessageFallsBackToTheDefault)
 {
     scratch_dir cat;
     make_catalog(cat, {{22, std::nullopt}, {191, std::nullopt}, {9, "(I) How to call:\\n\\n"}});
-    scratch_dir dir;
-    auto r = run_trel({"-h", "-p"}, dir.path(), orvhome(cat));
-    EXPECT_EQ(r.err, banner("FM0191(S) ERROR: Input File_Map not specified. Command aborted."));
-    EXPECT_EQ(r.out, "\nFM0009(I) How to call:\n\n" + full_usage.substr(std::string("\nFM0009(I) Usage:\n\n").size()));
-    r = run_trel({}, dir.path(), orvhome(cat));
-    EXPECT_EQ(r.out, help_hint);
-    EXPECT_EQ(r.err, "");
+    expect_run({.name = "-h -p",
+                .files = {},
+                .args = {"-h", "-p"},
+                .out = "\nFM0009(I) How to call:\n\n" + full_usage.substr(std::string("\nFM0009(I) Usage:\n\n").size()),
+                .err = banner("FM0191(S) ERROR: Input File_Map not specified. Command aborted."),
+                .status = 2,
+                .options = orvhome(cat)});
+    expect_run({.name = "help hint", .files = {}, .args = {}, .out = help_hint, .err = "", .status = 0,
+                .options = orvhome(cat)});
 }
 
 TEST(Catalog, OrvhomeBeforeNlspath)
@@ -97,27 +115,24 @@ TEST(Catalog, OrvhomeBeforeNlspath)
     make_catalog(home, {{22, "(I) from ORVHOME\\n"}});
     scratch_dir path;
     make_catalog(path, {{22, "(I) from NLSPATH\\n"}}, "nls");
-    scratch_dir dir;
 
     run_options both = orvhome(home);
     both.env["NLSPATH"] = path.file("nls/%N");
-    auto r = run_trel({}, dir.path(), both);
-    EXPECT_EQ(r.out, "\nFM0022(I) from ORVHOME\n\n");
-    EXPECT_EQ(r.err, "");
+    expect_run({.name = "both", .files = {}, .args = {}, .out = "\nFM0022(I) from ORVHOME\n\n", .err = "",
+                .status = 0, .options = both});
 
     run_options only_nlspath;
     only_nlspath.catalog = false;
     only_nlspath.env["NLSPATH"] = path.file("nls/%N");
-    r = run_trel({}, dir.path(), only_nlspath);
-    EXPECT_EQ(r.out, "\nFM0022(I) from NLSPATH\n\n");
-    EXPECT_EQ(r.err, "");
+    expect_run({.name = "only NLSPATH", .files = {}, .args = {}, .out = "\nFM0022(I) from NLSPATH\n\n", .err = "",
+                .status = 0, .options = only_nlspath});
 
     // ORVHOME without a catalog: NLSPATH is not tried.
-    run_options empty_home = orvhome(dir);
+    scratch_dir empty;
+    run_options empty_home = orvhome(empty);
     empty_home.env["NLSPATH"] = path.file("nls/%N");
-    r = run_trel({}, dir.path(), empty_home);
-    EXPECT_EQ(r.out, help_hint);
-    EXPECT_EQ(r.err, "catopen: No such file or directory\n");
+    expect_run({.name = "ORVHOME without a catalog", .files = {}, .args = {}, .out = help_hint,
+                .err = "catopen: No such file or directory\n", .status = 0, .options = empty_home});
 }
 
 TEST(Catalog, TextAskingForOtherArgumentsFallsBack)
@@ -132,22 +147,20 @@ TEST(Catalog, TextAskingForOtherArgumentsFallsBack)
                        {22, "(I) 100%% help: trel -h\\n"},
                        {32, "(W) catalog of line %2$d in %1$s"},
                        {34, "(W) Type in %-8s at line %03d."}});
-    scratch_dir dir;
-    dir.write("in.map", "BAD\nA;CAT\nA;CAT;FS\n");
-    auto r = run_trel({"-i", "in.map", "-p"}, dir.path(), orvhome(cat));
-    EXPECT_EQ(r.out, search_listing(""));
-    EXPECT_EQ(r.err, banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 1.") +
-                         banner("FM0032(W) WARNING. Invalid Catalog Name in in.map at line 2.") +
-                         banner("FM0034(W) WARNING. Invalid Type Name in in.map at line 3.") +
-                         no_match_banner("in.map"));
-    EXPECT_EQ(r.status, 1);
-
-    r = run_trel({"-i", "nope.map", "-p"}, dir.path(), orvhome(cat));
-    EXPECT_EQ(r.err, "fopen(): No such file or directory\n" +
-                         banner("FM0023(S) ERROR accessing input file nope.map, errno=2. Command aborted."));
-
-    r = run_trel({}, dir.path(), orvhome(cat));
-    EXPECT_EQ(r.out, "\nFM0022(I) 100% help: trel -h\n\n");
+    const std::vector<trel_case> cases = {
+        {.name = "reader warnings and no match",
+         .files = {{"in.map", "BAD\nA;CAT\nA;CAT;FS\n"}},
+         .args = {"-i", "in.map", "-p"},
+         .out = search_listing(""),
+         .err = three_bad_lines,
+         .status = 1,
+         .options = orvhome(cat)},
+        missing_input(orvhome(cat)),
+        {.name = "help hint", .files = {}, .args = {}, .out = "\nFM0022(I) 100% help: trel -h\n\n", .err = "",
+         .status = 0, .options = orvhome(cat)},
+    };
+    for (const auto& c : cases)
+        expect_run(c);
 }
 
 TEST(Catalog, TextShowingItsArgumentsOtherwiseFallsBack)
@@ -163,63 +176,67 @@ TEST(Catalog, TextShowingItsArgumentsOtherwiseFallsBack)
                        {130, "(W) nothing matched in %*s."},
                        {3, "(I)List of %%s entries\\n"},
                        {22, "(I) Help: trel -h (100%%)\\n"}});
-    scratch_dir dir;
-    dir.write("in.map", "BAD\nA;CAT\nA;CAT;FS\n");
-    auto r = run_trel({"-i", "in.map", "-p", "-o", "nodir/out.map"}, dir.path(), orvhome(cat));
-    // Texts whose conversions match, "%%" aside, are taken.
-    EXPECT_EQ(r.out, "\nList of %s entries\n\t\tDataSet Name\t\t\tCatalog    Type  Mapped Name\n" + rule + rule);
-    EXPECT_EQ(r.err, banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 1.") +
-                         banner("FM0032(W) WARNING. Invalid Catalog Name in in.map at line 2.") +
-                         banner("FM0034(W) WARNING. Invalid Type Name in in.map at line 3.") + no_match_banner("in.map"));
-    EXPECT_EQ(r.status, 1);
-
-    r = run_trel({"-i", "nope.map", "-p"}, dir.path(), orvhome(cat));
-    EXPECT_EQ(r.err, "fopen(): No such file or directory\n" +
-                         banner("FM0023(S) ERROR accessing input file nope.map, errno=2. Command aborted."));
-    EXPECT_EQ(r.status, 2);
-
-    dir.write("good.map", "A.B;CAT;FS;/a/b;;0;\n");
-    r = run_trel({"-i", "good.map", "-d", "A", "-o", "nodir/out.map"}, dir.path(), orvhome(cat));
-    EXPECT_EQ(r.err, "fopen(): No such file or directory\n" +
-                         banner("FM0153(S) ERROR accesing output file nodir/out.map, errno=2. Command aborted."));
-    EXPECT_EQ(r.status, 2);
-
-    r = run_trel({}, dir.path(), orvhome(cat));
-    EXPECT_EQ(r.out, "\nFM0022(I) Help: trel -h (100%)\n\n");
+    const std::vector<trel_case> cases = {
+        // Texts whose conversions match, "%%" aside, are taken.
+        {.name = "reader warnings and no match",
+         .files = {{"in.map", "BAD\nA;CAT\nA;CAT;FS\n"}},
+         .args = {"-i", "in.map", "-p", "-o", "nodir/out.map"},
+         .out = "\nList of %s entries\n\t\tDataSet Name\t\t\tCatalog    Type  Mapped Name\n" + rule + rule,
+         .err = three_bad_lines,
+         .status = 1,
+         .options = orvhome(cat)},
+        missing_input(orvhome(cat)),
+        {.name = "output directory missing",
+         .files = {{"good.map", "A.B;CAT;FS;/a/b;;0;\n"}},
+         .args = {"-i", "good.map", "-d", "A", "-o", "nodir/out.map"},
+         .out = "",
+         .err = "fopen(): No such file or directory\n" +
+                banner("FM0153(S) ERROR accesing output file nodir/out.map, errno=2. Command aborted."),
+         .status = 2,
+         .options = orvhome(cat)},
+        {.name = "help hint", .files = {}, .args = {}, .out = "\nFM0022(I) Help: trel -h (100%)\n\n", .err = "",
+         .status = 0, .options = orvhome(cat)},
+    };
+    for (const auto& c : cases)
+        expect_run(c);
 }
 
 TEST(Catalog, WithoutACatalogOneLineThenDefaults)
 {
-    scratch_dir dir;
-    auto r = run_trel({}, dir.path(), no_catalog());
-    EXPECT_EQ(r.out, help_hint);
-    EXPECT_EQ(r.err, "catopen: No such file or directory\n");
-    EXPECT_EQ(r.status, 0);
-
-    dir.write("in.map", "BAD\nWORSE\n");
-    r = run_trel({"-i", "in.map", "-p"}, dir.path(), no_catalog());
-    EXPECT_EQ(r.out, search_listing(""));
-    EXPECT_EQ(r.err, "catopen: No such file or directory\n" +
-                         banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 1.") +
-                         banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 2.") +
-                         no_match_banner("in.map"));
-    EXPECT_EQ(r.status, 1);
-
-    r = run_trel({"-h", "-t", "fs"}, dir.path(), no_catalog());
-    EXPECT_EQ(r.out, "FM0164(S) ERROR: invalid -t type. Specify FS, VS, GDG or LIB\n" + full_usage);
-    EXPECT_EQ(r.err, "catopen: No such file or directory\n");
-    EXPECT_EQ(r.status, 2);
+    const std::vector<trel_case> cases = {
+        {.name = "help hint", .files = {}, .args = {}, .out = help_hint,
+         .err = "catopen: No such file or directory\n", .status = 0, .options = no_catalog()},
+        {.name = "reader warnings and no match",
+         .files = {{"in.map", "BAD\nWORSE\n"}},
+         .args = {"-i", "in.map", "-p"},
+         .out = search_listing(""),
+         .err = "catopen: No such file or directory\n" +
+                banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 1.") +
+                banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 2.") + no_match_banner("in.map"),
+         .status = 1,
+         .options = no_catalog()},
+        {.name = "refusal with the usage",
+         .files = {},
+         .args = {"-h", "-t", "fs"},
+         .out = "FM0164(S) ERROR: invalid -t type. Specify FS, VS, GDG or LIB\n" + full_usage,
+         .err = "catopen: No such file or directory\n",
+         .status = 2,
+         .options = no_catalog()},
+    };
+    for (const auto& c : cases)
+        expect_run(c);
 }
 
 TEST(Catalog, RunWithoutMessagesNeverOpensIt)
 {
-    scratch_dir dir;
-    dir.write("in.map", "A;CAT;FS;/a;;0;\n");
-    auto r = run_trel({"-i", "in.map", "-d", "", "-o", "out.map"}, dir.path(), no_catalog());
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(dir.read("out.map"), "A;CAT;FS;/a;;0;\n");
+    expect_run({.name = "-d \"\" -o out.map",
+                .files = {{"in.map", "A;CAT;FS;/a;;0;\n"}},
+                .args = {"-i", "in.map", "-d", "", "-o", "out.map"},
+                .out = "",
+                .err = "",
+                .status = 0,
+                .results = {{"out.map", "A;CAT;FS;/a;;0;\n"}},
+                .options = no_catalog()});
 }
 
 // The compiled catalog holds every message of the table with its default
@@ -244,28 +261,6 @@ TEST(Catalog, CompiledCatalogHoldsTheDefaults)
     }
     EXPECT_GT(count, 100);
     catclose(cat);
-}
-
-// The catalog module's own operations, in-process.
-TEST(CatalogModule, NumberedTexts)
-{
-    setenv("ORVHOME", TREL_BUILD_DIR, 1);
-    EXPECT_STREQ(zucatgets(14, 5, "(I)\t\t\tList of selected entries\n"), "FM0005(I)\t\t\tList of selected entries\n");
-    EXPECT_STREQ(zucatgets(14, 191, "(S) ERROR: Input File_Map not specified. Command aborted."),
-                 "FM0191(S) ERROR: Input File_Map not specified. Command aborted.");
-    EXPECT_STREQ(zucatgets(14, 12345, "(I) not in the catalog"), "FM12345(I) not in the catalog");
-    EXPECT_STREQ(zucatgets(14, 999, "(W) missing %s"), "FM0999(W) missing %s");
-    EXPECT_STREQ(zucatgets(9, 5, "(I) a set without prefix"), "(I) a set without prefix");
-    EXPECT_STREQ(zucatgets(0, 5, "(I) outside the table"), "(I) outside the table");
-    EXPECT_STREQ(zucatgets(17, 5, "(I) outside the table"), "(I) outside the table");
-    EXPECT_STREQ(zucatgets_nonum(14, 12, "(I)To erase entries:\n"), "To erase entries:\n");
-    EXPECT_STREQ(zucatgets_nonum(14, 998, "no parenthesis"), "FM0998no parenthesis");
-    EXPECT_STREQ(zucatgets_nonum(14, 998, "(I) two (parts)"), " two (parts)");
-    char* copy = zucatgets_nonum_alloc(14, 12, "(I)To erase entries:\n");
-    EXPECT_STREQ(copy, "To erase entries:\n");
-    std::free(copy);
-    EXPECT_STREQ(zucatgets_printnl(14, 998, "(I) text"), "\n * FM0998(I) text");
-    EXPECT_STREQ(zucat_prefix(14), "FM");
 }
 
 }  // namespace

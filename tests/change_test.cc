@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "listing.h"
 #include "run_trel.h"
 
 namespace {
@@ -22,53 +23,9 @@ struct run_case {
 
 void check(const run_case& c)
 {
-    SCOPED_TRACE(c.name);
-    scratch_dir dir;
-    dir.write("in.map", c.map);
-    std::vector<std::string> args = {"-i", "in.map"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    auto r = run_trel(args, dir.path());
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, c.status);
-    if (c.written)
-        EXPECT_EQ(dir.read("out.map"), *c.written);
-    else
-        EXPECT_FALSE(dir.exists("out.map"));
+    expect_run({c.name, {{"in.map", c.map}}, joined({"-i", "in.map"}, c.args), c.out, c.err, c.status,
+                {{"out.map", c.written}}});
 }
-
-std::string pad(std::string text, std::size_t width)
-{
-    if (text.size() < width)
-        text.resize(width, ' ');
-    return text;
-}
-
-// The listing line in its plain, GDG and library forms.
-std::string row(const std::string& ds, const std::string& cat, const std::string& type, const std::string& path)
-{
-    return pad(ds.substr(0, 45), 48) + pad(cat, 11) + pad(type, 3) + "   " + path + "\n";
-}
-std::string gdg_row(const std::string& ds, const std::string& cat, const std::string& path, const std::string& gdg)
-{
-    return pad(ds.substr(0, 45), 48) + pad(cat, 11) + "GDG   " + path + " [" + gdg + "]\n";
-}
-std::string lib_row(const std::string& ds, const std::string& path)
-{
-    return pad(ds.substr(0, 45), 48) + pad(" ", 11) + "LIB   " + path + "\n";
-}
-// The dataset/GDG listing line.
-std::string n_row(const std::string& ds, const std::string& gdg)
-{
-    return pad(ds.substr(0, 45), 48) + "        " + (gdg == "0" ? "n/a" : gdg) + "\n";
-}
-
-const std::string rule = std::string(79, '-') + "\n";
-const std::string columns = "\t\tDataSet Name\t\t\tCatalog    Type  Mapped Name\n";
-const std::string search_header = "\n\t\t\tList of matching entries\n" + columns + rule;
-const std::string change_header = "\n\t\t\tList of modified entries\n" + columns + rule;
-const std::string erase_header = "\n                        List of entries deleted\n" + columns + rule;
-const std::string gdg_header = "\n\t\t\tList of selected entries\n\t\tDataSet Name\t\t\tGDG Number\n" + rule;
 
 const std::string plain = "PLAIN.FS;MASTERCAT;FS;/data/plain;;0;\n";
 const std::string vs3 = "OLD.VS;USERCAT1;VS;/data/vs;;3;\n";
@@ -76,7 +33,7 @@ const std::string gdg5 = "GDG.FIVE;USERCAT1;FS;/data/five;;5;\n";
 const std::string gdg00 = "GDG.ZERO2;USERCAT1;FS;/data/zero2;;00;\n";
 const std::string lib = "LIB.LOAD;__LIB;FS;/opt/load;;0;\n";
 
-TEST(ChangeStep, TypeTable)
+TEST(ChangeStep, TypeTableSetsCatalogAndGdgNumberToo)
 {
     const std::vector<run_case> cases = {
         {"LIB makes a library and keeps the GDG number", vs3, {"-T", "LIB", "-o", "out.map"}, "", "", 0,
@@ -112,52 +69,131 @@ TEST(ChangeStep, TypeTable)
         check(c);
 }
 
-TEST(ChangeStep, ChangedReport)
+TEST(ChangeStep, ReportListsChangedEntriesWithNewValues)
 {
     const std::vector<run_case> cases = {
         {"a catalog set to its own value still counts as changed", plain + gdg5,
          {"-d", "PLAIN", "-C", "MASTERCAT", "-P", "-o", "out.map"},
-         change_header +
+         change_header() +
              "PLAIN.FS                                        MASTERCAT  FS    /data/plain\n" + rule,
          "", 0, plain + gdg5},
         {"a type set to its own value still counts as changed", plain, {"-T", "FS", "-P"},
-         change_header + row("PLAIN.FS", "MASTERCAT", "FS", "/data/plain") + rule, "", 0, std::nullopt},
+         change_header() + plain_line("PLAIN.FS", "MASTERCAT", "FS", "/data/plain") + rule, "", 0, std::nullopt},
         {"the report shows the new values", lib + gdg5, {"-t", "LIB", "-T", "GDG", "-P"},
-         change_header + gdg_row("LIB.LOAD", "MASTERCAT", "/opt/load", "9") + rule, "", 0, std::nullopt},
+         change_header() + gdg_line("LIB.LOAD", "MASTERCAT", "/opt/load", "9") + rule, "", 0, std::nullopt},
         {"-p lists before the change, -P after it", gdg5, {"-p", "-G", "0", "-P"},
-         search_header + gdg_row("GDG.FIVE", "USERCAT1", "/data/five", "5") + rule + change_header +
-             row("GDG.FIVE", "USERCAT1", "FS", "/data/five") + rule,
+         search_header() + gdg_line("GDG.FIVE", "USERCAT1", "/data/five", "5") + rule + change_header() +
+             plain_line("GDG.FIVE", "USERCAT1", "FS", "/data/five") + rule,
          "", 0, std::nullopt},
         {"a changed library keeps the library form", lib, {"-t", "LIB", "-C", "__LIB", "-P"},
-         change_header + lib_row("LIB.LOAD", "/opt/load") + rule, "", 0, std::nullopt},
-        {"no change option: message 134", plain, {"-d", "PLAIN", "-P", "-o", "out.map"}, change_header + rule,
+         change_header() + lib_line("LIB.LOAD", "/opt/load") + rule, "", 0, std::nullopt},
+        {"no change option: message 134", plain, {"-d", "PLAIN", "-P", "-o", "out.map"}, change_header() + rule,
          banner("FM0134(S) ERROR: No changes specified in the command. Command aborted."), 2, std::nullopt},
         {"a change that selects nothing: message 135", plain, {"-d", "NOPE", "-C", "X", "-P", "-o", "out.map"},
-         change_header + rule, banner("FM0135(W) WARNING:No matching entries found in in.map."), 1, std::nullopt},
-        {"-n does not run after a -P stop", plain, {"-d", "NOPE", "-G", "1", "-P", "-n"}, change_header + rule,
+         change_header() + rule, banner("FM0135(W) WARNING:No matching entries found in in.map."), 1, std::nullopt},
+        {"-n does not run after a -P stop", plain, {"-d", "NOPE", "-G", "1", "-P", "-n"}, change_header() + rule,
          banner("FM0135(W) WARNING:No matching entries found in in.map."), 1, std::nullopt},
     };
     for (const auto& c : cases)
         check(c);
 }
 
-TEST(ChangeStep, DatasetGdgListing)
+// Each -T value on an entry of every kind, seen in the change report and in
+// the map: only the catalog and the GDG number decide what else changes.
+TEST(ChangeStep, TypeValuesOnEveryKindOfEntry)
+{
+    const std::string vs0 = "P.VS;USERCAT1;VS;/p;;0;\n";
+    const std::string fs7 = "G.FS;USERCAT2;FS;/g;;7;\n";
+    const std::string lib4 = "L.VS;__LIB;VS;/l;;4;\n";
+    const std::vector<run_case> cases = {
+        {"LIB", vs0 + fs7, {"-T", "LIB", "-P", "-o", "out.map"},
+         change_listing(lib_line("P.VS", "/p") + gdg_line("G.FS", "__LIB", "/g", "7")), "", 0,
+         "P.VS;__LIB;FS;/p;;0;\nG.FS;__LIB;FS;/g;;7;\n"},
+        {"GDG", vs0 + fs7, {"-T", "GDG", "-P", "-o", "out.map"},
+         change_listing(gdg_line("P.VS", "MASTERCAT", "/p", "9") + gdg_line("G.FS", "MASTERCAT", "/g", "7")), "", 0,
+         "P.VS;MASTERCAT;FS;/p;;9;\nG.FS;MASTERCAT;FS;/g;;7;\n"},
+        {"FS", vs0 + fs7, {"-T", "FS", "-P", "-o", "out.map"},
+         change_listing(plain_line("P.VS", "USERCAT1", "FS", "/p") + plain_line("G.FS", "USERCAT2", "FS", "/g")), "",
+         0, "P.VS;USERCAT1;FS;/p;;0;\nG.FS;USERCAT2;FS;/g;;0;\n"},
+        {"VS", vs0 + fs7, {"-T", "VS", "-P", "-o", "out.map"},
+         change_listing(plain_line("P.VS", "USERCAT1", "VS", "/p") + plain_line("G.FS", "USERCAT2", "VS", "/g")), "",
+         0, "P.VS;USERCAT1;VS;/p;;0;\nG.FS;USERCAT2;VS;/g;;0;\n"},
+        {"LIB on a library", lib4, {"-t", "LIB", "-T", "LIB", "-P", "-o", "out.map"},
+         change_listing(gdg_line("L.VS", "__LIB", "/l", "4")), "", 0, "L.VS;__LIB;FS;/l;;4;\n"},
+        {"GDG on a library", lib4, {"-t", "LIB", "-T", "GDG", "-P", "-o", "out.map"},
+         change_listing(gdg_line("L.VS", "MASTERCAT", "/l", "4")), "", 0, "L.VS;MASTERCAT;FS;/l;;4;\n"},
+        {"FS on a library", lib4, {"-t", "LIB", "-T", "FS", "-P", "-o", "out.map"},
+         change_listing(plain_line("L.VS", "MASTERCAT", "FS", "/l")), "", 0, "L.VS;MASTERCAT;FS;/l;;0;\n"},
+        {"VS on a library", lib4, {"-t", "LIB", "-T", "VS", "-P", "-o", "out.map"},
+         change_listing(plain_line("L.VS", "MASTERCAT", "VS", "/l")), "", 0, "L.VS;MASTERCAT;VS;/l;;0;\n"},
+    };
+    for (const auto& c : cases)
+        check(c);
+}
+
+// -C alone marks what it changes: the report lists exactly the selected
+// entries, with their new catalog.
+TEST(ChangeStep, CatalogChangeAloneIsReported)
+{
+    const std::string map = plain + gdg5 + vs3;
+    const std::vector<run_case> cases = {
+        {"two of three", map, {"-c", "USERCAT1", "-C", "NEWCAT", "-P", "-o", "out.map"},
+         change_listing(gdg_line("GDG.FIVE", "NEWCAT", "/data/five", "5") +
+                        gdg_line("OLD.VS", "NEWCAT", "/data/vs", "3")),
+         "", 0, plain + "GDG.FIVE;NEWCAT;FS;/data/five;;5;\nOLD.VS;NEWCAT;VS;/data/vs;;3;\n"},
+        {"one, listed before and after", map, {"-p", "-f", "plain", "-C", "C2", "-P"},
+         search_listing(plain_line("PLAIN.FS", "MASTERCAT", "FS", "/data/plain")) +
+             change_listing(plain_line("PLAIN.FS", "C2", "FS", "/data/plain")),
+         "", 0, std::nullopt},
+    };
+    for (const auto& c : cases)
+        check(c);
+}
+
+// An empty change report ends the run with 135 when a change option was
+// given, whichever it is, and with 134 when none was.
+TEST(ChangeStep, EmptyReportTellsWhetherAChangeWasAsked)
+{
+    const std::string none_matched = banner("FM0135(W) WARNING:No matching entries found in in.map.");
+    const std::string no_change = banner("FM0134(S) ERROR: No changes specified in the command. Command aborted.");
+    const std::vector<run_case> cases = {
+        {"-T", plain, {"-d", "NOPE", "-T", "VS", "-P", "-o", "out.map"}, change_listing(""), none_matched, 1,
+         std::nullopt},
+        {"-D", plain, {"-d", "NOPE", "-D", "NEW.NAME", "-P", "-o", "out.map"}, change_listing(""), none_matched, 1,
+         std::nullopt},
+        {"-C", plain, {"-d", "NOPE", "-C", "NEWCAT", "-P", "-o", "out.map"}, change_listing(""), none_matched, 1,
+         std::nullopt},
+        {"-F", plain, {"-d", "NOPE", "-F", "/new", "-P", "-o", "out.map"}, change_listing(""), none_matched, 1,
+         std::nullopt},
+        {"-G", plain, {"-d", "NOPE", "-G", "3", "-P", "-o", "out.map"}, change_listing(""), none_matched, 1,
+         std::nullopt},
+        {"a library selected without -t", lib, {"-T", "FS", "-P"}, change_listing(""), none_matched, 1,
+         std::nullopt},
+        {"selection options only", plain + gdg5, {"-t", "FS", "-c", "CAT", "-f", "/data", "-g", "0", "-P"},
+         change_listing(""), no_change, 2, std::nullopt},
+        {"nothing but -P", plain, {"-P", "-o", "out.map"}, change_listing(""), no_change, 2, std::nullopt},
+    };
+    for (const auto& c : cases)
+        check(c);
+}
+
+TEST(ChangeStep, DatasetGdgListingShowsNumbersAfterTheChange)
 {
     const std::string long_name = "A2345678.B2345678.C2345678.D2345678.E2345678.F2345";  // 50 characters
     const std::string map = plain + "GDG.TWELVE;CAT;FS;/data/twelve;;12;\n" + "GDG.EMPTY;CAT;FS;/data/empty;;;\n" +
                             long_name + ";CAT;FS;/data/long;;0;\n" + lib;
     const std::vector<run_case> cases = {
         {"n/a, the number, nothing; long names cut; libraries left out", map, {"-n", "-o", "out.map"},
-         gdg_header + "PLAIN.FS                                                n/a\n" + n_row("GDG.TWELVE", "12") +
-             n_row("GDG.EMPTY", "") + "A2345678.B2345678.C2345678.D2345678.E2345678.           n/a\n" + rule,
+         selected_header() + "PLAIN.FS                                                n/a\n" + dataset_gdg_line("GDG.TWELVE", "12") +
+             dataset_gdg_line("GDG.EMPTY", "") + "A2345678.B2345678.C2345678.D2345678.E2345678.           n/a\n" + rule,
          "", 0, map},
         {"the listing sees the values after the change", map, {"-d", "PLAIN", "-G", "42", "-n"},
-         gdg_header + n_row("PLAIN.FS", "42") + rule, "", 0, std::nullopt},
+         selected_header() + dataset_gdg_line("PLAIN.FS", "42") + rule, "", 0, std::nullopt},
         {"-g 5 -G 7: nothing left with 5, message 151", gdg5, {"-g", "5", "-G", "7", "-n", "-o", "out.map"},
-         gdg_header + rule, banner("FM0151(W) WARNING:No matching entries found in in.map."), 1, std::nullopt},
+         selected_header() + rule, banner("FM0151(W) WARNING:No matching entries found in in.map."), 1, std::nullopt},
         {"-P then -n", gdg5, {"-G", "7", "-P", "-n"},
-         change_header + gdg_row("GDG.FIVE", "USERCAT1", "/data/five", "7") + rule + gdg_header +
-             n_row("GDG.FIVE", "7") + rule,
+         change_header() + gdg_line("GDG.FIVE", "USERCAT1", "/data/five", "7") + rule + selected_header() +
+             dataset_gdg_line("GDG.FIVE", "7") + rule,
          "", 0, std::nullopt},
     };
     for (const auto& c : cases)
@@ -192,7 +228,7 @@ TEST(ChangeStep, LengthChecksOnlyWhenSelected)
          banner("FM0079(S) ERROR dataset name " + d65 + " exceedes the limit of 64. Command aborted."), 2,
          std::nullopt},
         {"-p lists, then the check ends the run", plain, {"-p", "-G", "00042"},
-         search_header + row("PLAIN.FS", "MASTERCAT", "FS", "/data/plain") + rule,
+         search_header() + plain_line("PLAIN.FS", "MASTERCAT", "FS", "/data/plain") + rule,
          banner("FM0116(S) ERROR GDG number 00042 exceedes the limit of 4. Command aborted."), 2, std::nullopt},
         {"libraries are not selected without -t", lib, {"-C", "ABCDEFGHIJK", "-o", "out.map"}, "", "", 0, lib},
     };
@@ -200,47 +236,47 @@ TEST(ChangeStep, LengthChecksOnlyWhenSelected)
         check(c);
 }
 
-TEST(ChangeStep, NoChangeOption)
+TEST(ChangeStep, SelectionAloneWritesTheMapAsRead)
 {
     // Selection options alone change nothing; the map is written as read.
     check({"selection only", plain + gdg5 + "# note\n" + vs3, {"-c", "USERCAT1", "-o", "out.map"}, "", "", 0,
            plain + gdg5 + vs3});
 }
 
-TEST(EraseStep, Erase)
+TEST(EraseStep, ListsErasedEntriesAndLeavesThemOutOfTheMap)
 {
     const std::string map = plain + gdg5 + vs3 + lib + gdg00;
     const std::vector<run_case> cases = {
         {"the output map keeps the order of the rest", map, {"-e", "-c", "USERCAT1", "-g", "5", "-o", "out.map"},
-         erase_header + gdg_row("GDG.FIVE", "USERCAT1", "/data/five", "5") + rule, "", 0,
+         erase_header() + gdg_line("GDG.FIVE", "USERCAT1", "/data/five", "5") + rule, "", 0,
          plain + vs3 + lib + gdg00},
         {"several entries erased", map, {"-e", "-c", "USERCAT1", "-o", "out.map"},
-         erase_header + gdg_row("GDG.FIVE", "USERCAT1", "/data/five", "5") +
-             gdg_row("OLD.VS", "USERCAT1", "/data/vs", "3") + gdg_row("GDG.ZERO2", "USERCAT1", "/data/zero2", "00") +
+         erase_header() + gdg_line("GDG.FIVE", "USERCAT1", "/data/five", "5") +
+             gdg_line("OLD.VS", "USERCAT1", "/data/vs", "3") + gdg_line("GDG.ZERO2", "USERCAT1", "/data/zero2", "00") +
              rule,
          "", 0, plain + lib},
         {"without -o nothing is written", map, {"-e", "-d", "PLAIN"},
-         erase_header + row("PLAIN.FS", "MASTERCAT", "FS", "/data/plain") + rule, "", 0, std::nullopt},
+         erase_header() + plain_line("PLAIN.FS", "MASTERCAT", "FS", "/data/plain") + rule, "", 0, std::nullopt},
         {"with -p the entries are listed twice", map, {"-e", "-p", "-d", "PLAIN"},
-         search_header + row("PLAIN.FS", "MASTERCAT", "FS", "/data/plain") + rule + erase_header +
-             row("PLAIN.FS", "MASTERCAT", "FS", "/data/plain") + rule,
+         search_header() + plain_line("PLAIN.FS", "MASTERCAT", "FS", "/data/plain") + rule + erase_header() +
+             plain_line("PLAIN.FS", "MASTERCAT", "FS", "/data/plain") + rule,
          "", 0, std::nullopt},
         {"-n still lists the erased entries", map, {"-e", "-d", "G", "-n", "-o", "out.map"},
-         erase_header + gdg_row("GDG.FIVE", "USERCAT1", "/data/five", "5") +
-             gdg_row("GDG.ZERO2", "USERCAT1", "/data/zero2", "00") + rule + gdg_header + n_row("GDG.FIVE", "5") +
-             n_row("GDG.ZERO2", "00") + rule,
+         erase_header() + gdg_line("GDG.FIVE", "USERCAT1", "/data/five", "5") +
+             gdg_line("GDG.ZERO2", "USERCAT1", "/data/zero2", "00") + rule + selected_header() + dataset_gdg_line("GDG.FIVE", "5") +
+             dataset_gdg_line("GDG.ZERO2", "00") + rule,
          "", 0, plain + vs3 + lib},
         {"change options have no effect", map,
          {"-e", "-d", "PLAIN", "-D", "NEW", "-G", "7", "-T", "LIB", "-C", "ABCDEFGHIJKLMN", "-n", "-o", "out.map"},
-         erase_header + row("PLAIN.FS", "MASTERCAT", "FS", "/data/plain") + rule + gdg_header +
-             n_row("PLAIN.FS", "0") + rule,
+         erase_header() + plain_line("PLAIN.FS", "MASTERCAT", "FS", "/data/plain") + rule + selected_header() +
+             dataset_gdg_line("PLAIN.FS", "0") + rule,
          "", 0, gdg5 + vs3 + lib + gdg00},
         {"-t LIB erases libraries", map, {"-e", "-t", "LIB", "-o", "out.map"},
-         erase_header + lib_row("LIB.LOAD", "/opt/load") + rule, "", 0, plain + gdg5 + vs3 + gdg00},
-        {"without -t no library is erased", lib, {"-e", "-d", "LIB", "-o", "out.map"}, erase_header + rule,
+         erase_header() + lib_line("LIB.LOAD", "/opt/load") + rule, "", 0, plain + gdg5 + vs3 + gdg00},
+        {"without -t no library is erased", lib, {"-e", "-d", "LIB", "-o", "out.map"}, erase_header() + rule,
          banner("FM0133(W) WARNING: No matching entries found in in.map to delete."), 1, std::nullopt},
         {"nothing matched: message 133, no output map", map, {"-e", "-d", "NOPE", "-n", "-o", "out.map"},
-         erase_header + rule, banner("FM0133(W) WARNING: No matching entries found in in.map to delete."), 1,
+         erase_header() + rule, banner("FM0133(W) WARNING: No matching entries found in in.map to delete."), 1,
          std::nullopt},
     };
     for (const auto& c : cases)
@@ -297,21 +333,20 @@ TEST(ChangeStep, CaseConversionFollowsTheLocaleFromTheStart)
             // The malformed first line draws a warning, which opens the
             // catalog before the change step.
             for (const std::string& before : {std::string(), std::string("BAD\n")}) {
-                SCOPED_TRACE(std::string(c.name) + " " + locale + (before.empty() ? "" : " after a warning"));
-                scratch_dir dir;
-                dir.write("in.map", before + entry_text);
                 run_options o;
                 o.env["LOCPATH"] = locales;
                 o.env["LSAN_OPTIONS"] = "print_suppressions=0:suppressions=" + locales + "/lsan.supp";
                 o.env["LC_ALL"] = locale;
-                std::vector<std::string> args = {"-i", "in.map", "-o", "out.map"};
-                args.insert(args.end(), c.args.begin(), c.args.end());
-                auto r = run_trel(args, dir.path(), o);
-                EXPECT_EQ(r.out, "");
-                EXPECT_EQ(r.err, before.empty() ? ""
-                                                : banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 1."));
-                EXPECT_EQ(r.status, before.empty() ? 0 : 1);
-                EXPECT_EQ(dir.read("out.map"), std::string(locale) == "C" ? c.c : c.latin1);
+                expect_run({.name = std::string(c.name) + " " + locale + (before.empty() ? "" : " after a warning"),
+                            .files = {{"in.map", before + entry_text}},
+                            .args = joined({"-i", "in.map", "-o", "out.map"}, c.args),
+                            .out = "",
+                            .err = before.empty()
+                                       ? ""
+                                       : banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 1."),
+                            .status = before.empty() ? 0 : 1,
+                            .results = {{"out.map", std::string(locale) == "C" ? c.c : c.latin1}},
+                            .options = o});
             }
         }
     }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "listing.h"
 #include "run_trel.h"
@@ -219,41 +218,31 @@ void PrintTo(const cli_case& c, std::ostream* os)
     *os << c.name;
 }
 
-class Cmdline : public ::testing::TestWithParam<cli_case> {};
+class CommandLine : public ::testing::TestWithParam<cli_case> {};
 
-TEST_P(Cmdline, Case)
+// A command line never writes anything but the output map it names.
+TEST_P(CommandLine, RefusesOrRunsAndWritesNothingElse)
 {
     const cli_case& c = GetParam();
-    scratch_dir dir;
-    dir.write("in.map", "A.B;CAT;FS;/a/b;;0;\n");
-    dir.write("empty.map", "");
-    dir.write("exists.txt", "keep\n");
-    ASSERT_EQ(mkdir(dir.file("existdir").c_str(), 0755), 0);
-    ASSERT_EQ(symlink("nowhere/x.map", dir.file("dangling").c_str()), 0);
-    auto r = run_trel(c.args, dir.path());
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, c.status);
-    // A command line never writes anything but the output map it names.
-    for (const auto& name : dir.list()) {
-        EXPECT_TRUE(name == "in.map" || name == "empty.map" || name == "exists.txt" || name == "existdir" ||
-                    name == "dangling")
-            << name;
-    }
-    EXPECT_EQ(dir.read("exists.txt"), "keep\n");
+    expect_run({.name = c.name,
+                .files = {{"in.map", "A.B;CAT;FS;/a/b;;0;\n"}, {"empty.map", ""}, {"exists.txt", "keep\n"}},
+                .args = c.args,
+                .out = c.out,
+                .err = c.err,
+                .status = c.status,
+                .results = {{"exists.txt", "keep\n"}},
+                .dirs = {"existdir"},
+                .listings = {{".", {"dangling", "empty.map", "existdir", "exists.txt", "in.map"}}},
+                .links = {{"dangling", "nowhere/x.map"}}});
 }
 
-INSTANTIATE_TEST_SUITE_P(Refusals, Cmdline, ::testing::ValuesIn(cli_cases()),
+INSTANTIATE_TEST_SUITE_P(Refusals, CommandLine, ::testing::ValuesIn(cli_cases()),
                          [](const ::testing::TestParamInfo<cli_case>& p) { return std::string(p.param.name); });
 
 TEST(CmdlineFiles, AttachedArgumentsAndTheChosenFilter)
 {
-    scratch_dir dir;
-    dir.write("in.map", "A.B;CAT;FS;/a/b;;0;\nV.S;CAT;VS;/v/s;;0;\n");
-    auto r = run_trel({"-iin.map", "-tVS", "-p"}, dir.path());
-    EXPECT_EQ(r.out, search_listing(plain_line("V.S", "CAT", "VS", "/v/s")));
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+    expect_run({"-iin.map -tVS", {{"in.map", "A.B;CAT;FS;/a/b;;0;\nV.S;CAT;VS;/v/s;;0;\n"}}, {"-iin.map", "-tVS", "-p"},
+                search_listing(plain_line("V.S", "CAT", "VS", "/v/s")), "", 0});
 }
 
 // A carriage return can stand inside a field: the map reads back unchanged.
@@ -283,11 +272,9 @@ TEST(CmdlineFiles, CarriageReturnInAValueIsKept)
 
 TEST(CmdlineFiles, OutputOfAFilterWithoutListing)
 {
-    scratch_dir dir;
-    dir.write("in.map", "A.B;CAT;FS;/a/b;;0;\n");
-    auto r = run_trel({"-i", "in.map", "-t", "GDG", "-d", "", "-o", "new.map"}, dir.path());
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(dir.read("new.map"), "A.B;CAT;FS;/a/b;;0;\n");
+    expect_run({"-t GDG -d \"\" -o new.map", {{"in.map", "A.B;CAT;FS;/a/b;;0;\n"}},
+                {"-i", "in.map", "-t", "GDG", "-d", "", "-o", "new.map"}, "", "", 0,
+                {{"new.map", "A.B;CAT;FS;/a/b;;0;\n"}}});
 }
 
 }  // namespace

@@ -64,43 +64,34 @@ std::size_t position(const std::vector<std::string>& lines, const std::string& w
 
 TEST(Banner, ThreeLinesAroundTheText)
 {
-    scratch_dir dir;
-    auto r = run_trel({"-p"}, dir.path());
     const std::string blanks = "                                                                                      ";
     ASSERT_EQ(blanks.size(), 86u);
-    EXPECT_EQ(r.err,
-              blanks + "\n  ** FM0191(S) ERROR: Input File_Map not specified. Command aborted. **  \n" + blanks + "\n");
-    EXPECT_EQ(r.err, banner("FM0191(S) ERROR: Input File_Map not specified. Command aborted."));
+    const std::string text = "FM0191(S) ERROR: Input File_Map not specified. Command aborted.";
+    ASSERT_EQ(banner(text), blanks + "\n  ** " + text + " **  \n" + blanks + "\n");
+    expect_run({"-p without -i", {}, {"-p"}, help_hint, banner(text), 2});
 }
 
 TEST(Usage, HelpHintAndFullUsage)
 {
-    scratch_dir dir;
-    auto r = run_trel({}, dir.path());
-    EXPECT_EQ(r.out, "\nFM0022(I) For help: trel -h\n\n");
-    EXPECT_EQ(r.status, 0);
-
-    r = run_trel({"-h"}, dir.path());
-    EXPECT_EQ(r.out, "\nFM0009(I) Usage:\n\nTo make changes to entries:\n"
-                     "trel [-c catalog] [-d DSN] [-D DSN] [-f filename] [-F filename]\n"
-                     "\t[-g n] [-G n] -i File_Map1 [-o File_Map2] [-n|-p|-P]\n"
-                     "\t[-t type] [-T type]\n\n"
-                     "To erase entries:\n"
-                     "trel [-c catalog] [-d DSN] -e [-f filename] [-g n] -i File_Map1\n"
-                     "\t[-o File_Map2] [-p] [-t type]\n\n"
-                     "To make changes using a VSAM table:\n"
-                     "trel -i File_Map1 [-o File_Map2] [-p|-P]\n"
-                     "\t{-V VSAM_Table | -v VSAM_Table}\n\n"
-                     "To make changes using a GDG table:\n"
-                     "trel -i File_Map1 -N GDG_Table [-o File_Map2] [-p|-P]\n\n"
-                     "To make changes using a Record Descriptor table:\n"
-                     "trel -i File_Map1 [-o File_Map2] [-p|-P] -r Record_Descriptor_Table\n"
-                     "\t-R Directory_Pathname\n\n"
-                     "To perform directory/file integrity check:\n"
-                     "trel -i File_Map1 -K [-x|-y]\n\n");
-    EXPECT_EQ(r.out, full_usage);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 2);
+    expect_run({"no arguments", {}, {}, "\nFM0022(I) For help: trel -h\n\n", "", 0});
+    ASSERT_EQ(full_usage, "\nFM0009(I) Usage:\n\nTo make changes to entries:\n"
+                          "trel [-c catalog] [-d DSN] [-D DSN] [-f filename] [-F filename]\n"
+                          "\t[-g n] [-G n] -i File_Map1 [-o File_Map2] [-n|-p|-P]\n"
+                          "\t[-t type] [-T type]\n\n"
+                          "To erase entries:\n"
+                          "trel [-c catalog] [-d DSN] -e [-f filename] [-g n] -i File_Map1\n"
+                          "\t[-o File_Map2] [-p] [-t type]\n\n"
+                          "To make changes using a VSAM table:\n"
+                          "trel -i File_Map1 [-o File_Map2] [-p|-P]\n"
+                          "\t{-V VSAM_Table | -v VSAM_Table}\n\n"
+                          "To make changes using a GDG table:\n"
+                          "trel -i File_Map1 -N GDG_Table [-o File_Map2] [-p|-P]\n\n"
+                          "To make changes using a Record Descriptor table:\n"
+                          "trel -i File_Map1 [-o File_Map2] [-p|-P] -r Record_Descriptor_Table\n"
+                          "\t-R Directory_Pathname\n\n"
+                          "To perform directory/file integrity check:\n"
+                          "trel -i File_Map1 -K [-x|-y]\n\n");
+    expect_run({"-h", {}, {"-h"}, full_usage, "", 2});
 }
 
 TEST(Trace, FilterRunNamesItsSteps)
@@ -294,7 +285,7 @@ TEST(Trace, WholeTraceOfSmallRuns)
              t("orv_print_dataset_gdg begin") +
              traced_header("print_dataset_gdg_header", "\t\t\tList of selected entries\n",
                            "\t\tDataSet Name\t\t\tGDG Number\n") +
-             dataset_column("P.Q&ENV.R") + "        n/a\n" + traced_rule() + t("orv_print_dataset_gdg return OK") +
+             dataset_gdg_line("P.Q&ENV.R", "0") + traced_rule() + t("orv_print_dataset_gdg return OK") +
              t("main after calling orv_print_dataset_gdg") + map_written() + t("end main action FILTER") +
              t("main return OK"),
          "P.Q&ENV.R;CAT;FS;/d/P/Q${ENV}R;;0;\n"},
@@ -360,7 +351,7 @@ TEST(Trace, WholeTraceOfSmallRuns)
 
 // The refusal of a value that a map field cannot hold comes as the option is
 // read, with error number 17.
-TEST(Trace, StoredValueRefusal)
+TEST(Trace, StoredValueRefusalShowsErrorNumber17)
 {
     scratch_dir dir;
     dir.write("in.map", "A.B;CAT;FS;/a/b;;0;\n");

@@ -10,47 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "listing.h"
 #include "run_trel.h"
 
 namespace {
 
-const std::string dashes = std::string(79, '-') + "\n";
-
-std::string padded(const std::string& text, std::size_t width)
-{
-    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
-
-std::string ds_col(const std::string& dataset)
-{
-    return padded(dataset.substr(0, 45), 48);
-}
-
-// A listing line in its plain form.
-std::string plain(const std::string& ds, const std::string& cat, const std::string& type, const std::string& path)
-{
-    return ds_col(ds) + padded(cat, 11) + padded(type, 3) + "   " + path + "\n";
-}
-// A dataset/GDG listing line.
-std::string dsg(const std::string& ds, const std::string& num)
-{
-    return ds_col(ds) + std::string(8, ' ') + (num == "0" ? std::string("n/a") : num) + "\n";
-}
-
-const std::string table_head = "\t\tDataSet Name\t\t\tCatalog    Type  Mapped Name\n";
-
-std::string matching(const std::string& lines)
-{
-    return "\n\t\t\tList of matching entries\n" + table_head + dashes + lines + dashes;
-}
-std::string modified(const std::string& lines)
-{
-    return "\n\t\t\tList of modified entries\n" + table_head + dashes + lines + dashes;
-}
-std::string selected(const std::string& lines)
-{
-    return "\n\t\t\tList of selected entries\n\t\tDataSet Name\t\t\tGDG Number\n" + dashes + lines + dashes;
-}
 // The banner of a numbered message.
 std::string fm(int number, const std::string& text)
 {
@@ -78,21 +42,12 @@ struct filter_case {
 void run_cases(const std::vector<filter_case>& cases)
 {
     for (const filter_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        scratch_dir dir;
-        dir.write("in.map", c.map);
-        std::vector<std::string> args{"-i", "in.map"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        trel_result r = run_trel(args, dir.path());
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.status, c.status);
-        if (c.written) {
-            ASSERT_TRUE(dir.exists("out.map"));
-            EXPECT_EQ(dir.read("out.map"), *c.written);
-        } else {
-            EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
-        }
+        trel_case run{c.name, {{"in.map", c.map}}, joined({"-i", "in.map"}, c.args), c.out, c.err, c.status};
+        if (c.written)
+            run.results = {{"out.map", c.written}};
+        else
+            run.listings = {{".", {"in.map"}}};
+        expect_run(run);
     }
 }
 
@@ -101,28 +56,28 @@ const std::string payroll_map = row("PROD.PAYROLL.MASTER", "MASTERCAT", "FS", "/
                                 row("GDG.BASE", "CAT2", "FS", "/gdg/base", "", "3");
 const std::string no_match_151 = fm(151, "(W) WARNING:No matching entries found in in.map.");
 
-TEST(CrosscheckFilter, StepsAndReports)
+TEST(CrosscheckFilter, StepsRunInOrderAndReport)
 {
     run_cases({
         {"every step in its order, the listing before the change", payroll_map,
          {"-p", "-c", "MASTER", "-T", "VS", "-D", "%{D3}.%{d1}", "-F", "/n/%{f3}", "-P", "-n", "-o", "out.map"},
-         matching(plain("PROD.PAYROLL.MASTER", "MASTERCAT", "FS", "/u01/data/file.dat")) +
-             modified(plain("MASTER.prod", "MASTERCAT", "VS", "/n/file.dat")) + selected(dsg("MASTER.prod", "0")),
+         search_listing(plain_line("PROD.PAYROLL.MASTER", "MASTERCAT", "FS", "/u01/data/file.dat")) +
+             change_listing(plain_line("MASTER.prod", "MASTERCAT", "VS", "/n/file.dat")) + selected_listing(dataset_gdg_line("MASTER.prod", "0")),
          "", 0,
          row("MASTER.prod", "MASTERCAT", "VS", "/n/file.dat", "", "0") +
              row("SYS1.PROCLIB", "__LIB", "FS", "/lib/proclib", "", "0") +
              row("GDG.BASE", "CAT2", "FS", "/gdg/base", "", "3")},
         {"the warning names the input map as given", payroll_map, {"-p", "-i", "./in.map", "-d", "NOPE"},
-         matching(""), fm(130, "(W) WARNING: No matching entries found in input filemap ./in.map."), 1, {}},
+         search_listing(""), fm(130, "(W) WARNING: No matching entries found in input filemap ./in.map."), 1, {}},
         {"no value is judged while nothing is selected", payroll_map,
          {"-d", "NOPE", "-C", "ABCDEFGHIJK", "-D", "%{X1}", "-F", "%{D*}%{D*}", "-G", "00042", "-o", "out.map"}, "", "",
          0, payroll_map},
         {"-n sees a renamed dataset", payroll_map, {"-d", "PROD", "-D", "NEW.NAME", "-n", "-o", "out.map"},
-         selected(""), no_match_151, 1, {}},
-        {"-n sees a new class", payroll_map, {"-t", "GDG", "-T", "FS", "-n", "-o", "out.map"}, selected(""),
+         selected_listing(""), no_match_151, 1, {}},
+        {"-n sees a new class", payroll_map, {"-t", "GDG", "-T", "FS", "-n", "-o", "out.map"}, selected_listing(""),
          no_match_151, 1, {}},
         {"an empty type column", row("NOTYPE", "C", "", "/n", "", "0"), {"-p"},
-         matching("NOTYPE                                          C                /n\n"), "", 0, {}},
+         search_listing("NOTYPE                                          C                /n\n"), "", 0, {}},
     });
 }
 
@@ -161,23 +116,16 @@ struct template_case {
 void run_template_cases(const std::vector<template_case>& cases)
 {
     for (const template_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        scratch_dir dir;
-        dir.write("in.map", row(c.dataset, "CAT", "FS", c.path, "", "0"));
-        std::vector<std::string> args{"-i", "in.map", "-o", "out.map"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        trel_result r = run_trel(args, dir.path());
-        EXPECT_EQ(r.out, "");
+        trel_case run{c.name, {{"in.map", row(c.dataset, "CAT", "FS", c.path, "", "0")}},
+                      joined({"-i", "in.map", "-o", "out.map"}, c.args), "", "", 0};
         if (c.message.empty()) {
-            EXPECT_EQ(r.err, "");
-            EXPECT_EQ(r.status, 0);
-            ASSERT_TRUE(dir.exists("out.map"));
-            EXPECT_EQ(dir.read("out.map"), c.written);
+            run.results = {{"out.map", c.written}};
         } else {
-            EXPECT_EQ(r.err, banner(c.message));
-            EXPECT_EQ(r.status, 2);
-            EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
+            run.err = banner(c.message);
+            run.status = 2;
+            run.listings = {{".", {"in.map"}}};
         }
+        expect_run(run);
     }
 }
 
@@ -213,7 +161,7 @@ const std::string pm = "PROD.PAYROLL.MASTER";
 const std::string pf = "/u01/data/file.dat";
 const std::string q32 = "A.B.C.D.E.F.G.H.I.J.K.L.M.N.O.P.Q.R.S.T.U.V.W.X.Y.Z.1.2.3.4.5.6";
 
-TEST(CrosscheckFilter, DatasetTemplates)
+TEST(CrosscheckFilter, DatasetTemplateCorners)
 {
     run_template_cases({
         {"the 32nd qualifier", q32, pf, {"-D", "%{D32}"}, new_line("6", pf), ""},
@@ -230,7 +178,7 @@ TEST(CrosscheckFilter, DatasetTemplates)
     });
 }
 
-TEST(CrosscheckFilter, PathTemplates)
+TEST(CrosscheckFilter, PathTemplateCorners)
 {
     std::string sixteen;
     std::string ab16;

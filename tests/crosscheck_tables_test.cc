@@ -2,40 +2,27 @@
 // behaviour alone: FCT-macro and CEDA VSAM tables, the GDG table and the
 // record descriptor table with its record-property files, and how these
 // actions are chosen on the command line.
-#include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "listing.h"
 #include "run_trel.h"
 
 namespace {
-
-std::string pad(const std::string& text, std::size_t width)
-{
-    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
 
 // One line of an entry listing, in the form its GDG number and catalog choose.
 std::string entry(const std::string& ds, const std::string& cat, const std::string& type, const std::string& path,
                   const std::string& gdg = "0")
 {
-    std::string name = pad(ds.substr(0, 45), 48);
-    if (gdg != "0") return name + pad(cat, 11) + pad("GDG", 3) + "   " + path + " [" + gdg + "]\n";
-    if (cat != "__LIB") return name + pad(cat, 11) + pad(type, 3) + "   " + path + "\n";
-    return name + pad(" ", 11) + pad("LIB", 3) + "   " + path + "\n";
+    if (gdg != "0") return gdg_line(ds, cat, path, gdg);
+    if (cat != "__LIB") return plain_line(ds, cat, type, path);
+    return lib_line(ds, path);
 }
-
-const std::string rule = std::string(79, '-') + "\n";
-const std::string columns = "\t\tDataSet Name\t\t\tCatalog    Type  Mapped Name\n";
-const std::string search_head = "\n\t\t\tList of matching entries\n" + columns + rule;
-const std::string change_head = "\n\t\t\tList of modified entries\n" + columns + rule;
 
 std::string msg(int number, const std::string& text)
 {
@@ -69,55 +56,12 @@ std::string with_lines(const std::string& map, const std::vector<std::pair<std::
     return result;
 }
 
-struct table_case {
-    std::string name;
-    std::vector<std::pair<std::string, std::string>> files;
-    std::vector<std::string> args;
-    std::string out;
-    std::string err;
-    int status;
-    // Files after the run: content, or nullopt for a file that must not exist.
-    std::vector<std::pair<std::string, std::optional<std::string>>> results = {};
-    std::vector<std::string> dirs = {};  // made before the run
-    // Directories whose names after the run are exactly these.
-    std::vector<std::pair<std::string, std::vector<std::string>>> listings = {};
-};
-
-std::vector<std::string> names_in(const std::string& dir)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n != "." && n != "..") names.push_back(n);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using table_case = trel_case;
 
 void run_cases(const std::vector<table_case>& cases)
 {
-    for (const table_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        scratch_dir dir;
-        for (const std::string& d : c.dirs) ASSERT_EQ(mkdir(dir.file(d).c_str(), 0755), 0) << d;
-        for (const auto& [name, content] : c.files) dir.write(name, content);
-        trel_result r = run_trel(c.args, dir.path());
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.status, c.status);
-        for (const auto& [name, content] : c.results) {
-            if (content) {
-                EXPECT_TRUE(dir.exists(name)) << name;
-                EXPECT_EQ(dir.read(name), *content) << name;
-            } else {
-                EXPECT_FALSE(dir.exists(name)) << name;
-            }
-        }
-        for (const auto& [d, names] : c.listings) EXPECT_EQ(names_in(dir.file(d)), names) << d;
-    }
+    for (const table_case& c : cases)
+        expect_run(c);
 }
 
 // ---------------------------------------------------------------- VSAM maps
@@ -180,7 +124,7 @@ const std::string no_match_63_fct = msg(63, "(W) WARNING. No matching entries fo
 const std::string no_match_64_fct = msg(64, "(W) WARNING:No matching entries found between in.map and t.fct.");
 const std::string no_match_63_csd = msg(63, "(W) WARNING. No matching entries found between in.map and t.csd\n");
 
-TEST(CrosscheckVsam, FctTables)
+TEST(CrosscheckVsam, FctTableListsUpdatesOrRefuses)
 {
     const std::string long_name(1025, 'F');
     const std::string name_1024(1024, 'N');
@@ -188,8 +132,8 @@ TEST(CrosscheckVsam, FctTables)
         {"two definitions, listing, change report and map",
          {{"in.map", vmap}, {"t.fct", fct_ok}},
          vargs({"-p", "-P", "-o", "out.map"}),
-         search_head + entry("A.B.C", "CAT1", "FS", "/u/abc") + entry("G.D.G", "CAT2", "FS", "/u/gdg", "5") + rule +
-             change_head + entry("A.B.C", "CAT1", "VS", "CUSTFILE") + entry("G.D.G", "CAT2", "VS", "GDGFILE") + rule,
+         search_header() + entry("A.B.C", "CAT1", "FS", "/u/abc") + entry("G.D.G", "CAT2", "FS", "/u/gdg", "5") + rule +
+             change_header() + entry("A.B.C", "CAT1", "VS", "CUSTFILE") + entry("G.D.G", "CAT2", "VS", "GDGFILE") + rule,
          "",
          0,
          {{"out.map",
@@ -205,8 +149,8 @@ TEST(CrosscheckVsam, FctTables)
            "         DSNAME=A.B.C\n"
            "         DFHFCT TYPE=FINAL\n"}},
          vargs({"-p", "-P", "-o", "out.map"}),
-         search_head + entry("L.I.B", "__LIB", "FS", "/u/lib") + entry("A.B.C", "CAT1", "FS", "/u/abc") + rule +
-             change_head + entry("A.B.C", "CAT1", "VS", "CUSTFILE") + entry("L.I.B", "__LIB", "VS", "LIBFILE") + rule,
+         search_header() + entry("L.I.B", "__LIB", "FS", "/u/lib") + entry("A.B.C", "CAT1", "FS", "/u/abc") + rule +
+             change_header() + entry("A.B.C", "CAT1", "VS", "CUSTFILE") + entry("L.I.B", "__LIB", "VS", "LIBFILE") + rule,
          "",
          0,
          {{"out.map",
@@ -221,7 +165,7 @@ TEST(CrosscheckVsam, FctTables)
         {"empty table with listing",
          {{"in.map", vmap}, {"t.fct", ""}},
          vargs({"-p", "-P", "-o", "out.map"}),
-         search_head + rule,
+         search_header() + rule,
          no_match_64_fct,
          1,
          {{"out.map", std::nullopt}}},
@@ -282,7 +226,7 @@ TEST(CrosscheckVsam, FctTables)
            "         DATASET=ONLYFILE\n" +
                fct_first + "         DFHFCT TYPE=FINAL\n"}},
          vargs({"-P"}),
-         change_head + entry("A.B.C", "CAT1", "VS", "F1") + rule,
+         change_header() + entry("A.B.C", "CAT1", "VS", "F1") + rule,
          "",
          0},
         {"DATASET= on the macro line is not read",
@@ -412,7 +356,7 @@ TEST(CrosscheckVsam, FctTables)
          {{"in.map", vmap},
           {"t.fct", "         DATASET=EARLY\n         DSNAME=A.B.CD\n" + fct_first + "         DFHFCT TYPE=FINAL\n"}},
          vargs({"-P"}),
-         change_head + entry("A.B.C", "CAT1", "VS", "F1") + rule,
+         change_header() + entry("A.B.C", "CAT1", "VS", "F1") + rule,
          "",
          0},
         {"a second DSNAME= replaces the first, the entry stays one",
@@ -424,7 +368,7 @@ TEST(CrosscheckVsam, FctTables)
            "   DSNAME=A.B.C\n"
            "F2 DFHFCT\n"}},
          vargs({"-p", "-P"}),
-         search_head + entry("A.B.C", "CAT1", "FS", "/u/abc") + rule + change_head +
+         search_header() + entry("A.B.C", "CAT1", "FS", "/u/abc") + rule + change_header() +
              entry("A.B.C", "CAT1", "VS", "F1") + rule,
          "",
          0},
@@ -438,7 +382,7 @@ TEST(CrosscheckVsam, FctTables)
         {"a last macro with DATASET= only is dropped",
          {{"in.map", vmap}, {"t.fct", fct_first + "F2       DFHFCT TYPE=DATASET\n         DATASET=F2\n"}},
          vargs({"-P"}),
-         change_head + entry("A.B.C", "CAT1", "VS", "F1") + rule,
+         change_header() + entry("A.B.C", "CAT1", "VS", "F1") + rule,
          "",
          0},
         {"a map entry named twice is listed twice and takes the later file",
@@ -446,8 +390,8 @@ TEST(CrosscheckVsam, FctTables)
           {"t.fct",
            fct_first + "F2 DFHFCT\n   DATASET=F2\n   DSNAME=A.B.C\nF3 DFHFCT\n   DSNAME=L.I.B\n   DATASET=LF\n"}},
          vargs({"-p", "-P", "-o", "out.map"}),
-         search_head + entry("A.B.C", "CAT1", "FS", "/u/abc") + entry("A.B.C", "CAT1", "FS", "/u/abc") +
-             entry("L.I.B", "__LIB", "FS", "/u/lib") + rule + change_head + entry("A.B.C", "CAT1", "VS", "F2") +
+         search_header() + entry("A.B.C", "CAT1", "FS", "/u/abc") + entry("A.B.C", "CAT1", "FS", "/u/abc") +
+             entry("L.I.B", "__LIB", "FS", "/u/lib") + rule + change_header() + entry("A.B.C", "CAT1", "VS", "F2") +
              entry("L.I.B", "__LIB", "VS", "LF") + rule,
          "",
          0,
@@ -455,7 +399,7 @@ TEST(CrosscheckVsam, FctTables)
         {"an entry that already has the table's values is still modified",
          {{"in.map", "V.S;CAT1;VS;VFILE;rp;0;\n"}, {"t.fct", "F DFHFCT\n DATASET=VFILE\n DSNAME=V.S\n"}},
          vargs({"-P", "-o", "out.map"}),
-         change_head + entry("V.S", "CAT1", "VS", "VFILE") + rule,
+         change_header() + entry("V.S", "CAT1", "VS", "VFILE") + rule,
          "",
          0,
          {{"out.map", "V.S;CAT1;VS;VFILE;rp;0;\n"}}},
@@ -485,7 +429,7 @@ TEST(CrosscheckVsam, FctTables)
          {{"in.map", vmap},
           {"t.fct", "F1 DFHFCT\n   DATASET=F1," + std::string(5000, ' ') + "DSNAME=ZZ\n   DSNAME=A.B.C\n"}},
          vargs({"-p"}),
-         search_head + entry("A.B.C", "CAT1", "FS", "/u/abc") + rule,
+         search_header() + entry("A.B.C", "CAT1", "FS", "/u/abc") + rule,
          "",
          0},
         {"a file name of 1024 characters fits the mapped name",
@@ -498,7 +442,7 @@ TEST(CrosscheckVsam, FctTables)
         {"a file name longer than the mapped name",
          {{"in.map", vmap}, {"t.fct", "F1 DFHFCT\n DATASET=" + long_name + "\n DSNAME=A.B.C\n"}},
          vargs({"-p", "-o", "out.map"}),
-         search_head + entry("A.B.C", "CAT1", "FS", "/u/abc") + rule,
+         search_header() + entry("A.B.C", "CAT1", "FS", "/u/abc") + rule,
          msg(95, "(S) ERROR mapped pathname " + long_name + " exceedes the limit of 1024. Command aborted."),
          2,
          {{"out.map", std::nullopt}}},
@@ -514,7 +458,7 @@ TEST(CrosscheckVsam, FctTables)
     run_cases(cases);
 }
 
-TEST(CrosscheckVsam, CedaTables)
+TEST(CrosscheckVsam, CedaTableListsUpdatesOrRefuses)
 {
     const std::string long_name(1025, 'F');
     const std::vector<table_case> cases = {
@@ -527,8 +471,8 @@ TEST(CrosscheckVsam, CedaTables)
            "\t- FILE(GDGFILE)\n"
            " -\tDSNAME(G.D.G) RECORDFORMAT(F)\n"}},
          cargs({"-p", "-P", "-o", "out.map"}),
-         search_head + entry("A.B.C", "CAT1", "FS", "/u/abc") + entry("G.D.G", "CAT2", "FS", "/u/gdg", "5") + rule +
-             change_head + entry("A.B.C", "CAT1", "VS", "CUSTFILE") + entry("G.D.G", "CAT2", "VS", "GDGFILE") + rule,
+         search_header() + entry("A.B.C", "CAT1", "FS", "/u/abc") + entry("G.D.G", "CAT2", "FS", "/u/gdg", "5") + rule +
+             change_header() + entry("A.B.C", "CAT1", "VS", "CUSTFILE") + entry("G.D.G", "CAT2", "VS", "GDGFILE") + rule,
          "",
          0,
          {{"out.map",
@@ -536,8 +480,8 @@ TEST(CrosscheckVsam, CedaTables)
         {"listing in table order",
          {{"in.map", vmap}, {"t.csd", "FILE(LF)\nDSNAME(L.I.B)\nFILE(AF)\nDSNAME(A.B.C)\nFILE(A2)\nDSNAME(A.B.C)\n"}},
          cargs({"-p", "-P"}),
-         search_head + entry("L.I.B", "__LIB", "FS", "/u/lib") + entry("A.B.C", "CAT1", "FS", "/u/abc") +
-             entry("A.B.C", "CAT1", "FS", "/u/abc") + rule + change_head + entry("A.B.C", "CAT1", "VS", "A2") +
+         search_header() + entry("L.I.B", "__LIB", "FS", "/u/lib") + entry("A.B.C", "CAT1", "FS", "/u/abc") +
+             entry("A.B.C", "CAT1", "FS", "/u/abc") + rule + change_header() + entry("A.B.C", "CAT1", "VS", "A2") +
              entry("L.I.B", "__LIB", "VS", "LF") + rule,
          "",
          0},
@@ -551,7 +495,7 @@ TEST(CrosscheckVsam, CedaTables)
         {"empty table with listing",
          {{"in.map", vmap}, {"t.csd", ""}},
          cargs({"-p"}),
-         search_head + rule,
+         search_header() + rule,
          msg(64, "(W) WARNING:No matching entries found between in.map and t.csd."),
          1},
         {"DSNAME( before any FILE(",
@@ -599,7 +543,7 @@ TEST(CrosscheckVsam, CedaTables)
         {"an empty DSNAME( drops the pending file",
          {{"in.map", vmap}, {"t.csd", "FILE(F1)\nDSNAME()\nFILE(F2)\nDSNAME(A.B.C)\n"}},
          cargs({"-P"}),
-         change_head + entry("A.B.C", "CAT1", "VS", "F2") + rule,
+         change_header() + entry("A.B.C", "CAT1", "VS", "F2") + rule,
          "",
          0},
         {"an empty DSNAME( with nothing pending afterwards",
@@ -617,7 +561,7 @@ TEST(CrosscheckVsam, CedaTables)
         {"a FILE( at the end is dropped",
          {{"in.map", vmap}, {"t.csd", "FILE(F1)\nDSNAME(A.B.C)\nFILE(F2)\n"}},
          cargs({"-P"}),
-         change_head + entry("A.B.C", "CAT1", "VS", "F1") + rule,
+         change_header() + entry("A.B.C", "CAT1", "VS", "F1") + rule,
          "",
          0},
         {"blanks inside the parentheses stay",
@@ -636,7 +580,7 @@ TEST(CrosscheckVsam, CedaTables)
         {"a DSNAME( on the FILE( line is not read; the value ends at the first parenthesis",
          {{"in.map", vmap}, {"t.csd", "FILE(F1)X) DSNAME(A.B.C)\nDSNAME(A.B.CD)Y)\n"}},
          cargs({"-P"}),
-         change_head + entry("A.B.CD", "CAT1", "VS", "F1") + rule,
+         change_header() + entry("A.B.CD", "CAT1", "VS", "F1") + rule,
          "",
          0},
         {"the table cannot be opened",
@@ -706,14 +650,14 @@ std::string g76(const std::string& ds)
 }
 const std::string g77 = msg(77, "(W) WARNING:No matching entries found between in.map and t.gdg.");
 
-TEST(CrosscheckGdg, Tables)
+TEST(CrosscheckGdg, GdgTableListsUpdatesOrRefuses)
 {
     const std::vector<table_case> cases = {
         {"numbers stored as written, listing before the update",
          {{"in.map", gmap}, {"t.gdg", "A.B.C 5\nG.D.G 07\n"}},
          gargs({"-p", "-P", "-o", "out.map"}),
-         search_head + entry("A.B.C", "CAT1", "FS", "/u/abc") + entry("G.D.G", "CAT2", "FS", "/u/gdg", "5") + rule +
-             change_head + entry("A.B.C", "CAT1", "FS", "/u/abc", "5") + entry("G.D.G", "CAT2", "FS", "/u/gdg", "07") +
+         search_header() + entry("A.B.C", "CAT1", "FS", "/u/abc") + entry("G.D.G", "CAT2", "FS", "/u/gdg", "5") + rule +
+             change_header() + entry("A.B.C", "CAT1", "FS", "/u/abc", "5") + entry("G.D.G", "CAT2", "FS", "/u/gdg", "07") +
              rule,
          "",
          0,
@@ -722,8 +666,8 @@ TEST(CrosscheckGdg, Tables)
         {"listing in table order; 0 and 99 accepted",
          {{"in.map", gmap}, {"t.gdg", "G.D.G 0\nA.B.CD 99\n"}},
          gargs({"-p", "-P", "-o", "out.map"}),
-         search_head + entry("G.D.G", "CAT2", "FS", "/u/gdg", "5") + entry("A.B.CD", "CAT1", "FS", "/u/abcd") + rule +
-             change_head + entry("A.B.CD", "CAT1", "FS", "/u/abcd", "99") + entry("G.D.G", "CAT2", "FS", "/u/gdg") +
+         search_header() + entry("G.D.G", "CAT2", "FS", "/u/gdg", "5") + entry("A.B.CD", "CAT1", "FS", "/u/abcd") + rule +
+             change_header() + entry("A.B.CD", "CAT1", "FS", "/u/abcd", "99") + entry("G.D.G", "CAT2", "FS", "/u/gdg") +
              rule,
          "",
          0,
@@ -762,7 +706,7 @@ TEST(CrosscheckGdg, Tables)
         {"lines without blank or tab are skipped with a warning, the status stays 0",
          {{"in.map", gmap}, {"t.gdg", "A.B.C\n\n   \nA.B.CD 3\n\t\n"}},
          gargs({"-P", "-o", "out.map"}),
-         change_head + entry("A.B.CD", "CAT1", "FS", "/u/abcd", "3") + rule,
+         change_header() + entry("A.B.CD", "CAT1", "FS", "/u/abcd", "3") + rule,
          g68(1) + g68(2) + g68(3) + g68(5),
          0,
          {{"out.map", with_lines(gmap, {{"A.B.CD", "A.B.CD;CAT1;FS;/u/abcd;;3;"}})}}},
@@ -792,21 +736,21 @@ TEST(CrosscheckGdg, Tables)
         {"VSAM and library entries are refused, without FS match the run stops",
          {{"in.map", gmap}, {"t.gdg", "V.S.A 3\nL.I.B 4\n"}},
          gargs({"-p", "-P", "-o", "out.map"}),
-         search_head + entry("V.S.A", "CAT1", "VS", "/u/vsa") + entry("L.I.B", "__LIB", "FS", "/u/lib") + rule,
+         search_header() + entry("V.S.A", "CAT1", "VS", "/u/vsa") + entry("L.I.B", "__LIB", "FS", "/u/lib") + rule,
          g76("V.S.A") + g76("L.I.B") + g77,
          1,
          {{"out.map", std::nullopt}}},
         {"a refused entry beside an updated one leaves the status 0",
          {{"in.map", gmap}, {"t.gdg", "V.S.A 3\nA.B.C 4\n"}},
          gargs({"-P", "-o", "out.map"}),
-         change_head + entry("A.B.C", "CAT1", "FS", "/u/abc", "4") + rule,
+         change_header() + entry("A.B.C", "CAT1", "FS", "/u/abc", "4") + rule,
          g76("V.S.A"),
          0,
          {{"out.map", with_lines(gmap, {{"A.B.C", "A.B.C;CAT1;FS;/u/abc;;4;"}})}}},
         {"empty table with listing",
          {{"in.map", gmap}, {"t.gdg", ""}},
          gargs({"-p", "-o", "out.map"}),
-         search_head + rule,
+         search_header() + rule,
          msg(75, "(W) WARNING: No matching entries found between in.map and t.gdg."),
          1,
          {{"out.map", std::nullopt}}},
@@ -833,14 +777,14 @@ TEST(CrosscheckGdg, Tables)
         {"the last line for a dataset counts",
          {{"in.map", gmap}, {"t.gdg", "A.B.C 1\nA.B.C 2\n"}},
          gargs({"-p", "-P"}),
-         search_head + entry("A.B.C", "CAT1", "FS", "/u/abc") + entry("A.B.C", "CAT1", "FS", "/u/abc") + rule +
-             change_head + entry("A.B.C", "CAT1", "FS", "/u/abc", "2") + rule,
+         search_header() + entry("A.B.C", "CAT1", "FS", "/u/abc") + entry("A.B.C", "CAT1", "FS", "/u/abc") + rule +
+             change_header() + entry("A.B.C", "CAT1", "FS", "/u/abc", "2") + rule,
          "",
          0},
         {"a long line is one line",
          {{"in.map", gmap}, {"t.gdg", "A.B.C 7" + std::string(5000, ' ') + "x\n"}},
          gargs({"-P"}),
-         change_head + entry("A.B.C", "CAT1", "FS", "/u/abc", "7") + rule,
+         change_header() + entry("A.B.C", "CAT1", "FS", "/u/abc", "7") + rule,
          "",
          0},
     };
@@ -879,7 +823,7 @@ std::string r124(int line)
                         ". Command aborted.");
 }
 
-TEST(CrosscheckRecprop, Tables)
+TEST(CrosscheckRecprop, RecordTableWritesPropertyFilesOrRefuses)
 {
     // props + "/." repeated: with "/F80.trel" exactly 1023 and 1024 characters.
     std::string dir_1014 = "prop";
@@ -893,7 +837,7 @@ TEST(CrosscheckRecprop, Tables)
         {"one file, its path in the entry",
          {{"in.map", rmap}, {"t.rec", "A.B.C F 80\n"}},
          rargs({"-R", "props", "-p", "-P", "-o", "out.map"}),
-         search_head + entry("A.B.C", "CAT1", "FS", "/u/abc") + rule + change_head +
+         search_header() + entry("A.B.C", "CAT1", "FS", "/u/abc") + rule + change_header() +
              entry("A.B.C", "CAT1", "FS", "/u/abc") + rule,
          "",
          0,
@@ -929,8 +873,8 @@ TEST(CrosscheckRecprop, Tables)
         {"shared file; VSAM, library and GDG entries; listing in table order",
          {{"in.map", rmap}, {"t.rec", "G.D.G F 80\nV.S.A F 80\nL.I.B F 80\n"}},
          rargs({"-R", "props", "-p", "-P", "-o", "out.map"}),
-         search_head + entry("G.D.G", "CAT2", "FS", "/u/gdg", "5") + entry("V.S.A", "CAT1", "VS", "/u/vsa") +
-             entry("L.I.B", "__LIB", "FS", "/u/lib") + rule + change_head + entry("V.S.A", "CAT1", "VS", "/u/vsa") +
+         search_header() + entry("G.D.G", "CAT2", "FS", "/u/gdg", "5") + entry("V.S.A", "CAT1", "VS", "/u/vsa") +
+             entry("L.I.B", "__LIB", "FS", "/u/lib") + rule + change_header() + entry("V.S.A", "CAT1", "VS", "/u/vsa") +
              entry("L.I.B", "__LIB", "FS", "/u/lib") + entry("G.D.G", "CAT2", "FS", "/u/gdg", "5") + rule,
          "",
          0,
@@ -951,7 +895,7 @@ TEST(CrosscheckRecprop, Tables)
         {"every line for a dataset writes its file, the last path stays",
          {{"in.map", rmap}, {"t.rec", "A.B.C F 80\nA.B.C V 90\n"}},
          rargs({"-R", "props", "-P", "-o", "out.map"}),
-         change_head + entry("A.B.C", "CAT1", "FS", "/u/abc") + rule,
+         change_header() + entry("A.B.C", "CAT1", "FS", "/u/abc") + rule,
          "",
          0,
          {{"props/F80.trel", "record 80\n"},
@@ -990,7 +934,7 @@ TEST(CrosscheckRecprop, Tables)
         {"no -R: the listing, then the refusal with the usage",
          {{"in.map", rmap}, {"t.rec", "A.B.C F 80\n"}},
          rargs({"-p", "-o", "out.map"}),
-         search_head + entry("A.B.C", "CAT1", "FS", "/u/abc") + rule + help_hint,
+         search_header() + entry("A.B.C", "CAT1", "FS", "/u/abc") + rule + help_hint,
          msg(125, "(S) ERROR:Directory pathname must be specified with -R command option. Command aborted."),
          2,
          {{"out.map", std::nullopt}}},
@@ -1003,7 +947,7 @@ TEST(CrosscheckRecprop, Tables)
         {"empty table with listing: the table is named first",
          {{"in.map", rmap}, {"t.rec", ""}},
          rargs({"-R", "props", "-p", "-o", "out.map"}),
-         search_head + rule,
+         search_header() + rule,
          msg(129, "(W) WARNING:No matching entries found between t.rec and in.map."),
          1,
          {{"out.map", std::nullopt}},
@@ -1154,14 +1098,14 @@ TEST(CrosscheckIndex, TableOrderThenMapOrder)
         {"CEDA table",
          {{"in.map", map}, {"t.csd", csd}},
          cargs({"-p", "-o", "out.map"}),
-         search_head + listing + rule,
+         search_header() + listing + rule,
          "",
          0,
          {{"out.map", vsam_map}}},
         {"GDG table",
          {{"in.map", map}, {"t.gdg", gdg}},
          gargs({"-p", "-o", "out.map"}),
-         search_head + listing + rule,
+         search_header() + listing + rule,
          "",
          0,
          {{"out.map", gdg_map}}},
@@ -1170,7 +1114,7 @@ TEST(CrosscheckIndex, TableOrderThenMapOrder)
 
 // ---------------------------------------------------------------- dispatch
 
-TEST(CrosscheckDispatch, TableActions)
+TEST(CrosscheckDispatch, OptionsChooseOneTableActionOrAreRefused)
 {
     const std::string map = "A.B.C;CAT1;FS;/u/abc;;0;\n";
     const std::vector<std::pair<std::string, std::string>> files = {
@@ -1266,7 +1210,7 @@ TEST(CrosscheckDispatch, TableActions)
         {"-h in a valid VSAM run",
          files,
          {"-h", "-i", "in.map", "-V", "t.fct", "-P"},
-         change_head + entry("A.B.C", "CAT1", "VS", "X") + rule,
+         change_header() + entry("A.B.C", "CAT1", "VS", "X") + rule,
          "",
          0},
     };

@@ -127,77 +127,56 @@ void PrintTo(const filter_case& c, std::ostream* os)
     *os << c.name;
 }
 
-TEST_P(Filter, Listing)
+TEST_P(Filter, ListsTheSelectedEntriesInMapOrder)
 {
     const filter_case& c = GetParam();
-    scratch_dir dir;
-    dir.write("in.map", c.map);
-    std::vector<std::string> args = {"-i", "in.map", "-p"};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    args.insert(args.end(), {"-o", "out.map"});
-    auto r = run_trel(args, dir.path());
     std::string lines;
     for (const auto& name : c.selected)
         lines += c.map == class_map ? class_line(name) : text_line(name);
-    EXPECT_EQ(r.out, search_listing(lines));
-    if (c.selected.empty()) {
-        EXPECT_EQ(r.err, no_match_banner("in.map"));
-        EXPECT_EQ(r.status, 1);
-        EXPECT_FALSE(dir.exists("out.map"));
-    } else {
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(dir.read("out.map"), c.map);
-    }
+    const bool none = c.selected.empty();
+    expect_run({c.name, {{"in.map", c.map}}, joined(joined({"-i", "in.map", "-p"}, c.options), {"-o", "out.map"}),
+                search_listing(lines), none ? no_match_banner("in.map") : "", none ? 1 : 0,
+                {{"out.map", none ? std::nullopt : std::optional<std::string>(c.map)}}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Selections, Filter, ::testing::ValuesIn(filter_cases),
                          [](const ::testing::TestParamInfo<filter_case>& p) { return std::string(p.param.name); });
 
+// Columns counted from 0: catalog at 48, type at 59, mapped name at 65.
 TEST(Listing, ColumnsOfTheThreeForms)
 {
-    scratch_dir dir;
-    dir.write("in.map", "PROD.PAYROLL.MASTER;MASTERCAT;FS;/data/master;;0;\n"
-                        "ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJ;CAT;VS;/v;;0;\n"
-                        "TEN;ABCDEFGHIJ;XFS;/t;;0;\n"
-                        "LIB.ZERO;__LIB;VS;/lib/zero;;0;\n"
-                        "LIB.TWO;__LIB;FS;/lib/two;;2;\n"
-                        "EMPTY;C;FS;/e;;;\n"
-                        "ZZ;C;FS;/z;;00;\n");
-    auto r = run_trel({"-i", "in.map", "-p", "-t", "VS"}, dir.path());
-    EXPECT_EQ(r.status, 0);
-    // Columns counted from 0: catalog at 48, type at 59, mapped name at 65.
-    EXPECT_EQ(r.out, "\n\t\t\tList of matching entries\n"
-                     "\t\tDataSet Name\t\t\tCatalog    Type  Mapped Name\n"
-                     "-------------------------------------------------------------------------------\n"
-                     "ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDE   CAT        VS    /v\n"
-                     "LIB.ZERO                                                   LIB   /lib/zero\n"
-                     "-------------------------------------------------------------------------------\n");
-
-    r = run_trel({"-i", "in.map", "-p"}, dir.path());
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "\n\t\t\tList of matching entries\n"
-                     "\t\tDataSet Name\t\t\tCatalog    Type  Mapped Name\n"
-                     "-------------------------------------------------------------------------------\n"
-                     "PROD.PAYROLL.MASTER                             MASTERCAT  FS    /data/master\n"
-                     "ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDE   CAT        VS    /v\n"
-                     "TEN                                             ABCDEFGHIJ XFS   /t\n"
-                     "EMPTY                                           C          GDG   /e []\n"
-                     "ZZ                                              C          GDG   /z [00]\n"
-                     "-------------------------------------------------------------------------------\n");
-
-    r = run_trel({"-i", "in.map", "-p", "-t", "LIB", "-g", "2"}, dir.path());
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "\n\t\t\tList of matching entries\n"
-                     "\t\tDataSet Name\t\t\tCatalog    Type  Mapped Name\n"
-                     "-------------------------------------------------------------------------------\n"
-                     "LIB.TWO                                         __LIB      GDG   /lib/two [2]\n"
-                     "-------------------------------------------------------------------------------\n");
+    const std::string map = "PROD.PAYROLL.MASTER;MASTERCAT;FS;/data/master;;0;\n"
+                            "ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJ;CAT;VS;/v;;0;\n"
+                            "TEN;ABCDEFGHIJ;XFS;/t;;0;\n"
+                            "LIB.ZERO;__LIB;VS;/lib/zero;;0;\n"
+                            "LIB.TWO;__LIB;FS;/lib/two;;2;\n"
+                            "EMPTY;C;FS;/e;;;\n"
+                            "ZZ;C;FS;/z;;00;\n";
+    const std::string head = "\n\t\t\tList of matching entries\n"
+                             "\t\tDataSet Name\t\t\tCatalog    Type  Mapped Name\n"
+                             "-------------------------------------------------------------------------------\n";
+    const std::string dashes = "-------------------------------------------------------------------------------\n";
+    const std::vector<trel_case> cases = {
+        {"-t VS", {{"in.map", map}}, {"-i", "in.map", "-p", "-t", "VS"},
+         head + "ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDE   CAT        VS    /v\n"
+                "LIB.ZERO                                                   LIB   /lib/zero\n" + dashes,
+         "", 0},
+        {"no selection", {{"in.map", map}}, {"-i", "in.map", "-p"},
+         head + "PROD.PAYROLL.MASTER                             MASTERCAT  FS    /data/master\n"
+                "ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDE   CAT        VS    /v\n"
+                "TEN                                             ABCDEFGHIJ XFS   /t\n"
+                "EMPTY                                           C          GDG   /e []\n"
+                "ZZ                                              C          GDG   /z [00]\n" + dashes,
+         "", 0},
+        {"-t LIB -g 2", {{"in.map", map}}, {"-i", "in.map", "-p", "-t", "LIB", "-g", "2"},
+         head + "LIB.TWO                                         __LIB      GDG   /lib/two [2]\n" + dashes, "", 0},
+    };
+    for (const auto& c : cases)
+        expect_run(c);
 }
 
 TEST(Listing, DatasetCutAtFortyFive)
 {
-    scratch_dir dir;
     std::string map;
     std::string expected;
     for (std::size_t n : {44u, 45u, 46u, 48u, 64u}) {
@@ -206,22 +185,15 @@ TEST(Listing, DatasetCutAtFortyFive)
         expected += std::string(std::min<std::size_t>(n, 45), 'N') +
                     std::string(48 - std::min<std::size_t>(n, 45), ' ') + "C          FS    /p\n";
     }
-    dir.write("in.map", map);
-    auto r = run_trel({"-i", "in.map", "-p"}, dir.path());
-    EXPECT_EQ(r.out, search_listing(expected));
-    EXPECT_EQ(r.status, 0);
+    expect_run({"44 to 64 characters", {{"in.map", map}}, {"-i", "in.map", "-p"}, search_listing(expected), "", 0});
 }
 
+// The warning ends the run: no change, no output map.
 TEST(Listing, NoMatchStopsBeforeTheChangeStep)
 {
-    // The warning ends the run: no change, no output map.
-    scratch_dir dir;
-    dir.write("in.map", "A;CAT;FS;/a;;0;\nL;__LIB;FS;/l;;0;\n");
-    auto r = run_trel({"-i", "in.map", "-p", "-d", "A", "-t", "LIB", "-T", "VS", "-o", "out.map"}, dir.path());
-    EXPECT_EQ(r.out, search_listing(""));
-    EXPECT_EQ(r.err, no_match_banner("in.map"));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_FALSE(dir.exists("out.map"));
+    expect_run({"-d A -t LIB", {{"in.map", "A;CAT;FS;/a;;0;\nL;__LIB;FS;/l;;0;\n"}},
+                {"-i", "in.map", "-p", "-d", "A", "-t", "LIB", "-T", "VS", "-o", "out.map"}, search_listing(""),
+                no_match_banner("in.map"), 1, {{"out.map", std::nullopt}}});
 }
 
 // The predicate itself, on entries made in memory.

@@ -188,46 +188,30 @@ std::string case_name(const ::testing::TestParamInfo<gdg_case>& param)
 
 class GdgAction : public ::testing::TestWithParam<gdg_case> {};
 
-TEST_P(GdgAction, OutputsStatusAndMap)
+TEST_P(GdgAction, ReadsTheTableAndUpdatesPlainFiles)
 {
     const gdg_case& c = GetParam();
-    scratch_dir dir;
-    dir.write("in.map", c.input);
-    dir.write("g.tab", c.table);
-    std::vector<std::string> args = {"-i", "in.map", "-N", "g.tab", "-o", "out.map"};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    auto r = run_trel(args, dir.path());
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, c.status);
-    if (c.map) {
-        EXPECT_EQ(dir.read("out.map"), *c.map);
-    } else {
-        EXPECT_FALSE(dir.exists("out.map"));
-    }
+    expect_run({c.name, {{"in.map", c.input}, {"g.tab", c.table}},
+                joined({"-i", "in.map", "-N", "g.tab", "-o", "out.map"}, c.options), c.out, c.err, c.status,
+                {{"out.map", c.map}}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GdgAction, ::testing::ValuesIn(gdg_cases), case_name);
 
-TEST(GdgTable, MissingFile)
+TEST(GdgTable, MissingTableEndsTheRun)
 {
-    scratch_dir dir;
-    dir.write("in.map", gdg_map);
-    auto r = run_trel({"-i", "in.map", "-N", "none.tab", "-p"}, dir.path());
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "fopen(): No such file or directory\n" +
-                         banner("FM0065(S) ERROR accessing input file none.tab for GDG, errno=2. Command aborted."));
-    EXPECT_EQ(r.status, 2);
+    expect_run({"missing file", {{"in.map", gdg_map}}, {"-i", "in.map", "-N", "none.tab", "-p"}, "",
+                "fopen(): No such file or directory\n" +
+                    banner("FM0065(S) ERROR accessing input file none.tab for GDG, errno=2. Command aborted."),
+                2});
 }
 
 TEST(GdgTable, DirectoryIsNotATable)
 {
-    scratch_dir dir;
-    dir.write("in.map", gdg_map);
-    auto r = run_trel({"-i", "in.map", "-N", "."}, dir.path());
-    EXPECT_EQ(r.err, "fopen(): Is a directory\n" +
-                         banner("FM0065(S) ERROR accessing input file . for GDG, errno=21. Command aborted."));
-    EXPECT_EQ(r.status, 2);
+    expect_run({"a directory", {{"in.map", gdg_map}}, {"-i", "in.map", "-N", "."}, "",
+                "fopen(): Is a directory\n" +
+                    banner("FM0065(S) ERROR accessing input file . for GDG, errno=21. Command aborted."),
+                2});
 }
 
 }  // namespace

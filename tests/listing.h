@@ -44,17 +44,44 @@ inline std::string change_header()
     return "\n\t\t\tList of modified entries\n\t\tDataSet Name\t\t\tCatalog    Type  Mapped Name\n" + rule;
 }
 
+inline std::string erase_header()
+{
+    return "\n                        List of entries deleted\n\t\tDataSet Name\t\t\tCatalog    Type  Mapped Name\n" + rule;
+}
+
+// The header and a line of the dataset/GDG listing (-n).
+inline std::string selected_header()
+{
+    return "\n\t\t\tList of selected entries\n\t\tDataSet Name\t\t\tGDG Number\n" + rule;
+}
+
+inline std::string dataset_gdg_line(const std::string& dataset, const std::string& gdgnum)
+{
+    return dataset_column(dataset) + "        " + (gdgnum == "0" ? "n/a" : gdgnum) + "\n";
+}
+
 // What -p prints around the listed lines.
 inline std::string search_listing(const std::string& lines)
 {
     return search_header() + lines + rule;
 }
 
+// What -P prints around the modified lines.
+inline std::string change_listing(const std::string& lines)
+{
+    return change_header() + lines + rule;
+}
+
+// What -n prints around its lines.
+inline std::string selected_listing(const std::string& lines)
+{
+    return selected_header() + lines + rule;
+}
+
 // What -e prints around the erased lines.
 inline std::string erase_listing(const std::string& lines)
 {
-    return "\n                        List of entries deleted\n\t\tDataSet Name\t\t\tCatalog    Type  Mapped Name\n" +
-           rule + lines + rule;
+    return erase_header() + lines + rule;
 }
 
 inline std::string no_match_banner(const std::string& map)

@@ -83,6 +83,28 @@ TEST_F(Memory, EntriesBeyondTheAddressSpace)
     EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
 }
 
+// The smallest address space, in steps of 64 KB, in which trel starts with
+// these arguments and stops at once: a first word that is no option ends the
+// options, and the run refuses with the help hint. How much the C++ run time
+// needs to start depends on the compiler and library that built trel, and
+// the arguments take room of their own.
+long smallest_start_kb(const std::vector<std::string>& args, const std::string& dir)
+{
+    auto starts = [&](long kb) {
+        auto r = run_trel(joined({"start"}, args), dir, address_space_kb(kb));
+        return r.status == 2 && r.out == help_hint;
+    };
+    long fails = 1024;
+    long runs = 64 * 1024;
+    if (starts(fails) || !starts(runs))
+        return -1;
+    while (runs - fails > 64) {
+        long middle = (fails + runs) / 2 / 64 * 64;
+        (starts(middle) ? runs : fails) = middle;
+    }
+    return runs;
+}
+
 TEST_F(Memory, ReportAtAnyLimit)
 {
     // From barely enough to start up to enough for the run, every run either
@@ -113,8 +135,10 @@ TEST_F(Memory, ReportAtAnyLimit)
     for (const auto& args : runs) {
         auto unlimited = run_trel(args, dir.path());
         unlink(dir.file("out.map").c_str());
+        const long start_kb = smallest_start_kb(args, dir.path());
+        ASSERT_GT(start_kb, 0) << args[0] << ": trel starts in 1 MB already, or not even in 64 MB";
         int ended_normally = 0;
-        for (long kb = 5 * 1024 + 512; kb <= 12 * 1024; kb += 64) {
+        for (long kb = start_kb; kb <= start_kb + 6 * 1024 + 512; kb += 64) {
             SCOPED_TRACE(args[0] + " at " + std::to_string(kb) + " KB");
             auto r = run_trel(args, dir.path(), address_space_kb(kb));
             if (r.status == 127)

@@ -36,17 +36,9 @@ TEST(ReportOrder, TableMessagesFollowTheMapMessages)
              banner("FM0065(S) ERROR accessing input file missing.tab for GDG, errno=2. Command aborted."),
          2},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        scratch_dir dir;
-        dir.write("in.map", "broken\nA.B;CAT;FS;/a/b;;0;\n");
-        dir.write("t.tab", c.table);
-        std::vector<std::string> args = {"-i", "in.map"};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        auto r = run_trel(args, dir.path());
-        EXPECT_EQ(r.err, bad_map_line + c.err);
-        EXPECT_EQ(r.status, c.status);
-    }
+    for (const auto& c : cases)
+        expect_run({c.name, {{"in.map", "broken\nA.B;CAT;FS;/a/b;;0;\n"}, {"t.tab", c.table}},
+                    joined({"-i", "in.map"}, c.options), "", bad_map_line + c.err, c.status});
 }
 
 // A map that ends the run leaves nothing of the table to be seen, however
@@ -59,18 +51,9 @@ TEST(ReportOrder, FatalMapErrorHidesTheTable)
     map += "LAST;CAT;FSXX;/x;;0;\n";
     const std::vector<std::vector<std::string>> runs = {
         {"-N", "t.tab"}, {"-V", "t.tab"}, {"-v", "t.tab"}, {"-r", "t.tab", "-R", "."}, {"-K", "-x", "-y"}};
-    for (const auto& options : runs) {
-        SCOPED_TRACE(options[0]);
-        scratch_dir dir;
-        dir.write("in.map", map);
-        dir.write("t.tab", "NOSEPARATOR\n");
-        std::vector<std::string> args = {"-i", "in.map"};
-        args.insert(args.end(), options.begin(), options.end());
-        auto r = run_trel(args, dir.path());
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, banner("FM0035(S) ERROR dataset type FSXX exceedes the limit of 3. Command aborted."));
-        EXPECT_EQ(r.status, 2);
-    }
+    for (const auto& options : runs)
+        expect_run({options[0], {{"in.map", map}, {"t.tab", "NOSEPARATOR\n"}}, joined({"-i", "in.map"}, options), "",
+                    banner("FM0035(S) ERROR dataset type FSXX exceedes the limit of 3. Command aborted."), 2});
 }
 
 // The change of -F may be begun while the map is read; what it reports
@@ -98,16 +81,9 @@ TEST(ReportOrder, ChangeMessagesFollowTheMapMessages)
         {"a fatal line in the map", "LAST;CAT;FSXX;/x;;0;\n", "/n/%{D2}",
          banner("FM0035(S) ERROR dataset type FSXX exceedes the limit of 3. Command aborted."), 2},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        scratch_dir dir;
-        dir.write("in.map", map + c.tail);
-        auto r = run_trel({"-i", "in.map", "-F", c.value, "-o", "out.map"}, dir.path());
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, bad_map_line + c.err);
-        EXPECT_EQ(r.status, c.status);
-        EXPECT_FALSE(dir.exists("out.map"));
-    }
+    for (const auto& c : cases)
+        expect_run({c.name, {{"in.map", map + c.tail}}, {"-i", "in.map", "-F", c.value, "-o", "out.map"}, "",
+                    bad_map_line + c.err, c.status, {{"out.map", std::nullopt}}});
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 // line, every fatal error with its value and limit.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <optional>
 
 #include "listing.h"
@@ -165,65 +163,53 @@ void PrintTo(const reader_case& c, std::ostream* os)
     *os << c.name;
 }
 
-class Reader : public ::testing::TestWithParam<reader_case> {};
+class MapReader : public ::testing::TestWithParam<reader_case> {};
 
-TEST_P(Reader, Case)
+TEST_P(MapReader, AcceptsWarnsOrEndsTheRun)
 {
     const reader_case& c = GetParam();
-    scratch_dir dir;
-    dir.write("in.map", c.map);
-    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
-    auto r = run_trel(c.args, dir.path());
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(dir.exists("out.map"), c.output.has_value());
-    if (c.output) {
-        EXPECT_EQ(dir.read("out.map"), *c.output);
-    }
+    expect_run({c.name, {{"in.map", c.map}}, c.args, c.out, c.err, c.status, {{"out.map", c.output}}, {"sub"}});
 }
 
-INSTANTIATE_TEST_SUITE_P(Maps, Reader, ::testing::ValuesIn(reader_cases()),
+INSTANTIATE_TEST_SUITE_P(Maps, MapReader, ::testing::ValuesIn(reader_cases()),
                          [](const ::testing::TestParamInfo<reader_case>& p) { return std::string(p.param.name); });
 
 TEST(ReaderBanner, MessageFortyBreaksBeforeTheClosingStars)
 {
-    scratch_dir dir;
-    dir.write("in.map", "A;CAT;FS;/a;props\nB;CAT;FS;/b;;0;\n");
-    auto r = run_trel({"-i", "in.map", "-p"}, dir.path());
     const std::string blanks(86, ' ');
-    EXPECT_EQ(r.err, blanks +
-                         "\n  ** FM0040(W) WARNING. Invalid Record Properties File Name in in.map at line 1\n **  \n" +
-                         blanks + "\n");
-    EXPECT_EQ(r.status, 1);
+    expect_run({"message 40", {{"in.map", "A;CAT;FS;/a;props\nB;CAT;FS;/b;;0;\n"}}, {"-i", "in.map", "-p"},
+                search_listing(plain_line("B", "CAT", "FS", "/b")),
+                blanks + "\n  ** FM0040(W) WARNING. Invalid Record Properties File Name in in.map at line 1\n **  \n" +
+                    blanks + "\n",
+                1});
 }
 
 TEST(ReaderFiles, NamesLongerThanAField)
 {
     // A path of more than 1024 characters names the input and the output map.
-    scratch_dir dir;
     std::string path;
+    std::vector<std::string> dirs;
     for (int i = 0; i < 12; ++i) {
         path += (i ? "/" : "") + std::string(100, static_cast<char>('a' + i));
-        ASSERT_EQ(mkdir(dir.file(path).c_str(), 0755), 0);
+        dirs.push_back(path);
     }
-    dir.write(path + "/in.map", "A;CAT;FS;/a;;0;\n");
-    auto r = run_trel({"-i", path + "/in.map", "-p", "-o", path + "/out.map"}, dir.path());
-    EXPECT_EQ(r.out, search_listing(plain_line("A", "CAT", "FS", "/a")));
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(dir.read(path + "/out.map"), "A;CAT;FS;/a;;0;\n");
+    expect_run({.name = "input and output beyond 1024 characters",
+                .files = {{path + "/in.map", "A;CAT;FS;/a;;0;\n"}},
+                .args = {"-i", path + "/in.map", "-p", "-o", path + "/out.map"},
+                .out = search_listing(plain_line("A", "CAT", "FS", "/a")),
+                .err = "",
+                .status = 0,
+                .results = {{path + "/out.map", "A;CAT;FS;/a;;0;\n"}},
+                .dirs = dirs});
 }
 
 TEST(ReaderFiles, InputNameTooLongForTheSystem)
 {
-    scratch_dir dir;
-    std::string name(300, 'n');
-    auto r = run_trel({"-i", name, "-p"}, dir.path());
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "fopen(): File name too long\n" +
-                         banner("FM0023(S) ERROR accessing input file " + name + ", errno=36. Command aborted."));
-    EXPECT_EQ(r.status, 2);
+    const std::string name(300, 'n');
+    expect_run({"300 characters", {}, {"-i", name, "-p"}, "",
+                "fopen(): File name too long\n" +
+                    banner("FM0023(S) ERROR accessing input file " + name + ", errno=36. Command aborted."),
+                2});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "run_trel.h"
 
+#include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -36,6 +37,22 @@ void remove_tree(const std::string& path)
         closedir(d);
     }
     rmdir(path.c_str());
+}
+
+// The names in a directory, sorted, without "." and "..".
+std::vector<std::string> names_in(const std::string& path)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(path.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace
@@ -80,17 +97,7 @@ bool scratch_dir::exists(const std::string& name) const
 
 std::vector<std::string> scratch_dir::list() const
 {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(path_.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string name = e->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return names_in(path_);
 }
 
 std::vector<std::string> wrapper_words()
@@ -219,6 +226,38 @@ trel_result run_trel(const std::vector<std::string>& args, const std::string& di
                      const run_options& options)
 {
     return trel_process(args, dir, options).wait();
+}
+
+void expect_run(const trel_case& c)
+{
+    SCOPED_TRACE(c.name);
+    scratch_dir dir;
+    for (const std::string& d : c.dirs)
+        ASSERT_EQ(mkdir(dir.file(d).c_str(), 0755), 0) << d;
+    for (const auto& [name, target] : c.links)
+        ASSERT_EQ(symlink(target.c_str(), dir.file(name).c_str()), 0) << name;
+    for (const auto& [name, content] : c.files)
+        dir.write(name, content);
+    trel_result r = run_trel(c.args, dir.path(), c.options);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.status);
+    for (const auto& [name, content] : c.results) {
+        if (content) {
+            EXPECT_TRUE(dir.exists(name)) << name;
+            EXPECT_EQ(dir.read(name), *content) << name;
+        } else {
+            EXPECT_FALSE(dir.exists(name)) << name;
+        }
+    }
+    for (const auto& [name, names] : c.listings)
+        EXPECT_EQ(names_in(dir.file(name)), names) << name;
+}
+
+std::vector<std::string> joined(std::vector<std::string> first, const std::vector<std::string>& rest)
+{
+    first.insert(first.end(), rest.begin(), rest.end());
+    return first;
 }
 
 std::string banner(const std::string& text)

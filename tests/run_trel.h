@@ -5,7 +5,9 @@
 #include <sys/types.h>
 
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct trel_result {
@@ -49,6 +51,30 @@ struct run_options {
 // is passed on, unless the options set their own.
 trel_result run_trel(const std::vector<std::string>& args, const std::string& dir,
                      const run_options& options = {});
+
+// One end-to-end case: the directory before the run, the command line, and
+// everything the run must print, end with and leave behind.
+struct trel_case {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> files;  // name and content, written before the run
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+    int status = 0;
+    // Files after the run: their content, or nullopt for one that must not exist.
+    std::vector<std::pair<std::string, std::optional<std::string>>> results = {};
+    std::vector<std::string> dirs = {};  // made before the files are written
+    // Directories ("." for the run's own) whose names after the run are exactly these.
+    std::vector<std::pair<std::string, std::vector<std::string>>> listings = {};
+    std::vector<std::pair<std::string, std::string>> links = {};  // symbolic link and its target
+    run_options options = {};
+};
+
+// Runs the case in a fresh scratch directory and checks all that it names.
+void expect_run(const trel_case& c);
+
+// The words of the first list followed by those of the second.
+std::vector<std::string> joined(std::vector<std::string> first, const std::vector<std::string>& rest);
 
 // A run of trel that goes on while the test looks at it; one not waited for
 // is killed when the object goes.

@@ -4,9 +4,5 @@
 
 TEST(Smoke, NoArgumentsPrintsHelpHint)
 {
-    scratch_dir dir;
-    auto r = run_trel({}, dir.path());
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, help_hint);
-    EXPECT_EQ(r.err, "");
+    expect_run({"no arguments", {}, {}, help_hint, "", 0});
 }

@@ -232,20 +232,8 @@ struct rebuild_case {
 
 void check(const rebuild_case& c)
 {
-    SCOPED_TRACE(c.name);
-    scratch_dir dir;
-    dir.write("in.map", c.map);
-    std::vector<std::string> args = {"-i", "in.map"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    args.insert(args.end(), {"-o", "out.map"});
-    auto r = run_trel(args, dir.path());
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, c.status);
-    if (c.written)
-        EXPECT_EQ(dir.read("out.map"), *c.written);
-    else
-        EXPECT_FALSE(dir.exists("out.map"));
+    expect_run({c.name, {{"in.map", c.map}}, joined(joined({"-i", "in.map"}, c.args), {"-o", "out.map"}), "", c.err,
+                c.status, {{"out.map", c.written}}});
 }
 
 std::string line(const std::string& ds, const std::string& path, const std::string& gdg = "0")
@@ -256,7 +244,7 @@ std::string line(const std::string& ds, const std::string& path, const std::stri
 const std::string payroll = line("PROD.PAYROLL.MASTER", "/u01/data/file.dat");
 const std::string env = line("PROD.&ENV..PAYROLL", "/U01/$HOME/DATA");
 
-TEST(Rebuild, DatasetNames)
+TEST(Rebuild, DatasetNameFromTemplate)
 {
     const std::vector<rebuild_case> cases = {
         {"upper and lower qualifiers", payroll, {"-D", "%{D1}.NEW.%{d3}"},
@@ -303,7 +291,7 @@ TEST(Rebuild, DatasetNames)
         check(c);
 }
 
-TEST(Rebuild, Pathnames)
+TEST(Rebuild, PathnameFromTemplate)
 {
     std::string many_parts, many_path;
     for (char c = 'A'; c < 'A' + 26; ++c) {
@@ -348,7 +336,55 @@ TEST(Rebuild, Pathnames)
         check(c);
 }
 
-TEST(Rebuild, AbsentFields)
+// %{F*} converts the whole old pathname to upper case, wherever it stands
+// in the value.
+TEST(Rebuild, WholePathnameInUpperCaseAmidText)
+{
+    const std::vector<rebuild_case> cases = {
+        {"after a prefix", line("X", "/a/b.c/$home/x"), {"-F", "/new%{F*}"}, line("X", "/new/A/B.C/$HOME/X")},
+        {"before a suffix", line("X", "/a/b.c"), {"-F", "%{F*}.bak"}, line("X", "/A/B.C.bak")},
+        {"beside -D", line("A.B", "/lower/Mixed"), {"-D", "N.%{f2}", "-F", "/u%{F*}"},
+         line("N.mixed", "/u/LOWER/MIXED")},
+    };
+    for (const auto& c : cases)
+        check(c);
+}
+
+// In a whole dataset name "(" and ")" join the parts as "." does, in either
+// case and around a variable.
+TEST(Rebuild, ParenthesesOfAWholeDatasetNameBecomeSlashes)
+{
+    const std::vector<rebuild_case> cases = {
+        {"upper case", line("A(B)C.D", "/p"), {"-F", "/g/%{D*}"}, line("A(B)C.D", "/g/A/B/C/D")},
+        {"lower case", line("A(B)C.D", "/p"), {"-F", "/g/%{d*}"}, line("A(B)C.D", "/g/a/b/c/d")},
+        {"a generation in lower case", line("GDG.BASE(0)", "/p"), {"-F", "/g/%{d*}"},
+         line("GDG.BASE(0)", "/g/gdg/base/0/")},
+        {"a generation behind a $-run", line("A$X.B(+2)", "/p"), {"-F", "/g/%{d*}"},
+         line("A$X.B(+2)", "/g/a$X/b/+2/")},
+    };
+    for (const auto& c : cases)
+        check(c);
+}
+
+// A line end would split the line of the map that the new name goes into.
+TEST(Rebuild, LineEndInATemplateIsRefused)
+{
+    const std::vector<rebuild_case> cases = {
+        {"-D", payroll, {"-D", "NEW\nNAME"}, std::nullopt,
+         banner("FM0084(S) ERROR:Invalid field specification in command option in NEW\nNAME. Command aborted."), 2},
+        {"-D, behind a reference", payroll, {"-D", "%{D1}\n"}, std::nullopt,
+         banner("FM0084(S) ERROR:Invalid field specification in command option in %{D1}\n. Command aborted."), 2},
+        {"-F", payroll, {"-F", "/x\n/y"}, std::nullopt,
+         banner("FM0104(S) ERROR:Invalid field specification in command option in /x\n/y. Command aborted."), 2},
+        {"-F with a whole name", payroll, {"-F", "%{f*}\n"}, std::nullopt,
+         banner("FM0104(S) ERROR:Invalid field specification in command option in %{f*}\n. Command aborted."), 2},
+        {"not judged while nothing is selected", payroll, {"-d", "NOPE", "-F", "/x\n/y"}, payroll},
+    };
+    for (const auto& c : cases)
+        check(c);
+}
+
+TEST(Rebuild, AbsentFieldEndsTheRun)
 {
     auto absent = [](int message, const char* kind, const std::string& ref, const std::string& ds) {
         return banner((message < 100 ? "FM00" : "FM0") + std::to_string(message) + "(S) ERROR:Specified " + kind + " field %{" + ref +

@@ -4,25 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "listing.h"
 #include "run_trel.h"
 
 namespace {
-
-const std::string rule = "-------------------------------------------------------------------------------\n";
-const std::string search_head =
-    "\n\t\t\tList of matching entries\n\t\tDataSet Name\t\t\tCatalog    Type  Mapped Name\n" + rule;
-const std::string change_head =
-    "\n\t\t\tList of modified entries\n\t\tDataSet Name\t\t\tCatalog    Type  Mapped Name\n" + rule;
-
-// One listing line: the dataset in 48 columns, the catalog in 11, the type in
-// 3 and three blanks before the mapped name.
-std::string row(std::string dataset, std::string catalog, std::string type, const std::string& path)
-{
-    dataset.resize(48, ' ');
-    catalog.resize(11, ' ');
-    type.resize(3, ' ');
-    return dataset + catalog + type + "   " + path + "\n";
-}
 
 // A plain entry, a GDG, a library, and names that differ from A.B only in
 // case or by a further qualifier; A.B stands twice.
@@ -52,24 +37,9 @@ struct vsam_case {
 
 void run_cases(const std::vector<vsam_case>& cases)
 {
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        scratch_dir dir;
-        dir.write("in.map", map_text);
-        dir.write("t.tab", c.table);
-        std::vector<std::string> args = {"-i", "in.map", c.option, "t.tab"};
-        args.insert(args.end(), c.more.begin(), c.more.end());
-        auto r = run_trel(args, dir.path());
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.status, c.status);
-        if (c.written) {
-            ASSERT_TRUE(dir.exists("out.map"));
-            EXPECT_EQ(dir.read("out.map"), *c.written);
-        } else {
-            EXPECT_FALSE(dir.exists("out.map"));
-        }
-    }
+    for (const auto& c : cases)
+        expect_run({c.name, {{"in.map", map_text}, {"t.tab", c.table}}, joined({"-i", "in.map", c.option, "t.tab"}, c.more),
+                    c.out, c.err, c.status, {{"out.map", c.written}}});
 }
 
 // A complete FCT table: an opening macro without operands, two file macros
@@ -94,12 +64,12 @@ const std::string both_changed =
     "A.B;CAT2;VS;CUSTFILE;;0;\n";
 
 const std::string both_listed =
-    search_head + row("A.B", "CAT1", "FS", "/x/a") + row("A.B", "CAT2", "VS", "/x/a2") +
-    row("G.D", "CAT1", "GDG", "/x/g [5]") + rule;
+    search_header() + plain_line("A.B", "CAT1", "FS", "/x/a") + plain_line("A.B", "CAT2", "VS", "/x/a2") +
+    gdg_line("G.D", "CAT1", "/x/g", "5") + rule;
 
 const std::string both_reported =
-    change_head + row("A.B", "CAT1", "VS", "CUSTFILE") + row("G.D", "CAT1", "VS", "GENFILE") +
-    row("A.B", "CAT2", "VS", "CUSTFILE") + rule;
+    change_header() + plain_line("A.B", "CAT1", "VS", "CUSTFILE") + plain_line("G.D", "CAT1", "VS", "GENFILE") +
+    plain_line("A.B", "CAT2", "VS", "CUSTFILE") + rule;
 
 std::string only_changed(const std::string& first, const std::string& second)
 {
@@ -124,15 +94,15 @@ TEST(VsamFct, ReadsDefinitionsAndUpdates)
          both_listed + both_reported, "", 0, both_changed},
         {"update alone writes the map", "-V", fct_table, {"-o", "out.map"}, "", "", 0, both_changed},
         {"no table macro at all: operands before any macro are ignored", "-V",
-         " DATASET=EARLY\n DSNAME=A.B\n DATASET=,\n", {"-p"}, search_head + rule, no_match_64, 1, {}},
+         " DATASET=EARLY\n DSNAME=A.B\n DATASET=,\n", {"-p"}, search_header() + rule, no_match_64, 1, {}},
         {"operands before the first macro belong to no definition", "-V",
          " DATASET=EARLY,\n DSNAME=G.D\nX DFHFCT\n DATASET=F1\n DSNAME=A.B\n", {"-o", "out.map"}, "", "", 0,
          only_changed("F1", "F1")},
         {"value ends at comma, blank, tab or carriage return", "-V",
          "X DFHFCT\n DATASET=F1\tREST\n DSNAME=A.B  X\r\n"
          "Y DFHFCT\n DATASET=F2\r\n DSNAME=G.D\r\n",
-         {"-P"}, change_head + row("A.B", "CAT1", "VS", "F1") + row("G.D", "CAT1", "VS", "F2") +
-                     row("A.B", "CAT2", "VS", "F1") + rule, "", 0, {}},
+         {"-P"}, change_header() + plain_line("A.B", "CAT1", "VS", "F1") + plain_line("G.D", "CAT1", "VS", "F2") +
+                     plain_line("A.B", "CAT2", "VS", "F1") + rule, "", 0, {}},
         {"last line without line end", "-V", "X DFHFCT\n DATASET=F1\n DSNAME=A.B", {"-o", "out.map"}, "", "", 0,
          only_changed("F1", "F1")},
         {"the TYPE=FILE table rewritten in the TYPE=DATASET spelling", "-V",
@@ -157,8 +127,8 @@ TEST(VsamFct, ReadsDefinitionsAndUpdates)
          only_changed("F9", "F9")},
         {"a second DSNAME= replaces the first, entry listed once", "-V",
          "X DFHFCT\n DATASET=F1\n DSNAME=A.B\n DSNAME=G.D\nY DFHFCT\n", {"-p", "-P"},
-         search_head + row("G.D", "CAT1", "GDG", "/x/g [5]") + rule + change_head +
-             row("G.D", "CAT1", "VS", "F1") + rule,
+         search_header() + gdg_line("G.D", "CAT1", "/x/g", "5") + rule + change_header() +
+             plain_line("G.D", "CAT1", "VS", "F1") + rule,
          "", 0, {}},
         {"last macro without DSNAME= is dropped silently", "-V", a_only + "Y DFHFCT\n DATASET=F2\n",
          {"-o", "out.map"}, "", "", 0, only_changed("F1", "F1")},
@@ -167,12 +137,12 @@ TEST(VsamFct, ReadsDefinitionsAndUpdates)
         {"macros without operands before the first definition are dropped", "-V",
          "A DFHFCT\nB DFHFCT\n DATASET=F1\nC DFHFCT\n DATASET=F2\n DSNAME=A.B\n", {"-o", "out.map"}, "", "", 0,
          only_changed("F2", "F2")},
-        {"empty table with -p", "-V", "", {"-p", "-o", "out.map"}, search_head + rule, no_match_64, 1, {}},
+        {"empty table with -p", "-V", "", {"-p", "-o", "out.map"}, search_header() + rule, no_match_64, 1, {}},
         {"empty table without -p", "-V", "", {"-P", "-o", "out.map"}, "", no_match_63, 1, {}},
     });
 }
 
-TEST(VsamFct, Errors)
+TEST(VsamFct, MalformedDefinitionEndsTheRun)
 {
     const std::string a_only = "X DFHFCT\n DATASET=F1\n DSNAME=A.B\n";
     auto m55 = [](const std::string& label) {
@@ -260,13 +230,13 @@ TEST(VsamCeda, ReadsDefinitionsAndUpdates)
          "", 0, only_changed("F1", "F1")},
         {"lower-case keywords are ignored", "-v", "FILE(F1)\ndsname(G.D)\nfile(F2)\nDSNAME(A.B)", {"-o", "out.map"},
          "", "", 0, only_changed("F1", "F1")},
-        {"dataset name with blanks does not match", "-v", "FILE(F1)\nDSNAME( A.B)\n", {"-p"}, search_head + rule,
+        {"dataset name with blanks does not match", "-v", "FILE(F1)\nDSNAME( A.B)\n", {"-p"}, search_header() + rule,
          no_match_64, 1, {}},
         {"empty table without -p", "-v", "\n\n", {"-o", "out.map"}, "", no_match_63, 1, {}},
     });
 }
 
-TEST(VsamCeda, Errors)
+TEST(VsamCeda, MalformedDefinitionEndsTheRun)
 {
     auto invalid = [](int number, int line, const std::string& text) {
         return fatal("FM00" + std::to_string(number) + "(S) Invalid entry in VSAM Table, line " +
@@ -293,15 +263,15 @@ TEST(VsamCeda, Errors)
     });
 }
 
-TEST(VsamUpdate, Matching)
+TEST(VsamUpdate, WholeNamesMatchAndTheLastDefinitionWins)
 {
     run_cases({
         {"several table entries for one dataset: listed each time, last wins", "-v",
          "FILE(F1)\nDSNAME(A.B)\nFILE(F2)\nDSNAME(G.D)\nFILE(F3)\nDSNAME(A.B)\n", {"-p", "-P", "-o", "out.map"},
-         search_head + row("A.B", "CAT1", "FS", "/x/a") + row("A.B", "CAT2", "VS", "/x/a2") +
-             row("G.D", "CAT1", "GDG", "/x/g [5]") + row("A.B", "CAT1", "FS", "/x/a") +
-             row("A.B", "CAT2", "VS", "/x/a2") + rule + change_head + row("A.B", "CAT1", "VS", "F3") +
-             row("G.D", "CAT1", "VS", "F2") + row("A.B", "CAT2", "VS", "F3") + rule,
+         search_header() + plain_line("A.B", "CAT1", "FS", "/x/a") + plain_line("A.B", "CAT2", "VS", "/x/a2") +
+             gdg_line("G.D", "CAT1", "/x/g", "5") + plain_line("A.B", "CAT1", "FS", "/x/a") +
+             plain_line("A.B", "CAT2", "VS", "/x/a2") + rule + change_header() + plain_line("A.B", "CAT1", "VS", "F3") +
+             plain_line("G.D", "CAT1", "VS", "F2") + plain_line("A.B", "CAT2", "VS", "F3") + rule,
          "", 0,
          "A.B;CAT1;VS;F3;;0;\n"
          "G.D;CAT1;VS;F2;/r/g;0;\n"
@@ -310,7 +280,7 @@ TEST(VsamUpdate, Matching)
          "A.B.C;CAT1;FS;/x/abc;;0;\n"
          "A.B;CAT2;VS;F3;;0;\n"},
         {"a library keeps its catalog", "-v", "FILE(LIBF)\nDSNAME(L.B)\n", {"-p", "-P", "-o", "out.map"},
-         search_head + row("L.B", "", "LIB", "/x/l") + rule + change_head + row("L.B", "", "LIB", "LIBF") + rule,
+         search_header() + lib_line("L.B", "/x/l") + rule + change_header() + lib_line("L.B", "LIBF") + rule,
          "", 0,
          "A.B;CAT1;FS;/x/a;;0;\n"
          "G.D;CAT1;FS;/x/g;/r/g;5;\n"
@@ -319,7 +289,7 @@ TEST(VsamUpdate, Matching)
          "A.B.C;CAT1;FS;/x/abc;;0;\n"
          "A.B;CAT2;VS;/x/a2;;0;\n"},
         {"case and prefix do not match: 64", "-v", "FILE(F1)\nDSNAME(A.b)\nFILE(F2)\nDSNAME(A)\nFILE(F3)\n"
-         "DSNAME(A.B.C.D)\n", {"-p", "-o", "out.map"}, search_head + rule, no_match_64, 1, {}},
+         "DSNAME(A.B.C.D)\n", {"-p", "-o", "out.map"}, search_header() + rule, no_match_64, 1, {}},
         {"case and prefix do not match: 63", "-V", "X DFHFCT\n DATASET=F1\n DSNAME=G.d\n", {"-P", "-o", "out.map"},
          "", no_match_63, 1, {}},
         {"file name of 1024 characters fits", "-v", "FILE(" + std::string(1024, 'f') + ")\nDSNAME(G.D)\n",
@@ -332,51 +302,42 @@ TEST(VsamUpdate, Matching)
          "A.B;CAT2;VS;/x/a2;;0;\n"},
         {"file name of 1025 characters ends the update", "-V",
          "X DFHFCT\n DATASET=" + std::string(1025, 'f') + "\n DSNAME=A.B\n", {"-p", "-P", "-o", "out.map"},
-         search_head + row("A.B", "CAT1", "FS", "/x/a") +
-             row("A.B", "CAT2", "VS", "/x/a2") + rule,
+         search_header() + plain_line("A.B", "CAT1", "FS", "/x/a") +
+             plain_line("A.B", "CAT2", "VS", "/x/a2") + rule,
          fatal("FM0095(S) ERROR mapped pathname " + std::string(1025, 'f') +
                " exceedes the limit of 1024. Command aborted."),
          2, {}},
         {"an overlong file name that matches nothing is not applied", "-v",
          "FILE(" + std::string(2000, 'f') + ")\nDSNAME(NO.SUCH)\nFILE(F1)\nDSNAME(G.D)\n", {"-P"},
-         change_head + row("G.D", "CAT1", "VS", "F1") + rule, "", 0, {}},
+         change_header() + plain_line("G.D", "CAT1", "VS", "F1") + rule, "", 0, {}},
     });
 }
 
-TEST(VsamTable, CannotBeOpened)
+// A directory opens but cannot be read: reported like a failed open.
+TEST(VsamTable, UnreadableTableEndsTheRun)
 {
     for (const char* option : {"-V", "-v"}) {
-        SCOPED_TRACE(option);
-        scratch_dir dir;
-        dir.write("in.map", map_text);
-        auto r = run_trel({"-i", "in.map", option, "no.tab", "-p"}, dir.path());
         const std::string number = option == std::string("-V") ? "54" : "44";
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "fopen(): No such file or directory\n" +
-                             banner("FM00" + number +
-                                    "(S) ERROR accessing input file no.tab for VSAM, errno=2. Command aborted."));
-        EXPECT_EQ(r.status, 2);
-
-        // A directory opens but cannot be read: reported like a failed open.
-        r = run_trel({"-i", "in.map", option, ".", "-p"}, dir.path());
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "fopen(): Is a directory\n" +
-                             banner("FM00" + number +
-                                    "(S) ERROR accessing input file . for VSAM, errno=21. Command aborted."));
-        EXPECT_EQ(r.status, 2);
+        expect_run({std::string(option) + " missing file", {{"in.map", map_text}},
+                    {"-i", "in.map", option, "no.tab", "-p"}, "",
+                    "fopen(): No such file or directory\n" +
+                        banner("FM00" + number +
+                               "(S) ERROR accessing input file no.tab for VSAM, errno=2. Command aborted."),
+                    2});
+        expect_run({std::string(option) + " a directory", {{"in.map", map_text}}, {"-i", "in.map", option, ".", "-p"},
+                    "",
+                    "fopen(): Is a directory\n" +
+                        banner("FM00" + number + "(S) ERROR accessing input file . for VSAM, errno=21. Command aborted."),
+                    2});
     }
 }
 
 TEST(VsamTable, ReaderWarningsOfTheMapKeepTheirStatus)
 {
-    scratch_dir dir;
-    dir.write("in.map", "A.B;CAT1;FS;/x/a;;0;\nBROKEN\n");
-    dir.write("t.tab", "FILE(F1)\nDSNAME(A.B)\n");
-    auto r = run_trel({"-i", "in.map", "-v", "t.tab", "-o", "out.map"}, dir.path());
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 2."));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(dir.read("out.map"), "A.B;CAT1;VS;F1;;0;\n");
+    expect_run({"one broken map line", {{"in.map", "A.B;CAT1;FS;/x/a;;0;\nBROKEN\n"}, {"t.tab", "FILE(F1)\nDSNAME(A.B)\n"}},
+                {"-i", "in.map", "-v", "t.tab", "-o", "out.map"}, "",
+                banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 2."), 1,
+                {{"out.map", "A.B;CAT1;VS;F1;;0;\n"}}});
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // created, and that a run that fails leaves no map and no temporary file.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,49 +156,42 @@ void PrintTo(const writer_case& c, std::ostream* os)
     *os << c.name;
 }
 
-class Writer : public ::testing::TestWithParam<writer_case> {};
+class MapWriter : public ::testing::TestWithParam<writer_case> {};
 
-TEST_P(Writer, Case)
+// The input map stays as it was, and nothing else is left in the directory:
+// no temporary file.
+TEST_P(MapWriter, WritesTheEntriesAndLeavesNothingElse)
 {
     const writer_case& c = GetParam();
-    scratch_dir dir;
-    dir.write("in.map", c.map);
-    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
-    auto r = run_trel(c.args, dir.path());
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(dir.read("in.map"), c.map);
-    // Nothing else is left in the directories: no temporary file.
     std::vector<std::string> names = {"in.map", "sub"};
-    if (c.output) {
+    if (c.output)
         names.push_back("out.map");
-        EXPECT_EQ(dir.read("out.map"), *c.output);
-    }
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(dir.list(), names);
+    expect_run({.name = c.name,
+                .files = {{"in.map", c.map}},
+                .args = c.args,
+                .out = c.out,
+                .err = c.err,
+                .status = c.status,
+                .results = {{"in.map", c.map}, {"out.map", c.output}},
+                .dirs = {"sub"},
+                .listings = {{".", names}}});
 }
 
-INSTANTIATE_TEST_SUITE_P(Maps, Writer, ::testing::ValuesIn(writer_cases()),
+INSTANTIATE_TEST_SUITE_P(Maps, MapWriter, ::testing::ValuesIn(writer_cases()),
                          [](const ::testing::TestParamInfo<writer_case>& p) { return std::string(p.param.name); });
 
 TEST(WriterFiles, AnotherDirectoryHoldsOnlyTheMap)
 {
-    scratch_dir dir;
-    dir.write("in.map", "A;CAT;FS;/a;;0;\n");
-    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
-    auto r = run_trel({"-i", "in.map", "-t", "FS", "-o", "sub/out.map"}, dir.path());
-    ASSERT_EQ(r.status, 0);
-    EXPECT_EQ(dir.read("sub/out.map"), "A;CAT;FS;/a;;0;\n");
-    std::vector<std::string> in_sub;
-    if (DIR* d = opendir(dir.file("sub").c_str())) {
-        while (dirent* e = readdir(d)) {
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                in_sub.push_back(e->d_name);
-        }
-        closedir(d);
-    }
-    EXPECT_EQ(in_sub, std::vector<std::string>{"out.map"});
+    expect_run({.name = "sub/out.map",
+                .files = {{"in.map", "A;CAT;FS;/a;;0;\n"}},
+                .args = {"-i", "in.map", "-t", "FS", "-o", "sub/out.map"},
+                .out = "",
+                .err = "",
+                .status = 0,
+                .results = {{"sub/out.map", "A;CAT;FS;/a;;0;\n"}},
+                .dirs = {"sub"},
+                .listings = {{"sub", {"out.map"}}}});
 }
 
 TEST(WriterFiles, PermissionsFollowTheUmask)
@@ -222,31 +214,33 @@ TEST(WriterFiles, FailedWriteLeavesNothing)
 {
     if (access("/usr/bin/prlimit", X_OK) != 0)
         GTEST_SKIP() << "no prlimit";
-    scratch_dir dir;
     std::string map;
     for (int i = 0; i < 1000; ++i)
         map += "DATA.SET" + std::to_string(i) + ";CAT;FS;/data/set" + std::to_string(i) + ";;0;\n";
-    dir.write("in.map", map);
     run_options limited;
     limited.wrapper = {"/usr/bin/prlimit", "--fsize=8192"};
-    auto r = run_trel({"-i", "in.map", "-t", "FS", "-o", "out.map"}, dir.path(), limited);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "write(): File too large\n" +
-                         banner("FM0153(S) ERROR accesing output file out.map, errno=27. Command aborted."));
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
+    expect_run({.name = "file size limit of 8192 bytes",
+                .files = {{"in.map", map}},
+                .args = {"-i", "in.map", "-t", "FS", "-o", "out.map"},
+                .out = "",
+                .err = "write(): File too large\n" +
+                       banner("FM0153(S) ERROR accesing output file out.map, errno=27. Command aborted."),
+                .status = 2,
+                .listings = {{".", {"in.map"}}},
+                .options = limited});
 }
 
 TEST(WriterFiles, OutputNameAtTheLimitOfTheSystem)
 {
-    scratch_dir dir;
-    dir.write("in.map", "A;CAT;FS;/a;;0;\n");
-    std::string name(255, 'o');
-    auto r = run_trel({"-i", "in.map", "-t", "FS", "-o", name}, dir.path());
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(dir.read(name), "A;CAT;FS;/a;;0;\n");
-    EXPECT_EQ(dir.list(), (std::vector<std::string>{"in.map", name}));
+    const std::string name(255, 'o');
+    expect_run({.name = "255 characters",
+                .files = {{"in.map", "A;CAT;FS;/a;;0;\n"}},
+                .args = {"-i", "in.map", "-t", "FS", "-o", name},
+                .out = "",
+                .err = "",
+                .status = 0,
+                .results = {{name, "A;CAT;FS;/a;;0;\n"}},
+                .listings = {{".", {"in.map", name}}}});
 }
 
 // In-process: the writer's own refusals, which a command line cannot reach
