@@ -679,6 +679,41 @@ void count_lines(map_piece& piece)
 // A piece must be worth a thread.
 const std::size_t min_piece_bytes = std::size_t(256) << 10;
 
+// Whether the action gives entries new texts. The steps that do so write
+// the new lines over the old ones in a mapped map, and with entries spread
+// over the whole map that touches nearly every page.
+bool lines_will_be_rewritten()
+{
+    switch (kvar_command_option) {
+    case ACTION_VSAM:
+    case ACTION_VSAM_CEDA:
+    case ACTION_GDG:
+    case ACTION_RECORD_PROPERTY:
+        return true;
+    case ACTION_FILTER:
+        return !kvar_delete_option &&
+               (h_modify_TYPE || h_modify_DATASET || h_modify_CATALOG || h_modify_FILENAME || h_modify_GDG);
+    default:
+        return false;
+    }
+}
+
+// Makes the pages of a mapped piece the run's own at once, as the pieces
+// are read, instead of one at a time when a step first writes there: each
+// such write would be a fault, and a flush of the page on every processor
+// the run has used. Where the system cannot, the pages come as before.
+void own_pages(const map_piece& piece)
+{
+#ifdef MADV_POPULATE_WRITE
+    const auto from = reinterpret_cast<std::uintptr_t>(piece.begin) / page_size * page_size;
+    const auto to = reinterpret_cast<std::uintptr_t>(piece.end);
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)piece;
+#endif
+}
+
 // Builds the entry list from the map in map_buffer, the map cut into pieces
 // at line ends and the pieces parsed at once, `beside` with them; then
 // reports what the map's lines raised, in their order.
@@ -707,7 +742,12 @@ void take_loaded_map(const table_reading* beside)
         piece[k].log = reader_log(orv_debugfd != nullptr);
         from = to;
     }
-    run_pieces(count, [&](std::size_t k) { count_lines(piece[k]); });
+    const bool own = mapped_begin.load(std::memory_order_relaxed) != nullptr && lines_will_be_rewritten();
+    run_pieces(count, [&](std::size_t k) {
+        if (own)
+            own_pages(piece[k]);
+        count_lines(piece[k]);
+    });
     int line = 1;
     std::size_t slots = 0;
     for (map_piece& p : piece) {
