@@ -1,8 +1,13 @@
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console.h"
 #include "options.h"
+#include "parallel.h"
 #include "steps.h"
 #include "template.h"
 
@@ -49,42 +54,156 @@ void apply_type_change(filemap_entry& entry)
 
 namespace {
 
+// The steps of one selected entry; `path`, when given, is the pathname that
+// its -F template gives it, computed beforehand.
+void change_entry(filemap_entry& entry, const std::string_view* path)
+{
+    ORV_TRACE("orv_update_filemap changing %s", std::string(entry.dataset()).c_str());
+    if (h_modify_TYPE) {
+        apply_type_change(entry);
+        entry.changed = 1;
+    }
+    if (h_modify_DATASET) {
+        check_length(*h_modify_DATASET, FIELD_DATASET, 79);
+        entry.changed = 1;
+        rebuild_dataset_name(entry);
+    }
+    if (h_modify_CATALOG) {
+        check_length(*h_modify_CATALOG, FIELD_CATALOG, 94);
+        store(entry, FIELD_CATALOG, *h_modify_CATALOG);
+        entry.changed = 1;
+    }
+    if (h_modify_FILENAME) {
+        check_length(*h_modify_FILENAME, FIELD_PATHNAME, 95);
+        entry.changed = 1;
+        if (path)
+            store_rebuilt_pathname(entry, *path);
+        else
+            rebuild_pathname(entry);
+    }
+    if (h_modify_GDG) {
+        check_length(*h_modify_GDG, FIELD_GDGNUM, 116);
+        // The last step: nothing reads this entry as read after it.
+        if (entry.gdgnum() != *h_modify_GDG)
+            entry.rewrite(FIELD_GDGNUM, *h_modify_GDG);
+        entry.changed = 1;
+    }
+}
+
+// What a piece of entries found: the ones selected, each with its new
+// pathname when that could be computed there. A piece that also stores the
+// pathnames keeps only the lines that need storage of their own, and the
+// entry at which a pathname is too long, where it stops.
+struct change_piece {
+    std::size_t begin = 0, end = 0;
+    std::vector<std::uint32_t> selected;  // offsets from `begin`
+    std::vector<std::uint32_t> path_end;  // ends in `paths`
+    std::vector<std::uint8_t> has_path;
+    std::string paths;
+    std::size_t too_long = SIZE_MAX;
+    std::string whole, path;  // working room
+    rewrite_room room;
+};
+
+void find_changes(change_piece& p, bool store)
+{
+    p.selected.clear();
+    p.path_end.clear();
+    p.has_path.clear();
+    p.paths.clear();
+    p.too_long = SIZE_MAX;
+    p.room.slack_begin = p.room.slack_end = nullptr;
+    for (std::size_t i = p.begin; i < p.end; ++i) {
+        if (i + 8 < p.end)
+            __builtin_prefetch(filemap_list[i + 8].text());
+        filemap_entry& entry = filemap_list[i];
+        if (!entry_matches_filter(entry))
+            continue;
+        const bool made = h_modify_FILENAME && whole_name_pathname(entry, p.whole, p.path);
+        if (store && made) {
+            if (p.path.size() > field_limit[FIELD_PATHNAME]) {
+                p.too_long = i;
+                return;
+            }
+            entry.changed = 1;
+            if (entry.rewrite_in(p.room, FIELD_PATHNAME, p.path))
+                continue;
+            p.paths += p.room.scratch;
+        } else if (made) {
+            p.paths += p.path;
+        }
+        p.selected.push_back(static_cast<std::uint32_t>(i - p.begin));
+        p.has_path.push_back(made);
+        p.path_end.push_back(static_cast<std::uint32_t>(p.paths.size()));
+    }
+}
+
+// Entries handed to the pieces at once: enough to keep every processor
+// busy, few enough that their new pathnames take little room beside the map.
+constexpr std::size_t batch_entries = std::size_t(1) << 17;
+constexpr std::size_t min_piece_entries = 4096;
+
 void change_entries(std::size_t to)
 {
-    for (std::size_t i = 0; i < to; ++i) {
+    std::size_t i = 0;
+    // Up to the first selected entry one by one: it makes the checks of the
+    // change values, and prepares the templates, in the order of the steps.
+    for (; i < to; ++i) {
+        filemap_entry& entry = filemap_list[i];
+        if (entry_matches_filter(entry)) {
+            change_entry(entry, nullptr);
+            ++i;
+            break;
+        }
+    }
+    // Selecting the entries and building the new pathnames are the work of
+    // a change run; the pieces do them, and the steps then store the results
+    // in list order, as they would one entry after another.
+    const bool in_pieces = (!h_modify_FILENAME || pathname_from_whole_name()) && orv_debugfd == nullptr;
+    // A -F change alone is stored there too, each piece placing its lines.
+    const bool store = in_pieces && h_modify_FILENAME && !h_modify_TYPE && !h_modify_DATASET && !h_modify_CATALOG &&
+                       !h_modify_GDG;
+    std::vector<change_piece> pieces;
+    while (in_pieces && i < to) {
+        const std::size_t batch_end = std::min(to, i + batch_entries);
+        const std::size_t count = parallel_pieces(batch_end - i, min_piece_entries);
+        if (pieces.size() < count)
+            pieces.resize(count);
+        for (std::size_t k = 0; k < count; ++k) {
+            pieces[k].begin = i + (batch_end - i) * k / count;
+            pieces[k].end = i + (batch_end - i) * (k + 1) / count;
+        }
+        run_pieces(count, [&](std::size_t k) { find_changes(pieces[k], store); });
+        for (std::size_t k = 0; k < count; ++k) {
+            const change_piece& p = pieces[k];
+            std::uint32_t from = 0;
+            for (std::size_t s = 0; s < p.selected.size(); ++s) {
+                const std::string_view text(p.paths.data() + from, p.path_end[s] - from);
+                from = p.path_end[s];
+                filemap_entry& entry = filemap_list[p.begin + p.selected[s]];
+                if (!p.has_path[s]) {
+                    change_entry(entry, nullptr);
+                } else if (!store) {
+                    change_entry(entry, &text);
+                } else {
+                    // The whole new line, with its line end; the entry still
+                    // has its old lengths.
+                    const std::size_t rest = entry.fields_text().size() - entry.length[FIELD_PATHNAME];
+                    entry.install(FIELD_PATHNAME, text.size() - 1 - rest, text);
+                }
+            }
+            if (p.too_long != SIZE_MAX)
+                store_rebuilt_pathname(filemap_list[p.too_long], p.path);
+        }
+        i = batch_end;
+    }
+    for (; i < to; ++i) {
         // The lines were read long ago: the coming ones are asked for early.
         if (i + 8 < to)
             __builtin_prefetch(filemap_list[i + 8].text());
         filemap_entry& entry = filemap_list[i];
-        if (entry_matches_filter(entry)) {
-            ORV_TRACE("orv_update_filemap changing %s", std::string(entry.dataset()).c_str());
-            if (h_modify_TYPE) {
-                apply_type_change(entry);
-                entry.changed = 1;
-            }
-            if (h_modify_DATASET) {
-                check_length(*h_modify_DATASET, FIELD_DATASET, 79);
-                entry.changed = 1;
-                rebuild_dataset_name(entry);
-            }
-            if (h_modify_CATALOG) {
-                check_length(*h_modify_CATALOG, FIELD_CATALOG, 94);
-                store(entry, FIELD_CATALOG, *h_modify_CATALOG);
-                entry.changed = 1;
-            }
-            if (h_modify_FILENAME) {
-                check_length(*h_modify_FILENAME, FIELD_PATHNAME, 95);
-                entry.changed = 1;
-                rebuild_pathname(entry);
-            }
-            if (h_modify_GDG) {
-                check_length(*h_modify_GDG, FIELD_GDGNUM, 116);
-                // The last step: nothing reads this entry as read after it.
-                if (entry.gdgnum() != *h_modify_GDG)
-                    entry.rewrite(FIELD_GDGNUM, *h_modify_GDG);
-                entry.changed = 1;
-            }
-        }
+        if (entry_matches_filter(entry))
+            change_entry(entry, nullptr);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "console.h"
+#include "parallel.h"
 
 std::uint32_t name_hash(std::string_view name, std::uint64_t seed)
 {
@@ -75,19 +76,40 @@ void dataset_index::build(const std::vector<std::string_view>& names)
     last_.assign(size, none);
     const std::size_t ready = filemap_list.size();
     next_.assign(ready, none);
+    // The map is looked up in pieces at once; the entries of each name are
+    // then linked in map order.
+    const std::size_t count = parallel_pieces(ready, min_piece_entries);
+    std::vector<std::vector<match>> found(count);
+    run_pieces(count, [&](std::size_t k) { find_matches(ready * k / count, ready * (k + 1) / count, found[k]); });
+    for (const auto& piece : found) {
+        for (const match& m : piece) {
+            if (first_[m.slot] == none)
+                first_[m.slot] = m.entry;
+            else
+                next_[last_[m.slot]] = m.entry;
+            last_[m.slot] = m.entry;
+        }
+    }
+    for (std::size_t j = 0; j < names.size(); ++j)
+        row_first_[j] = first_[row_name[j]];
+}
+
+
+void dataset_index::find_matches(std::size_t from, std::size_t to, std::vector<match>& found) const
+{
     // The tags are far larger than the caches left beside the map that
     // streams through them: each entry's is asked for well before its turn.
     const std::size_t ahead = 16;
     std::uint32_t hashes[ahead];
     std::size_t hashed[ahead];  // the entry each hash is of
     std::fill(std::begin(hashed), std::end(hashed), SIZE_MAX);
-    for (std::size_t i = 0; i < ready; ++i) {
+    for (std::size_t i = from; i < to; ++i) {
         if (hashed[i % ahead] != i) {
             hashes[i % ahead] = hash(filemap_list[i].dataset());
             hashed[i % ahead] = i;
         }
         const std::uint32_t h = hashes[i % ahead];
-        if (i + ahead < ready) {
+        if (i + ahead < to) {
             const std::uint32_t later = hash(filemap_list[i + ahead].dataset());
             hashes[i % ahead] = later;
             hashed[i % ahead] = i + ahead;
@@ -103,16 +125,7 @@ void dataset_index::build(const std::vector<std::string_view>& names)
                 __builtin_prefetch(slots_[s].name);
         }
         const std::size_t at = find(filemap_list[i].dataset(), h);
-        if (at == npos)
-            continue;
-        auto entry = static_cast<std::uint32_t>(i);
-        if (first_[at] == none)
-            first_[at] = entry;
-        else
-            next_[last_[at]] = entry;
-        last_[at] = entry;
+        if (at != npos)
+            found.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(at)});
     }
-    for (std::size_t j = 0; j < names.size(); ++j)
-        row_first_[j] = first_[row_name[j]];
 }
-

@@ -122,13 +122,8 @@ namespace {
 char* text_next = nullptr;
 std::size_t text_left = 0;
 
-// Bytes of the loaded map that rewritten lines have left free: from the end
-// of the text last written there to where the next line begins. A line
-// rewritten right after it may begin there, so that lines that grow can use
-// what lines before them gave up.
-char* slack_begin = nullptr;
-char* slack_end = nullptr;
-std::string line_scratch;
+// The free bytes of the loaded map for the rewrites made one by one.
+rewrite_room main_room;
 
 bool in_loaded_map(const char* p)
 {
@@ -142,8 +137,7 @@ void begin_new_map()
     release_storage();
     text_next = nullptr;
     text_left = 0;
-    slack_begin = nullptr;
-    slack_end = nullptr;
+    main_room = rewrite_room{};
 }
 
 char* text_storage(std::size_t size)
@@ -190,39 +184,60 @@ void filemap_entry::set(int field, std::string_view value)
 
 void filemap_entry::rewrite(int field, std::string_view value)
 {
+    if (!rewrite_in(main_room, field, value))
+        install(field, value.size(), main_room.scratch);
+}
+
+void filemap_entry::install(int field, std::size_t value_size, std::string_view new_line)
+{
+    char* next = text_storage(new_line.size());
+    std::memcpy(next, new_line.data(), new_line.size());
+    rebuilt = next;
+    length[field] = static_cast<std::uint16_t>(value_size);
+}
+
+bool filemap_entry::rewrite_in(rewrite_room& r, int field, std::string_view value)
+{
     char* const end = line + room;
     const std::size_t current = fields_text().size();
+    const std::size_t total = current - length[field] + value.size();
+    auto aside = [&] {
+        // With its line end, so that the writer can take it with its
+        // neighbours.
+        r.scratch.resize(total + 1);
+        put_fields(r.scratch.data(), field, value);
+        r.scratch[total] = '\n';
+        return false;
+    };
     // Where the new text may go: [start, limit).
     char* start = line;
     char* limit = end;
     if (rebuilt == nullptr) {
-        if (slack_end == line)
-            start = slack_begin;
+        if (r.slack_end == line)
+            start = r.slack_begin;
     } else if (in_loaded_map(rebuilt)) {
         // Placed by an earlier rewrite. The bytes behind its text are its
         // own only while no later line has been given them.
         start = const_cast<char*>(rebuilt);
-        if (!(slack_end == end && slack_begin == start + current))
+        if (!(r.slack_end == end && r.slack_begin == start + current))
             limit = start + current;
     } else {
-        set(field, value);
-        return;
+        return aside();
     }
-    const std::size_t total = current - length[field] + value.size();
     const bool aliased = value.data() < end && start < value.data() + value.size();
     if (aliased || total > static_cast<std::size_t>(limit - start)) {
-        set(field, value);
+        aside();
         if (!aliased && limit == end) {
             // The line as read is given up: its bytes are free from now on.
-            slack_begin = start;
-            slack_end = end;
+            r.slack_begin = start;
+            r.slack_end = end;
         }
-        return;
+        return false;
     }
     // Made aside first: the new place may overlap the current text.
-    line_scratch.resize(total);
-    put_fields(line_scratch.data(), field, value);
-    std::memcpy(start, line_scratch.data(), total);
+    r.scratch.resize(total);
+    put_fields(r.scratch.data(), field, value);
+    std::memcpy(start, r.scratch.data(), total);
     std::size_t used = total;
     // With its line end where there is room, so that the writer can take it
     // with its neighbours.
@@ -231,9 +246,10 @@ void filemap_entry::rewrite(int field, std::string_view value)
     rebuilt = start;
     length[field] = static_cast<std::uint16_t>(value.size());
     if (limit == end) {
-        slack_begin = start + used;
-        slack_end = end;
+        r.slack_begin = start + used;
+        r.slack_end = end;
     }
+    return true;
 }
 
 namespace {
@@ -679,6 +695,41 @@ void count_lines(map_piece& piece)
 // A piece must be worth a thread.
 const std::size_t min_piece_bytes = std::size_t(256) << 10;
 
+// Whether the action gives entries new texts. The steps that do so write
+// the new lines over the old ones in a mapped map, and with entries spread
+// over the whole map that touches nearly every page.
+bool lines_will_be_rewritten()
+{
+    switch (kvar_command_option) {
+    case ACTION_VSAM:
+    case ACTION_VSAM_CEDA:
+    case ACTION_GDG:
+    case ACTION_RECORD_PROPERTY:
+        return true;
+    case ACTION_FILTER:
+        return !kvar_delete_option &&
+               (h_modify_TYPE || h_modify_DATASET || h_modify_CATALOG || h_modify_FILENAME || h_modify_GDG);
+    default:
+        return false;
+    }
+}
+
+// Makes the pages of a mapped piece the run's own at once, as the pieces
+// are read, instead of one at a time when a step first writes there: each
+// such write would be a fault, and a flush of the page on every processor
+// the run has used. Where the system cannot, the pages come as before.
+void own_pages(const map_piece& piece)
+{
+#ifdef MADV_POPULATE_WRITE
+    const auto from = reinterpret_cast<std::uintptr_t>(piece.begin) / page_size * page_size;
+    const auto to = reinterpret_cast<std::uintptr_t>(piece.end);
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)piece;
+#endif
+}
+
 // Builds the entry list from the map in map_buffer, the map cut into pieces
 // at line ends and the pieces parsed at once, `beside` with them; then
 // reports what the map's lines raised, in their order.
@@ -707,7 +758,12 @@ void take_loaded_map(const table_reading* beside)
         piece[k].log = reader_log(orv_debugfd != nullptr);
         from = to;
     }
-    run_pieces(count, [&](std::size_t k) { count_lines(piece[k]); });
+    const bool own = mapped_begin.load(std::memory_order_relaxed) != nullptr && lines_will_be_rewritten();
+    run_pieces(count, [&](std::size_t k) {
+        if (own)
+            own_pages(piece[k]);
+        count_lines(piece[k]);
+    });
     int line = 1;
     std::size_t slots = 0;
     for (map_piece& p : piece) {

@@ -466,32 +466,34 @@ void resolve_field_references(filemap_entry& entry, change_option option, const 
     ORV_TRACE("resolve_field_references return OK");
 }
 
-const std::string& build_whole_name(const filemap_entry& entry, whole_name_form form)
+namespace {
+
+void whole_name_into(const filemap_entry& entry, whole_name_form form, std::string& out)
 {
     static const char letters[WHOLE_FORMS] = {'D', 'd', 'F', 'f'};
     ORV_TRACE("build_whole_name begin, %%{%c*}", letters[form]);
-    tmpstrbuf.clear();
+    out.clear();
     if (form == WHOLE_F || form == WHOLE_f) {
-        tmpstrbuf.assign(entry.pathname());
+        out.assign(entry.pathname());
         if (form == WHOLE_F)
-            change_case_upper(tmpstrbuf);
+            change_case_upper(out);
         else
-            change_case_lower(tmpstrbuf);
-        ORV_TRACE("build_whole_name return OK, %s", tmpstrbuf.c_str());
-        return tmpstrbuf;
+            change_case_lower(out);
+        ORV_TRACE("build_whole_name return OK, %s", out.c_str());
+        return;
     }
     const bool lower = form == WHOLE_d;
     const std::string_view name = entry.as_read(FIELD_DATASET);
     // The trace shows each qualifier's conversion, which the one pass over
     // the whole name leaves out.
-    if (orv_debugfd == nullptr && entry.dataset_field_made() == nullptr && join_plain_parts(name, tmpstrbuf, lower))
-        return tmpstrbuf;
+    if (orv_debugfd == nullptr && entry.dataset_field_made() == nullptr && join_plain_parts(name, out, lower))
+        return;
     bool first = true;
     auto add = [&](std::string_view q) {
         if (!first)
-            tmpstrbuf += '/';
+            out += '/';
         first = false;
-        append_path_qualifier(tmpstrbuf, q, lower);
+        append_path_qualifier(out, q, lower);
     };
     // Qualifiers that a -D reference of this entry has converted are in the
     // stored split; otherwise the name as read is walked without making one.
@@ -501,8 +503,29 @@ const std::string& build_whole_name(const filemap_entry& entry, whole_name_form 
     } else {
         for_each_dataset_part(name, add);
     }
-    ORV_TRACE("build_whole_name return OK, %s", tmpstrbuf.c_str());
+    ORV_TRACE("build_whole_name return OK, %s", out.c_str());
+}
+
+}  // namespace
+
+const std::string& build_whole_name(const filemap_entry& entry, whole_name_form form)
+{
+    whole_name_into(entry, form, tmpstrbuf);
     return tmpstrbuf;
+}
+
+bool pathname_from_whole_name()
+{
+    return pathname_template.ready && pathname_template.whole >= 0 && orv_debugfd == nullptr;
+}
+
+bool whole_name_pathname(const filemap_entry& entry, std::string& whole, std::string& path)
+{
+    if (!pathname_from_whole_name() || entry.dataset_field_made() != nullptr)
+        return false;
+    whole_name_into(entry, static_cast<whole_name_form>(pathname_template.whole), whole);
+    fill_format(pathname_template, &whole, 1, path);
+    return true;
 }
 
 void rebuild_dataset_name(filemap_entry& entry)
@@ -537,9 +560,14 @@ void rebuild_pathname(filemap_entry& entry)
         resolve_field_references(entry, OPTION_F, t.refs, p);
         fill_format(t, p.data(), static_cast<std::size_t>(t.refs.count), path);
     }
+    store_rebuilt_pathname(entry, path);
+}
+
+void store_rebuilt_pathname(filemap_entry& entry, std::string_view path)
+{
     if (path.size() > field_limit[FIELD_PATHNAME])
-        orv_abort(95, path.c_str(), static_cast<int>(field_limit[FIELD_PATHNAME]));
-    ORV_TRACE("rebuild_pathname new pathname %s", path.c_str());
+        orv_abort(95, std::string(path).c_str(), static_cast<int>(field_limit[FIELD_PATHNAME]));
+    ORV_TRACE("rebuild_pathname new pathname %.*s", static_cast<int>(path.size()), path.data());
     // The last step that reads this entry as read.
     entry.rewrite(FIELD_PATHNAME, path);
     ORV_TRACE("rebuild_pathname return OK");

@@ -24,6 +24,16 @@ enum filemap_field {
 inline constexpr std::size_t field_limit[FIELD_COUNT] = {64, 10, 3, 1024, 1024, 4};
 inline constexpr int max_name_parts = 32;
 
+// The bytes of the loaded map that rewritten lines have left free: from the
+// end of the text last written there to where the next line begins. A line
+// rewritten right after it may begin there, so that lines that grow can use
+// what lines before them gave up. `scratch` is room to build a line in.
+struct rewrite_room {
+    char* slack_begin = nullptr;
+    char* slack_end = nullptr;
+    std::string scratch;
+};
+
 // One accepted File_Map line. Its six fields stand one after another, each
 // ended by ";", in the loaded map; an entry whose field a step replaces gets
 // a text of its own, so unchanged entries cost no more than a few lengths.
@@ -51,6 +61,13 @@ struct filemap_entry {
     // then gone, so only a step that is done with as_read for this entry,
     // and the steps that never use it, may call it.
     void rewrite(int field, std::string_view value);
+    // As rewrite, for the entries of one run of the list rewritten in
+    // order with their own `room`: touches nothing but this entry's line
+    // and the bytes the room holds free. When the new line needs storage of
+    // its own, it is left in the room's scratch, with its line end, and
+    // false is returned; install then gives it its place.
+    bool rewrite_in(rewrite_room& room, int field, std::string_view value);
+    void install(int field, std::size_t value_size, std::string_view new_line);
     // Writes the current line with `field` replaced by `value`, up to its
     // sixth ";", to `out`, which must not overlap the current text.
     void put_fields(char* out, int field, std::string_view value) const;

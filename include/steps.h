@@ -109,6 +109,14 @@ public:
 
 private:
     static constexpr std::uint32_t none = UINT32_MAX;
+    static constexpr std::size_t min_piece_entries = 16384;
+    struct match {
+        std::uint32_t entry;
+        std::uint32_t slot;
+    };
+    // The entries [from, to) of the map whose name is in the index, in
+    // map order, with the slot of their name.
+    void find_matches(std::size_t from, std::size_t to, std::vector<match>& found) const;
     // A name of the table. The slot's number is the name's number.
     struct slot {
         const char* name = nullptr;

@@ -58,3 +58,13 @@ void resolve_field_references(filemap_entry& entry, change_option option, const 
                               std::vector<std::string>& p);
 // The text of a whole-name form for the entry; valid until the next call.
 const std::string& build_whole_name(const filemap_entry& entry, whole_name_form form);
+// The -F template, once prepared, is one whole-name reference with text
+// around it, and no trace is being written.
+bool pathname_from_whole_name();
+// The pathname that rebuild_pathname would give the entry, computed without
+// touching the entry or anything shared, into `path` (`whole` is working
+// room); false when it must be built the ordinary way. For entries that no
+// -D reference has split, it may run for many entries at once.
+bool whole_name_pathname(const filemap_entry& entry, std::string& whole, std::string& path);
+// The last part of rebuild_pathname: checks the new pathname and stores it.
+void store_rebuilt_pathname(filemap_entry& entry, std::string_view path);
