@@ -27,9 +27,6 @@ void report_and_write()
 void start_early_work()
 {
     switch (kvar_command_option) {
-    case ACTION_FILE_CHECK:
-        load_companion = orv_build_tree_while_reading;
-        break;
     case ACTION_FILTER:
         if (orv_change_can_follow_reading())
             load_companion = orv_change_while_reading;

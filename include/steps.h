@@ -56,9 +56,6 @@ void orv_reset_rec_table();
 struct path_entry;
 extern path_entry hroot;
 void orv_create_pathnames();
-// Starts building the tree on a second thread as the map is read (the load's
-// companion); orv_create_pathnames then takes over where it stopped.
-void orv_build_tree_while_reading();
 void orv_file_check_print_dirs(const char* previousdir, path_entry* curr_path_entry, int mode);
 
 // A table read, and indexed against the map as the map is read, on a second
