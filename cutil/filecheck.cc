@@ -45,6 +45,12 @@ constexpr std::uint32_t dir_child = 0x80000000u;
 constexpr std::uint32_t library_child = 0x40000000u;
 constexpr std::uint32_t child_number = 0x3fffffffu;
 
+// Part i of n of [0, total).
+std::size_t share(std::size_t total, std::size_t part, std::size_t parts)
+{
+    return total * part / parts;
+}
+
 // Hashes that go over a text eight bytes at a time from its start, so that
 // the hashes of all leading parts of a path come from one pass over it.
 constexpr std::uint64_t hash_mix = 0x9e3779b97f4a7c15ull;
@@ -66,7 +72,8 @@ std::uint64_t hash_end(std::uint64_t h, const char* p, std::size_t length)
     h = (h ^ w ^ (static_cast<std::uint64_t>(length) << 48)) * hash_mix;
     h ^= h >> 32;
     h *= 0xd6e8feb86659fd93ull;
-    return h ^ (h >> 32);
+    // Never 0, which stands for no hash.
+    return (h ^ (h >> 32)) | (std::uint64_t(1) << 40);
 }
 
 std::uint64_t text_hash(std::string_view text)
@@ -111,7 +118,7 @@ struct local_dir {
 
 // The joined table is cut by the top bits of the hash, so that its parts
 // are joined at the same time.
-constexpr int part_bits = 6;
+constexpr int part_bits = 8;
 constexpr std::size_t part_count = std::size_t(1) << part_bits;
 
 std::size_t part_of(std::uint64_t hash)
@@ -119,53 +126,66 @@ std::size_t part_of(std::uint64_t hash)
     return static_cast<std::size_t>(hash >> (64 - part_bits));
 }
 
-struct slot {
-    std::uint32_t check;  // the high half of the hash
-    std::uint32_t index;  // number + 1; 0: empty
-};
-
-// An open-addressing index of texts kept elsewhere.
+// An open-addressing index of texts kept elsewhere; a slot holds where its
+// text stands, so that looking a text up asks for no more than the slot and
+// the text.
 class text_index {
 public:
-    // The number of a text equal to `text`, found by its hash, or none;
-    // text_of(number) gives the texts of the numbers in the index.
-    template <class F>
-    std::uint32_t find(std::string_view text, std::uint64_t hash, F&& text_of) const
+    std::uint32_t find(std::string_view text, std::uint64_t hash) const
     {
         if (slots_.empty())
             return none;
-        const std::uint32_t check = static_cast<std::uint32_t>(hash >> 32);
+        const std::uint16_t check = check_of(hash);
         for (std::size_t i = hash & mask_; slots_[i].index != 0; i = (i + 1) & mask_) {
-            if (slots_[i].check == check && text_of(slots_[i].index - 1) == text)
-                return slots_[i].index - 1;
+            const slot& s = slots_[i];
+            if (s.check == check && s.length == text.size() && std::memcmp(s.text, text.data(), text.size()) == 0)
+                return s.index - 1;
         }
         return none;
     }
 
+    // Asks for the slot of a hash, and for the text of the slot once it is there.
+    void prefetch_slot(std::uint64_t hash) const
+    {
+        if (!slots_.empty())
+            __builtin_prefetch(&slots_[hash & mask_]);
+    }
+    void prefetch_text(std::uint64_t hash) const
+    {
+        if (!slots_.empty() && slots_[hash & mask_].index != 0)
+            __builtin_prefetch(slots_[hash & mask_].text);
+    }
+
+    // Adds a text not in the index; each(put) calls put(text, hash, number)
+    // for every text added so far, when the index has to grow.
     template <class F>
-    void add(std::uint64_t hash, std::uint32_t number, F&& hash_of)
+    void add(std::string_view text, std::uint64_t hash, std::uint32_t number, F&& each)
     {
         if (2 * (count_ + 1) > slots_.size()) {
-            std::vector<slot> old;
-            old.swap(slots_);
-            slots_.assign(std::max<std::size_t>(64, 2 * old.size()), slot{0, 0});
+            slots_.assign(std::max<std::size_t>(64, 2 * slots_.size()), slot{nullptr, 0, 0, 0});
             mask_ = slots_.size() - 1;
-            for (const slot& s : old) {
-                if (s.index != 0)
-                    put(hash_of(s.index - 1), s.index - 1);
-            }
+            each([this](std::string_view t, std::uint64_t h, std::uint32_t n) { put(t, h, n); });
         }
-        put(hash, number);
+        put(text, hash, number);
         ++count_;
     }
 
 private:
-    void put(std::uint64_t hash, std::uint32_t number)
+    struct slot {
+        const char* text;
+        std::uint32_t index;  // number + 1; 0: empty
+        std::uint16_t length;
+        std::uint16_t check;  // bits of the hash that the place does not give
+    };
+
+    static std::uint16_t check_of(std::uint64_t hash) { return static_cast<std::uint16_t>(hash >> 32); }
+
+    void put(std::string_view text, std::uint64_t hash, std::uint32_t number)
     {
         std::size_t i = hash & mask_;
         while (slots_[i].index != 0)
             i = (i + 1) & mask_;
-        slots_[i] = {static_cast<std::uint32_t>(hash >> 32), number + 1};
+        slots_[i] = {text.data(), number + 1, static_cast<std::uint16_t>(text.size()), check_of(hash)};
     }
 
     std::vector<slot> slots_;
@@ -185,51 +205,58 @@ struct piece_dirs {
 
     std::uint32_t find(std::string_view dir, std::uint64_t hash) const
     {
-        return index.find(dir, hash, [this](std::uint32_t i) { return text(i); });
+        return index.find(dir, hash);
     }
 
     std::uint32_t add(std::string_view dir, std::uint64_t hash, std::uint32_t first)
     {
         const auto number = static_cast<std::uint32_t>(dirs.size());
         dirs.push_back({dir.data(), hash, first, under_root, 0, static_cast<std::uint16_t>(dir.size())});
-        index.add(hash, number, [this](std::uint32_t i) { return dirs[i].hash; });
+        index.add(dir, hash, number, [this](auto&& put) {
+            for (std::uint32_t i = 0; i < dirs.size(); ++i)
+                put(text(i), dirs[i].hash, i);
+        });
         return number;
     }
 
-    // The directory `path` [0, length) of entry `e`, with every leading part
-    // of it not met before in this piece.
-    std::uint32_t dir_of(std::string_view path, std::size_t length, std::uint32_t e)
+    // The directory `dir` of entry e, which comes after every entry met so far.
+    std::uint32_t exact(std::string_view dir, std::uint64_t hash, std::uint32_t e)
     {
-        const std::string_view dir = path.substr(0, length);
-        const std::uint64_t hash = text_hash(dir);
         const std::uint32_t known = find(dir, hash);
-        if (known != none)
-            return known;
+        return known != none ? known : add(dir, hash, e);
+    }
+
+    // The leading parts of directory i as its ancestors, each with the first
+    // entry below any of its descendants.
+    void add_leading_parts(std::uint32_t i)
+    {
+        const std::string_view path(dirs[i].text, dirs[i].length);
+        const std::uint32_t first = dirs[i].first;
         // The hash state after each whole word, for the leading parts.
         std::uint64_t state[1024 / 8 + 2];
         state[0] = hash_mix;
-        for (std::size_t w = 0; w < length / 8; ++w)
+        for (std::size_t w = 0; w < path.size() / 8; ++w)
             state[w + 1] = hash_word(state[w], path.data() + 8 * w);
-        const std::uint32_t added = add(dir, hash, e);
-        std::uint32_t child = added;
-        std::size_t end = length;
-        for (;;) {
-            const std::size_t slash = end == 0 ? std::string_view::npos : path.rfind('/', end - 1);
+        std::uint32_t child = i;
+        for (std::size_t end = path.size(); end > 0;) {
+            const std::size_t slash = path.rfind('/', end - 1);
             if (slash == std::string_view::npos)
                 break;
             const std::string_view part = path.substr(0, slash);
             const std::uint64_t h = hash_end(state[slash / 8], path.data(), slash);
-            const std::uint32_t found = find(part, h);
-            if (found != none) {
-                dirs[child].parent = found;
-                return added;
+            std::uint32_t parent = find(part, h);
+            if (parent != none) {
+                dirs[child].parent = parent;
+                if (dirs[parent].first <= first)
+                    return;
+                dirs[parent].first = first;
+            } else {
+                parent = add(part, h, first);
+                dirs[child].parent = parent;
             }
-            const std::uint32_t made = add(part, h, e);
-            dirs[child].parent = made;
-            child = made;
+            child = parent;
             end = slash;
         }
-        return added;
     }
 
     void sort_by_part()
@@ -246,9 +273,18 @@ struct piece_dirs {
     }
 };
 
-// Reads the entries [begin, end): their name keys, and their directories as
-// numbers of the piece.
-void read_piece(std::size_t begin, std::size_t end, piece_dirs& piece)
+// The entries of one piece that have a directory, by the group of that
+// directory's hash, in map order.
+using entries_by_group = std::vector<std::vector<std::uint32_t>>;
+
+std::uint64_t dir_hash(std::string_view path, std::size_t slash)
+{
+    return text_hash(path.substr(0, slash));
+}
+
+// The name keys of the entries [begin, end), and their directories to
+// their groups: group_of_part[p] for part p of the joined table.
+void hash_entries(std::size_t begin, std::size_t end, const std::uint8_t* group_of_part, entries_by_group& out)
 {
     for (std::size_t e = begin; e < end; ++e) {
         const filemap_entry& entry = filemap_list[e];
@@ -260,10 +296,65 @@ void read_piece(std::size_t begin, std::size_t end, piece_dirs& piece)
         const std::size_t slash = path.rfind('/');
         const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
         entry_name[e] = name_key(name) | (entry.is_library() ? 1u : 0u);
-        entry_dir[e] = slash == std::string_view::npos ? under_root
-                                                       : piece.dir_of(path, slash, static_cast<std::uint32_t>(e));
+        entry_dir[e] = 0;
+        if (slash != std::string_view::npos)
+            out[group_of_part[part_of(dir_hash(path, slash))]].push_back(static_cast<std::uint32_t>(e));
     }
-    piece.sort_by_part();
+}
+
+// Where an entry's directory stands while the groups of directories are
+// apart: the group and its number there, both + 1.
+constexpr int group_bits = 26;
+std::uint32_t group_ref(std::size_t group, std::uint32_t number)
+{
+    return static_cast<std::uint32_t>(group << group_bits) | (number + 1);
+}
+
+
+// The directories of group g, from its entries in map order (piece by
+// piece), then their leading parts.
+void find_dirs(std::size_t g, const std::vector<entries_by_group>& pieces, piece_dirs& found)
+{
+    for (const entries_by_group& piece : pieces) {
+        const std::vector<std::uint32_t>& list = piece[g];
+        const std::size_t n = list.size();
+        // The entries and their lines lie all over the map, the directories
+        // all over their table: each step of a lookup is asked for a few
+        // entries before the lookup.
+        struct pending {
+            std::string_view dir;
+            std::uint64_t hash;
+        };
+        constexpr std::size_t ring = 16;
+        pending soon[ring];
+        for (std::size_t k = 0; k < n + 24; ++k) {
+            if (k < n)
+                __builtin_prefetch(&filemap_list[list[k]]);
+            if (k >= 8 && k - 8 < n) {
+                const filemap_entry& later = filemap_list[list[k - 8]];
+                __builtin_prefetch(later.text());
+                __builtin_prefetch(later.text() + 64);
+            }
+            if (k >= 16 && k - 16 < n) {
+                const std::string_view path = filemap_list[list[k - 16]].pathname();
+                const std::size_t slash = path.rfind('/');
+                pending& p = soon[(k - 16) % ring];
+                p = {path.substr(0, slash), dir_hash(path, slash)};
+                found.index.prefetch_slot(p.hash);
+            }
+            if (k >= 20 && k - 20 < n)
+                found.index.prefetch_text(soon[(k - 20) % ring].hash);
+            if (k >= 24) {
+                const pending& p = soon[(k - 24) % ring];
+                const std::uint32_t e = list[k - 24];
+                entry_dir[e] = group_ref(g, found.exact(p.dir, p.hash, e));
+            }
+        }
+    }
+    const auto exact = static_cast<std::uint32_t>(found.dirs.size());
+    for (std::uint32_t i = 0; i < exact; ++i)
+        found.add_leading_parts(i);
+    found.sort_by_part();
 }
 
 // A directory of the tree. Number 0 is the root.
@@ -285,8 +376,9 @@ struct merged_part {
     struct owner {
         std::uint32_t piece;
         std::uint32_t local;
+        std::uint32_t first;  // the first entry below it in any group
     };
-    std::vector<owner> owners;  // the piece that met it first
+    std::vector<owner> owners;  // the group that met it first
     text_index index;
 };
 
@@ -305,10 +397,22 @@ bool before(const warning& a, const warning& b)
 }
 
 // The children of every directory, each run in the reverse order of the
-// nodes' first occurrence, stand at [child_begin[d], +child_count[d]).
+// nodes' first occurrence, stand at [child_begin, + child_count) of the
+// directory's layout.
 huge_array<std::uint32_t> children;
-huge_array<std::uint32_t> child_begin;  // dir_count + 1 places
-huge_array<std::uint32_t> child_count;
+struct dir_layout {
+    std::uint32_t child_begin;
+    std::uint32_t child_count;
+    // Its subdirectories, in their order: subdir_places[subdir_begin, + subdir_count).
+    std::uint32_t subdir_begin;
+    std::uint32_t subdir_count;
+};
+huge_array<dir_layout> layout;
+struct subdir_place {
+    std::uint32_t at;  // in children
+    std::uint32_t dir;
+};
+huge_array<subdir_place> subdir_places;
 std::vector<warning> warnings;
 
 bool same_dataset(std::uint32_t a, std::uint32_t b)
@@ -358,10 +462,12 @@ std::string_view name_of_item(std::uint32_t item)
     return last_component(filemap_list[item].pathname());
 }
 
-// Directory d with its subdirectories and entries `items` (subdirectories
-// first, entries in map order): finds its children and their conflicts,
-// and writes the children over `items`.
-std::uint32_t take_group(std::uint32_t d, std::uint32_t* items, std::uint32_t count, group_work& work)
+// A directory with its subdirectories and entries `items`, which stand at
+// `begin` in children (subdirectories first, entries in map order): finds
+// its children and their conflicts, writes the children over `items`, and
+// where its subdirectories went to `places`.
+std::uint32_t take_group(std::uint32_t* items, std::uint32_t count, std::uint32_t begin, subdir_place* places,
+                         group_work& work)
 {
     work.subdirs.clear();
     work.files.clear();
@@ -424,7 +530,6 @@ std::uint32_t take_group(std::uint32_t d, std::uint32_t* items, std::uint32_t co
             }
         }
     }
-    (void)d;
     // Newest first: the files came in map order, the subdirectories by the
     // first entry that reached them.
     std::sort(work.subdirs.begin(), work.subdirs.end(), [](std::uint32_t a, std::uint32_t b) {
@@ -438,6 +543,7 @@ std::uint32_t take_group(std::uint32_t d, std::uint32_t* items, std::uint32_t co
             items[out++] = *file | (is_library(*file) ? library_child : 0u);
             ++file;
         } else {
+            *places++ = {begin + out, *sub};
             items[out++] = *sub | dir_child;
             ++sub;
         }
@@ -445,10 +551,6 @@ std::uint32_t take_group(std::uint32_t d, std::uint32_t* items, std::uint32_t co
     return out;
 }
 
-std::size_t share(std::size_t total, std::size_t part, std::size_t parts)
-{
-    return total * part / parts;
-}
 
 void build_tree()
 {
@@ -456,13 +558,21 @@ void build_tree()
     entry_dir.assign_zero(entries);
     entry_name.assign_zero(entries);
     const std::size_t pieces = parallel_pieces(entries, 16384);
-
-    // The directories of each piece.
-    std::vector<piece_dirs> piece(pieces);
+    const std::size_t groups = std::min<std::size_t>(pieces, 32);
+    std::uint8_t group_of_part[part_count];
+    for (std::size_t g = 0; g < groups; ++g)
+        for (std::size_t p = share(part_count, g, groups); p < share(part_count, g + 1, groups); ++p)
+            group_of_part[p] = static_cast<std::uint8_t>(g);
+    std::vector<entries_by_group> by_group(pieces, entries_by_group(groups));
     run_pieces(pieces, [&](std::size_t j) {
-        read_piece(share(entries, j, pieces), share(entries, j + 1, pieces), piece[j]);
+        hash_entries(share(entries, j, pieces), share(entries, j + 1, pieces), group_of_part, by_group[j]);
     });
 
+    // The directories, in groups by their hashes.
+    std::vector<piece_dirs> piece(groups);
+    run_pieces(groups, [&](std::size_t g) { find_dirs(g, by_group, piece[g]); });
+    by_group.clear();
+    by_group.shrink_to_fit();
     // Joined, part by part: the piece that met a directory first holds the
     // first entry below it.
     std::vector<merged_part> merged(part_count);
@@ -470,24 +580,24 @@ void build_tree()
     run_pieces(tasks, [&](std::size_t t) {
         for (std::size_t p = share(part_count, t, tasks); p < share(part_count, t + 1, tasks); ++p) {
             merged_part& m = merged[p];
-            auto text_of = [&](std::uint32_t i) {
-                const auto& o = m.owners[i];
-                return piece[o.piece].text(o.local);
+            auto each = [&](auto&& put) {
+                for (std::uint32_t i = 0; i < m.owners.size(); ++i) {
+                    const auto& o = m.owners[i];
+                    put(piece[o.piece].text(o.local), piece[o.piece].dirs[o.local].hash, i);
+                }
             };
-            auto hash_of = [&](std::uint32_t i) {
-                const auto& o = m.owners[i];
-                return piece[o.piece].dirs[o.local].hash;
-            };
-            for (std::uint32_t j = 0; j < pieces; ++j) {
+            for (std::uint32_t j = 0; j < groups; ++j) {
                 piece_dirs& pd = piece[j];
                 for (std::size_t k = pd.part_begin[p]; k < pd.part_begin[p + 1]; ++k) {
                     local_dir& dir = pd.dirs[pd.by_part[k]];
                     const std::string_view text(dir.text, dir.length);
-                    std::uint32_t number = m.index.find(text, dir.hash, text_of);
+                    std::uint32_t number = m.index.find(text, dir.hash);
                     if (number == none) {
                         number = static_cast<std::uint32_t>(m.owners.size());
-                        m.owners.push_back({j, pd.by_part[k]});
-                        m.index.add(dir.hash, number, hash_of);
+                        m.owners.push_back({j, pd.by_part[k], dir.first});
+                        m.index.add(text, dir.hash, number, each);
+                    } else {
+                        m.owners[number].first = std::min(m.owners[number].first, dir.first);
                     }
                     dir.merged = number;
                 }
@@ -509,15 +619,16 @@ void build_tree()
     };
     run_pieces(pieces, [&](std::size_t t) {
         for (std::size_t e = share(entries, t, pieces); e < share(entries, t + 1, pieces); ++e) {
-            if (entry_dir[e] != none)
-                entry_dir[e] = number_of(piece[t], entry_dir[e]);
+            const std::uint32_t ref = entry_dir[e];
+            if (ref != none && ref != 0)
+                entry_dir[e] = number_of(piece[ref >> group_bits], (ref & ((1u << group_bits) - 1)) - 1);
         }
         for (std::size_t p = share(part_count, t, pieces); p < share(part_count, t + 1, pieces); ++p) {
             for (std::size_t i = 0; i < merged[p].owners.size(); ++i) {
                 const auto& o = merged[p].owners[i];
                 const piece_dirs& pd = piece[o.piece];
                 const local_dir& dir = pd.dirs[o.local];
-                dirs[part_base[p] + i] = {dir.text, dir.first, number_of(pd, dir.parent), none, dir.length};
+                dirs[part_base[p] + i] = {dir.text, o.first, number_of(pd, dir.parent), none, dir.length};
             }
         }
     });
@@ -549,13 +660,21 @@ void build_tree()
         }
     };
     run_pieces(pieces, [&](std::size_t t) {
-        for (std::size_t source : {t, pieces + t})
-            for_source(source, [&](std::uint32_t d, std::uint32_t) { ++count_at(source, range_of(d)); });
+        for (std::size_t source : {t, pieces + t}) {
+            std::vector<std::size_t> count(ranges, 0);
+            for_source(source, [&](std::uint32_t d, std::uint32_t) { ++count[range_of(d)]; });
+            for (std::size_t r = 0; r < ranges; ++r)
+                count_at(source, r) = count[r];
+        }
     });
     std::vector<std::size_t> range_start(ranges + 1, 0);
+    std::vector<std::size_t> subdir_start(ranges + 1, 0);
     std::size_t total = 0;
     for (std::size_t r = 0; r < ranges; ++r) {
         range_start[r] = total;
+        subdir_start[r + 1] = subdir_start[r];
+        for (std::size_t s = 0; s < pieces; ++s)
+            subdir_start[r + 1] += count_at(s, r);
         for (std::size_t s = 0; s < 2 * pieces; ++s) {
             const std::size_t n = count_at(s, r);
             count_at(s, r) = total;
@@ -566,12 +685,16 @@ void build_tree()
     huge_array<std::uint32_t> by_range;
     by_range.assign_zero(total + 1);
     run_pieces(pieces, [&](std::size_t t) {
-        for (std::size_t source : {t, pieces + t})
-            for_source(source, [&](std::uint32_t d, std::uint32_t item) { by_range[count_at(source, range_of(d))++] = item; });
+        for (std::size_t source : {t, pieces + t}) {
+            std::vector<std::size_t> at(ranges);
+            for (std::size_t r = 0; r < ranges; ++r)
+                at[r] = count_at(source, r);
+            for_source(source, [&](std::uint32_t d, std::uint32_t item) { by_range[at[range_of(d)]++] = item; });
+        }
     });
     children.assign_zero(total + 1);
-    child_begin.assign_zero(dir_count + 1);
-    child_count.assign_zero(dir_count + 1);
+    layout.assign_zero(dir_count);
+    subdir_places.assign_zero(dir_count);
     std::vector<group_work> work(ranges);
     run_pieces(ranges, [&](std::size_t r) {
         const std::size_t first = range_begin(r);
@@ -586,16 +709,20 @@ void build_tree()
         for (std::size_t i = 1; i < place.size(); ++i)
             place[i] += place[i - 1];
         for (std::size_t d = first; d < last; ++d)
-            child_begin[d] = place[d - first];
+            layout[d].child_begin = place[d - first];
         // place[d - first] moves to the end of d's group while it is filled.
         for (std::size_t k = range_start[r]; k < range_start[r + 1]; ++k) {
             const std::uint32_t item = by_range[k];
             children[place[dir_of_item(item) - first]++] = item;
         }
+        std::size_t subdirs = subdir_start[r];
         for (std::size_t d = first; d < last; ++d) {
-            const std::size_t begin = child_begin[d];
-            child_count[d] = take_group(static_cast<std::uint32_t>(d), children.data() + begin,
-                                        static_cast<std::uint32_t>(place[d - first] - begin), work[r]);
+            dir_layout& l = layout[d];
+            l.child_count = take_group(children.data() + l.child_begin, place[d - first] - l.child_begin,
+                                       l.child_begin, subdir_places.data() + subdirs, work[r]);
+            l.subdir_begin = static_cast<std::uint32_t>(subdirs);
+            l.subdir_count = static_cast<std::uint32_t>(work[r].subdirs.size());
+            subdirs += l.subdir_count;
         }
     });
     by_range.release();
@@ -654,31 +781,90 @@ struct leaf_run {
 std::vector<leaf_run> runs;
 bool runs_made = false;
 
-void make_runs()
+// The runs of directory d and of everything below it, in the order of the walk.
+void add_runs(std::uint32_t d, std::vector<leaf_run>& out)
 {
-    runs.clear();
     struct frame {
         std::uint32_t dir;
-        std::uint32_t next;
+        std::uint32_t next;  // the next child
         std::uint32_t end;
+        std::uint32_t subdir;  // the next subdirectory
+        std::uint32_t subdirs_end;
+    };
+    auto frame_of = [](std::uint32_t dir) {
+        const dir_layout& l = layout[dir];
+        // The walk goes on into the subdirectories: their layouts are
+        // asked for now.
+        for (std::uint32_t i = 0; i < l.subdir_count && i < 16; ++i)
+            __builtin_prefetch(&layout[subdir_places[l.subdir_begin + i].dir]);
+        return frame{dir, l.child_begin, l.child_begin + l.child_count, l.subdir_begin, l.subdir_begin + l.subdir_count};
     };
     std::vector<frame> stack;
-    stack.push_back({0, child_begin[0], child_begin[0] + child_count[0]});
+    stack.push_back(frame_of(d));
     while (!stack.empty()) {
-        frame& top = stack.back();
-        std::uint32_t k = top.next;
-        while (k < top.end && !(children[k] & dir_child))
-            ++k;
-        if (k > top.next)
-            runs.push_back({top.dir, top.next, k});
-        if (k == top.end) {
+        const frame top = stack.back();
+        if (top.subdir == top.subdirs_end) {
+            if (top.next < top.end)
+                out.push_back({top.dir, top.next, top.end});
             stack.pop_back();
             continue;
         }
-        top.next = k + 1;
-        const std::uint32_t d = children[k] & child_number;
-        stack.push_back({d, child_begin[d], child_begin[d] + child_count[d]});
+        const subdir_place place = subdir_places[top.subdir];
+        if (top.subdir + 16 < top.subdirs_end)
+            __builtin_prefetch(&layout[subdir_places[top.subdir + 16].dir]);
+        if (place.at > top.next)
+            out.push_back({top.dir, top.next, place.at});
+        stack.back().next = place.at + 1;
+        stack.back().subdir = top.subdir + 1;
+        stack.push_back(frame_of(place.dir));
     }
+}
+
+// The walk is cut into the runs and the subtrees of the top levels, as many
+// as keep all processors busy, and the subtrees are walked at once.
+void make_runs()
+{
+    runs.clear();
+    const std::size_t pieces = parallel_pieces(dir_count, 4096);
+    // A subtree is a run whose end is none.
+    std::vector<leaf_run> top = {{0, 0, none}};
+    for (int level = 0; level < 64; ++level) {
+        std::size_t subtrees = 0;
+        for (const leaf_run& r : top)
+            subtrees += r.end == none;
+        if (subtrees == 0 || subtrees >= 16 * pieces)
+            break;
+        std::vector<leaf_run> next;
+        for (const leaf_run& r : top) {
+            if (r.end != none) {
+                next.push_back(r);
+                continue;
+            }
+            const dir_layout& l = layout[r.dir];
+            std::uint32_t at = l.child_begin;
+            for (std::uint32_t i = 0; i < l.subdir_count; ++i) {
+                const subdir_place place = subdir_places[l.subdir_begin + i];
+                if (place.at > at)
+                    next.push_back({r.dir, at, place.at});
+                next.push_back({place.dir, 0, none});
+                at = place.at + 1;
+            }
+            if (at < l.child_begin + l.child_count)
+                next.push_back({r.dir, at, l.child_begin + l.child_count});
+        }
+        top.swap(next);
+    }
+    // The subtrees differ much in size: each is taken by the next free
+    // processor.
+    std::vector<std::vector<leaf_run>> parts(top.size());
+    run_each(top.size(), [&](std::size_t i) {
+        if (top[i].end == none)
+            add_runs(top[i].dir, parts[i]);
+        else
+            parts[i].push_back(top[i]);
+    });
+    for (const auto& part : parts)
+        runs.insert(runs.end(), part.begin(), part.end());
 }
 
 // The lines of the leaves from run `run` at `offset` on, `leaves` of them,
@@ -713,22 +899,36 @@ void write_list_piece(const list_piece& piece, bool dir_list, list_text& out)
     std::size_t k = runs.empty() ? 0 : runs[r].begin + piece.offset;
     std::string_view previous;
     bool has_previous = false;
+    if (!dir_list)
+        out.text.reserve(piece.leaves * 64);
     for (std::size_t left = piece.leaves; left > 0; --left) {
         while (k == runs[r].end) {
             ++r;
             k = runs[r].begin;
         }
+        // The entries lie all over the list and their lines all over the
+        // map: both are asked for a few leaves ahead.
+        if (!dir_list && k + 16 < runs[r].end)
+            __builtin_prefetch(&filemap_list[children[k + 16] & child_number]);
+        if (!dir_list && k + 8 < runs[r].end) {
+            const filemap_entry& later = filemap_list[children[k + 8] & child_number];
+            __builtin_prefetch(later.text());
+            __builtin_prefetch(later.text() + 64);
+        }
         const std::uint32_t child = children[k++];
-        const filemap_entry& entry = filemap_list[child & child_number];
         if (!dir_list) {
-            if (!(child & library_child))
+            if (!(child & library_child)) {
+                const filemap_entry& entry = filemap_list[child & child_number];
                 put_line(out, entry.pathname(), entry.gdgnum() != "0" ? "_00\n" : "\n");
+            }
             continue;
         }
         // A file's directory line is its directory's path; a library's
         // directory and a file directly under the root are listed whole.
         const std::uint32_t dir = runs[r].dir;
-        const std::string_view line = (child & library_child) || dir == 0 ? entry.pathname() : dirs[dir].path();
+        const std::string_view line = (child & library_child) || dir == 0
+                                          ? filemap_list[child & child_number].pathname()
+                                          : dirs[dir].path();
         if (has_previous && !previous.empty() && previous == line)
             continue;
         put_line(out, line, "\n");

@@ -2,7 +2,10 @@
 
 #include <sched.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <new>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -42,8 +45,26 @@ std::size_t parallel_pieces(std::size_t size, std::size_t min_piece)
     return pieces < 1 ? 1 : pieces;
 }
 
+namespace {
+
+// Storage that runs out in a piece is reported by the caller, once, from the
+// bad_alloc the piece throws, whatever thread the piece ran on.
+class plain_new_handler {
+public:
+    plain_new_handler() : saved_(std::set_new_handler(nullptr)) {}
+    ~plain_new_handler() { std::set_new_handler(saved_); }
+    plain_new_handler(const plain_new_handler&) = delete;
+    plain_new_handler& operator=(const plain_new_handler&) = delete;
+
+private:
+    std::new_handler saved_;
+};
+
+}  // namespace
+
 void run_pieces(std::size_t count, const std::function<void(std::size_t)>& work)
 {
+    plain_new_handler plain;
     std::vector<std::exception_ptr> failure(count);
     auto run = [&](std::size_t i) {
         try {
@@ -60,7 +81,7 @@ void run_pieces(std::size_t count, const std::function<void(std::size_t)>& work)
         try {
             for (; next < count; ++next)
                 threads.emplace_back(run, next);
-        } catch (const std::system_error&) {
+        } catch (const std::exception&) {
             // No more threads to be had: the rest is done here, one after another.
         }
     }
@@ -83,4 +104,22 @@ void run_together(const std::function<void()>& first, const std::function<void()
         else
             second();
     });
+}
+
+void run_each(std::size_t count, const std::function<void(std::size_t)>& work)
+{
+    std::vector<std::exception_ptr> failure(count);
+    std::atomic<std::size_t> next{0};
+    run_pieces(std::min(count, parallel_pieces(count, 1)), [&](std::size_t) {
+        for (std::size_t i = next++; i < count; i = next++) {
+            try {
+                work(i);
+            } catch (...) {
+                failure[i] = std::current_exception();
+            }
+        }
+    });
+    for (auto& caught : failure)
+        if (caught)
+            std::rethrow_exception(caught);
 }
