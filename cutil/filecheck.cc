@@ -617,11 +617,19 @@ void build_tree()
         const local_dir& dir = pd.dirs[local];
         return static_cast<std::uint32_t>(part_base[part_of(dir.hash)] + dir.merged);
     };
+    // The numbers of each group's directories, in a table small enough for
+    // the caches, for the entries.
+    std::vector<std::vector<std::uint32_t>> numbers(groups);
+    run_pieces(groups, [&](std::size_t g) {
+        numbers[g].resize(piece[g].dirs.size());
+        for (std::uint32_t i = 0; i < numbers[g].size(); ++i)
+            numbers[g][i] = number_of(piece[g], i);
+    });
     run_pieces(pieces, [&](std::size_t t) {
         for (std::size_t e = share(entries, t, pieces); e < share(entries, t + 1, pieces); ++e) {
             const std::uint32_t ref = entry_dir[e];
             if (ref != none && ref != 0)
-                entry_dir[e] = number_of(piece[ref >> group_bits], (ref & ((1u << group_bits) - 1)) - 1);
+                entry_dir[e] = numbers[ref >> group_bits][(ref & ((1u << group_bits) - 1)) - 1];
         }
         for (std::size_t p = share(part_count, t, pieces); p < share(part_count, t + 1, pieces); ++p) {
             for (std::size_t i = 0; i < merged[p].owners.size(); ++i) {
@@ -929,7 +937,8 @@ void write_list_piece(const list_piece& piece, bool dir_list, list_text& out)
         const std::string_view line = (child & library_child) || dir == 0
                                           ? filemap_list[child & child_number].pathname()
                                           : dirs[dir].path();
-        if (has_previous && !previous.empty() && previous == line)
+        if (has_previous && !previous.empty() &&
+            ((previous.data() == line.data() && previous.size() == line.size()) || previous == line))
             continue;
         put_line(out, line, "\n");
         previous = line;
@@ -941,37 +950,31 @@ std::string_view previous_dir_printed;
 
 void write_list(bool dir_list)
 {
-    std::size_t leaves = 0;
-    for (const leaf_run& run : runs)
-        leaves += run.end - run.begin;
     const std::size_t per_piece = 32768;
-    const std::size_t together = parallel_pieces(leaves, per_piece);
-    std::size_t run = 0;
-    std::size_t offset = 0;
-    std::vector<list_piece> batch;
-    std::vector<list_text> texts;
-    while (leaves > 0) {
-        batch.clear();
-        for (std::size_t i = 0; i < together && leaves > 0; ++i) {
-            const std::size_t n = std::min(leaves, per_piece);
-            batch.push_back({run, offset, n});
-            leaves -= n;
-            // Where the next piece begins.
-            for (std::size_t left = n; left > 0;) {
-                const std::size_t here = runs[run].end - runs[run].begin - offset;
-                if (left < here) {
-                    offset += left;
-                    left = 0;
-                } else {
-                    left -= here;
-                    ++run;
-                    offset = 0;
-                }
-            }
+    std::vector<list_piece> pieces;
+    std::size_t leaves = 0;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        for (std::size_t offset = 0; offset < runs[r].end - runs[r].begin;) {
+            if (pieces.empty() || pieces.back().leaves == per_piece)
+                pieces.push_back({r, offset, 0});
+            const std::size_t n = std::min(per_piece - pieces.back().leaves, runs[r].end - runs[r].begin - offset);
+            pieces.back().leaves += n;
+            offset += n;
+            leaves += n;
         }
-        texts.assign(batch.size(), list_text{});
-        run_pieces(batch.size(), [&](std::size_t i) { write_list_piece(batch[i], dir_list, texts[i]); });
-        for (const list_text& t : texts) {
+    }
+    const std::size_t together = parallel_pieces(leaves, per_piece);
+    const std::size_t batches = (pieces.size() + together - 1) / together;
+    std::vector<list_text> texts[2];
+    auto make = [&](std::size_t b) {
+        std::vector<list_text>& out = texts[b % 2];
+        const std::size_t first = b * together;
+        const std::size_t count = std::min(together, pieces.size() - first);
+        out.assign(count, list_text{});
+        run_pieces(count, [&](std::size_t i) { write_list_piece(pieces[first + i], dir_list, out[i]); });
+    };
+    auto write = [&](std::size_t b) {
+        for (const list_text& t : texts[b % 2]) {
             if (!t.any)
                 continue;
             std::string_view text = t.text;
@@ -984,6 +987,15 @@ void write_list(bool dir_list)
             if (dir_list)
                 previous_dir_printed = t.last_line;
         }
+    };
+    // Each batch is written here while the next one is made.
+    if (batches > 0)
+        make(0);
+    for (std::size_t b = 0; b < batches; ++b) {
+        if (b + 1 < batches)
+            run_together([&] { write(b); }, [&] { make(b + 1); });
+        else
+            write(b);
     }
 }
 

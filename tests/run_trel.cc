@@ -118,6 +118,9 @@ trel_process::trel_process(const std::vector<std::string>& args, const std::stri
     };
     if (options.catalog)
         env["ORVHOME"] = TREL_BUILD_DIR;
+    // The suite is also run with all work on one thread.
+    if (const char* threads = std::getenv("TREL_THREADS"))
+        env["TREL_THREADS"] = threads;
     for (const auto& [k, v] : options.env)
         env[k] = v;
     std::vector<std::string> env_strings;
