@@ -563,9 +563,12 @@ void build_tree()
     for (std::size_t g = 0; g < groups; ++g)
         for (std::size_t p = share(part_count, g, groups); p < share(part_count, g + 1, groups); ++p)
             group_of_part[p] = static_cast<std::uint8_t>(g);
-    std::vector<entries_by_group> by_group(pieces, entries_by_group(groups));
-    run_pieces(pieces, [&](std::size_t j) {
-        hash_entries(share(entries, j, pieces), share(entries, j + 1, pieces), group_of_part, by_group[j]);
+    // Smaller pieces than processors, each taken by the next free one: a
+    // processor that other work holds up does not hold up the run.
+    const std::size_t chunks = std::max<std::size_t>(1, std::min(entries / 16384, 4 * pieces));
+    std::vector<entries_by_group> by_group(chunks, entries_by_group(groups));
+    run_each(chunks, [&](std::size_t j) {
+        hash_entries(share(entries, j, chunks), share(entries, j + 1, chunks), group_of_part, by_group[j]);
     });
 
     // The directories, in groups by their hashes.
@@ -649,7 +652,7 @@ void build_tree()
     // 0 .. pieces-1 are the directories, cut like the entries, the others the
     // pieces of entries. A stable counting sort, first by range of directory
     // numbers, then within each range.
-    const std::size_t ranges = pieces;
+    const std::size_t ranges = std::min<std::size_t>(4 * pieces, std::max<std::size_t>(1, dir_count / 1024));
     auto range_of = [&](std::uint32_t d) { return static_cast<std::size_t>(d) * ranges / dir_count; };
     auto range_begin = [&](std::size_t r) { return (r * dir_count + ranges - 1) / ranges; };
     std::vector<std::size_t> counts(2 * pieces * (ranges + 1), 0);
@@ -704,7 +707,7 @@ void build_tree()
     layout.assign_zero(dir_count);
     subdir_places.assign_zero(dir_count);
     std::vector<group_work> work(ranges);
-    run_pieces(ranges, [&](std::size_t r) {
+    run_each(ranges, [&](std::size_t r) {
         const std::size_t first = range_begin(r);
         const std::size_t last = range_begin(r + 1);
         auto dir_of_item = [&](std::uint32_t item) {
@@ -901,49 +904,68 @@ void put_line(list_text& out, std::string_view line, std::string_view end)
     out.any = true;
 }
 
-void write_list_piece(const list_piece& piece, bool dir_list, list_text& out)
+// The file lines of the leaves of a piece.
+void write_file_lines(const list_piece& piece, list_text& out)
+{
+    // The files of the piece, whose entries lie all over the list and
+    // whose lines lie all over the map: both are asked for some files ahead.
+    std::vector<std::uint32_t> files;
+    files.reserve(piece.leaves);
+    std::size_t r = piece.run;
+    std::size_t k = runs[r].begin + piece.offset;
+    for (std::size_t left = piece.leaves; left > 0; --left) {
+        while (k == runs[r].end)
+            k = runs[++r].begin;
+        const std::uint32_t child = children[k++];
+        if (!(child & library_child))
+            files.push_back(child);
+    }
+    out.text.reserve(files.size() * 64);
+    constexpr std::size_t entry_ahead = 24;
+    constexpr std::size_t line_ahead = 12;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (i + entry_ahead < files.size())
+            __builtin_prefetch(&filemap_list[files[i + entry_ahead]]);
+        if (i + line_ahead < files.size()) {
+            const filemap_entry& later = filemap_list[files[i + line_ahead]];
+            __builtin_prefetch(later.pathname().data());
+            __builtin_prefetch(later.gdgnum().data());
+        }
+        const filemap_entry& entry = filemap_list[files[i]];
+        put_line(out, entry.pathname(), entry.gdgnum() != "0" ? "_00\n" : "\n");
+    }
+}
+
+// The directory lines of the leaves of a piece: a file's directory line is
+// its directory's path; a library's directory and a file directly under the
+// root are listed whole. A line that repeats the one before it is left out.
+void write_dir_lines(const list_piece& piece, list_text& out)
 {
     std::size_t r = piece.run;
-    std::size_t k = runs.empty() ? 0 : runs[r].begin + piece.offset;
+    std::size_t k = runs[r].begin + piece.offset;
     std::string_view previous;
-    bool has_previous = false;
-    if (!dir_list)
-        out.text.reserve(piece.leaves * 64);
     for (std::size_t left = piece.leaves; left > 0; --left) {
-        while (k == runs[r].end) {
-            ++r;
-            k = runs[r].begin;
-        }
-        // The entries lie all over the list and their lines all over the
-        // map: both are asked for a few leaves ahead.
-        if (!dir_list && k + 16 < runs[r].end)
-            __builtin_prefetch(&filemap_list[children[k + 16] & child_number]);
-        if (!dir_list && k + 8 < runs[r].end) {
-            const filemap_entry& later = filemap_list[children[k + 8] & child_number];
-            __builtin_prefetch(later.text());
-            __builtin_prefetch(later.text() + 64);
-        }
+        while (k == runs[r].end)
+            k = runs[++r].begin;
         const std::uint32_t child = children[k++];
-        if (!dir_list) {
-            if (!(child & library_child)) {
-                const filemap_entry& entry = filemap_list[child & child_number];
-                put_line(out, entry.pathname(), entry.gdgnum() != "0" ? "_00\n" : "\n");
-            }
-            continue;
-        }
-        // A file's directory line is its directory's path; a library's
-        // directory and a file directly under the root are listed whole.
         const std::uint32_t dir = runs[r].dir;
         const std::string_view line = (child & library_child) || dir == 0
                                           ? filemap_list[child & child_number].pathname()
                                           : dirs[dir].path();
-        if (has_previous && !previous.empty() &&
+        if (!previous.empty() &&
             ((previous.data() == line.data() && previous.size() == line.size()) || previous == line))
             continue;
         put_line(out, line, "\n");
         previous = line;
-        has_previous = true;
     }
+}
+
+void write_list_piece(const list_piece& piece, bool dir_list, list_text& out)
+{
+    if (dir_list)
+        write_dir_lines(piece, out);
+    else
+        write_file_lines(piece, out);
 }
 
 std::string_view previous_dir_printed;
@@ -963,7 +985,7 @@ void write_list(bool dir_list)
             leaves += n;
         }
     }
-    const std::size_t together = parallel_pieces(leaves, per_piece);
+    const std::size_t together = 2 * parallel_pieces(leaves, per_piece);
     const std::size_t batches = (pieces.size() + together - 1) / together;
     std::vector<list_text> texts[2];
     auto make = [&](std::size_t b) {
@@ -971,7 +993,7 @@ void write_list(bool dir_list)
         const std::size_t first = b * together;
         const std::size_t count = std::min(together, pieces.size() - first);
         out.assign(count, list_text{});
-        run_pieces(count, [&](std::size_t i) { write_list_piece(pieces[first + i], dir_list, out[i]); });
+        run_each(count, [&](std::size_t i) { write_list_piece(pieces[first + i], dir_list, out[i]); });
     };
     auto write = [&](std::size_t b) {
         for (const list_text& t : texts[b % 2]) {
