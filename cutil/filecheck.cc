@@ -3,8 +3,8 @@
 //
 // A node of the tree is named by the leading part of a path name up to a "/"
 // or to its end, so the tree is never built node by node. The directories
-// (every leading part that ends before a "/") are found first: each piece of
-// the map finds its own, and the pieces are joined. Then every directory
+// (every leading part that ends before a "/") are found first, in groups by
+// the hash of their path, and the groups are joined. Then every directory
 // takes its entries and its subdirectories in one group, which gives its
 // children, their order and the conflicts below it. What a node looked like
 // when an entry reached it follows from the first entries that reached it as
@@ -37,7 +37,7 @@ path_entry hroot;
 namespace {
 
 constexpr std::uint32_t none = 0xffffffffu;
-// An entry's directory while its piece is read: directly under the root.
+// The parent of a directory of a group that lies directly under the root.
 constexpr std::uint32_t under_root = 0xfffffffeu;
 // A child in the children lists: a directory node, or the entry whose file
 // (or library directory) it is.
@@ -106,12 +106,13 @@ bool in_tree(const filemap_entry& entry)
 huge_array<std::uint32_t> entry_dir;
 huge_array<std::uint32_t> entry_name;
 
-// The directories of one piece of the map, numbered in the order it met them.
-struct local_dir {
+// The directories of one group (by hash), numbered in the order the group
+// met them.
+struct group_dir {
     const char* text;
     std::uint64_t hash;
-    std::uint32_t first;   // the first entry of the piece below it
-    std::uint32_t parent;  // local number, or under_root
+    std::uint32_t first;   // the first entry below it that the group met
+    std::uint32_t parent;  // number in the group, or under_root
     std::uint32_t merged;  // its number within its part of the joined table
     std::uint16_t length;
 };
@@ -193,11 +194,11 @@ private:
     std::size_t count_ = 0;
 };
 
-struct piece_dirs {
-    std::vector<local_dir> dirs;
+struct group_dirs {
+    std::vector<group_dir> dirs;
     text_index index;
-    // The local numbers by part of the joined table, each part in the
-    // order the piece met them.
+    // The numbers by part of the joined table, each part in the order the
+    // group met them.
     std::vector<std::uint32_t> by_part;
     std::size_t part_begin[part_count + 1] = {};
 
@@ -263,7 +264,7 @@ struct piece_dirs {
     {
         by_part.resize(dirs.size());
         std::size_t count[part_count + 1] = {};
-        for (const local_dir& d : dirs)
+        for (const group_dir& d : dirs)
             ++count[part_of(d.hash) + 1];
         for (std::size_t p = 0; p < part_count; ++p)
             count[p + 1] += count[p];
@@ -310,10 +311,9 @@ std::uint32_t group_ref(std::size_t group, std::uint32_t number)
     return static_cast<std::uint32_t>(group << group_bits) | (number + 1);
 }
 
-
-// The directories of group g, from its entries in map order (piece by
+// The directories of group g, from its entries in map order (piece after
 // piece), then their leading parts.
-void find_dirs(std::size_t g, const std::vector<entries_by_group>& pieces, piece_dirs& found)
+void find_dirs(std::size_t g, const std::vector<entries_by_group>& pieces, group_dirs& found)
 {
     for (const entries_by_group& piece : pieces) {
         const std::vector<std::uint32_t>& list = piece[g];
@@ -374,11 +374,11 @@ std::size_t dir_count = 0;  // the root included
 // One part of the joined table of directories.
 struct merged_part {
     struct owner {
-        std::uint32_t piece;
+        std::uint32_t group;  // a group that met it, and its number there
         std::uint32_t local;
         std::uint32_t first;  // the first entry below it in any group
     };
-    std::vector<owner> owners;  // the group that met it first
+    std::vector<owner> owners;
     text_index index;
 };
 
@@ -567,43 +567,40 @@ void build_tree()
     // processor that other work holds up does not hold up the run.
     const std::size_t chunks = std::max<std::size_t>(1, std::min(entries / 16384, 4 * pieces));
     std::vector<entries_by_group> by_group(chunks, entries_by_group(groups));
-    run_each(chunks, [&](std::size_t j) {
+    run_each(chunks, pieces, [&](std::size_t j) {
         hash_entries(share(entries, j, chunks), share(entries, j + 1, chunks), group_of_part, by_group[j]);
     });
 
     // The directories, in groups by their hashes.
-    std::vector<piece_dirs> piece(groups);
-    run_pieces(groups, [&](std::size_t g) { find_dirs(g, by_group, piece[g]); });
+    std::vector<group_dirs> found(groups);
+    run_pieces(groups, [&](std::size_t g) { find_dirs(g, by_group, found[g]); });
     by_group.clear();
     by_group.shrink_to_fit();
-    // Joined, part by part: the piece that met a directory first holds the
-    // first entry below it.
+    // Joined, part by part: a directory met by several groups is one
+    // directory, with the first entry below it in any of them.
     std::vector<merged_part> merged(part_count);
-    const std::size_t tasks = std::min(pieces, part_count);
-    run_pieces(tasks, [&](std::size_t t) {
-        for (std::size_t p = share(part_count, t, tasks); p < share(part_count, t + 1, tasks); ++p) {
-            merged_part& m = merged[p];
-            auto each = [&](auto&& put) {
-                for (std::uint32_t i = 0; i < m.owners.size(); ++i) {
-                    const auto& o = m.owners[i];
-                    put(piece[o.piece].text(o.local), piece[o.piece].dirs[o.local].hash, i);
+    run_each(part_count, pieces, [&](std::size_t p) {
+        merged_part& m = merged[p];
+        auto each = [&](auto&& put) {
+            for (std::uint32_t i = 0; i < m.owners.size(); ++i) {
+                const auto& o = m.owners[i];
+                put(found[o.group].text(o.local), found[o.group].dirs[o.local].hash, i);
+            }
+        };
+        for (std::uint32_t j = 0; j < groups; ++j) {
+            group_dirs& pd = found[j];
+            for (std::size_t k = pd.part_begin[p]; k < pd.part_begin[p + 1]; ++k) {
+                group_dir& dir = pd.dirs[pd.by_part[k]];
+                const std::string_view text(dir.text, dir.length);
+                std::uint32_t number = m.index.find(text, dir.hash);
+                if (number == none) {
+                    number = static_cast<std::uint32_t>(m.owners.size());
+                    m.owners.push_back({j, pd.by_part[k], dir.first});
+                    m.index.add(text, dir.hash, number, each);
+                } else {
+                    m.owners[number].first = std::min(m.owners[number].first, dir.first);
                 }
-            };
-            for (std::uint32_t j = 0; j < groups; ++j) {
-                piece_dirs& pd = piece[j];
-                for (std::size_t k = pd.part_begin[p]; k < pd.part_begin[p + 1]; ++k) {
-                    local_dir& dir = pd.dirs[pd.by_part[k]];
-                    const std::string_view text(dir.text, dir.length);
-                    std::uint32_t number = m.index.find(text, dir.hash);
-                    if (number == none) {
-                        number = static_cast<std::uint32_t>(m.owners.size());
-                        m.owners.push_back({j, pd.by_part[k], dir.first});
-                        m.index.add(text, dir.hash, number, each);
-                    } else {
-                        m.owners[number].first = std::min(m.owners[number].first, dir.first);
-                    }
-                    dir.merged = number;
-                }
+                dir.merged = number;
             }
         }
     });
@@ -614,19 +611,19 @@ void build_tree()
     dir_count = part_base[part_count];
     dirs.assign_zero(dir_count);
     dirs[0] = {"", 0, 0, none, 0};
-    auto number_of = [&](const piece_dirs& pd, std::uint32_t local) -> std::uint32_t {
+    auto number_of = [&](const group_dirs& pd, std::uint32_t local) -> std::uint32_t {
         if (local == under_root)
             return 0;
-        const local_dir& dir = pd.dirs[local];
+        const group_dir& dir = pd.dirs[local];
         return static_cast<std::uint32_t>(part_base[part_of(dir.hash)] + dir.merged);
     };
     // The numbers of each group's directories, in a table small enough for
     // the caches, for the entries.
     std::vector<std::vector<std::uint32_t>> numbers(groups);
     run_pieces(groups, [&](std::size_t g) {
-        numbers[g].resize(piece[g].dirs.size());
+        numbers[g].resize(found[g].dirs.size());
         for (std::uint32_t i = 0; i < numbers[g].size(); ++i)
-            numbers[g][i] = number_of(piece[g], i);
+            numbers[g][i] = number_of(found[g], i);
     });
     run_pieces(pieces, [&](std::size_t t) {
         for (std::size_t e = share(entries, t, pieces); e < share(entries, t + 1, pieces); ++e) {
@@ -637,14 +634,14 @@ void build_tree()
         for (std::size_t p = share(part_count, t, pieces); p < share(part_count, t + 1, pieces); ++p) {
             for (std::size_t i = 0; i < merged[p].owners.size(); ++i) {
                 const auto& o = merged[p].owners[i];
-                const piece_dirs& pd = piece[o.piece];
-                const local_dir& dir = pd.dirs[o.local];
+                const group_dirs& pd = found[o.group];
+                const group_dir& dir = pd.dirs[o.local];
                 dirs[part_base[p] + i] = {dir.text, o.first, number_of(pd, dir.parent), none, dir.length};
             }
         }
     });
-    piece.clear();
-    piece.shrink_to_fit();
+    found.clear();
+    found.shrink_to_fit();
     merged.clear();
     merged.shrink_to_fit();
 
@@ -707,7 +704,7 @@ void build_tree()
     layout.assign_zero(dir_count);
     subdir_places.assign_zero(dir_count);
     std::vector<group_work> work(ranges);
-    run_each(ranges, [&](std::size_t r) {
+    run_each(ranges, pieces, [&](std::size_t r) {
         const std::size_t first = range_begin(r);
         const std::size_t last = range_begin(r + 1);
         auto dir_of_item = [&](std::uint32_t item) {
@@ -868,7 +865,7 @@ void make_runs()
     // The subtrees differ much in size: each is taken by the next free
     // processor.
     std::vector<std::vector<leaf_run>> parts(top.size());
-    run_each(top.size(), [&](std::size_t i) {
+    run_each(top.size(), pieces, [&](std::size_t i) {
         if (top[i].end == none)
             add_runs(top[i].dir, parts[i]);
         else
@@ -985,7 +982,8 @@ void write_list(bool dir_list)
             leaves += n;
         }
     }
-    const std::size_t together = 2 * parallel_pieces(leaves, per_piece);
+    const std::size_t threads = parallel_pieces(leaves, per_piece);
+    const std::size_t together = threads == 1 ? 1 : 2 * threads;
     const std::size_t batches = (pieces.size() + together - 1) / together;
     std::vector<list_text> texts[2];
     auto make = [&](std::size_t b) {
@@ -993,7 +991,7 @@ void write_list(bool dir_list)
         const std::size_t first = b * together;
         const std::size_t count = std::min(together, pieces.size() - first);
         out.assign(count, list_text{});
-        run_each(count, [&](std::size_t i) { write_list_piece(pieces[first + i], dir_list, out[i]); });
+        run_each(count, threads, [&](std::size_t i) { write_list_piece(pieces[first + i], dir_list, out[i]); });
     };
     auto write = [&](std::size_t b) {
         for (const list_text& t : texts[b % 2]) {

@@ -106,11 +106,11 @@ void run_together(const std::function<void()>& first, const std::function<void()
     });
 }
 
-void run_each(std::size_t count, const std::function<void(std::size_t)>& work)
+void run_each(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& work)
 {
     std::vector<std::exception_ptr> failure(count);
     std::atomic<std::size_t> next{0};
-    run_pieces(std::min(count, parallel_pieces(count, 1)), [&](std::size_t) {
+    run_pieces(std::min({count, threads, processors()}), [&](std::size_t) {
         for (std::size_t i = next++; i < count; i = next++) {
             try {
                 work(i);
