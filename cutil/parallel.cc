@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <new>
 #include <exception>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -45,27 +45,14 @@ std::size_t parallel_pieces(std::size_t size, std::size_t min_piece)
     return pieces < 1 ? 1 : pieces;
 }
 
-namespace {
-
-// Storage that runs out in a piece is reported by the caller, once, from the
-// bad_alloc the piece throws, whatever thread the piece ran on.
-class plain_new_handler {
-public:
-    plain_new_handler() : saved_(std::set_new_handler(nullptr)) {}
-    ~plain_new_handler() { std::set_new_handler(saved_); }
-    plain_new_handler(const plain_new_handler&) = delete;
-    plain_new_handler& operator=(const plain_new_handler&) = delete;
-
-private:
-    std::new_handler saved_;
-};
-
-}  // namespace
-
 void run_pieces(std::size_t count, const std::function<void(std::size_t)>& work)
 {
-    plain_new_handler plain;
     std::vector<std::exception_ptr> failure(count);
+    // Restored however the work ends.
+    struct new_handler_aside {
+        std::new_handler kept = std::set_new_handler(nullptr);
+        ~new_handler_aside() { std::set_new_handler(kept); }
+    } aside;
     auto run = [&](std::size_t i) {
         try {
             work(i);
@@ -81,8 +68,10 @@ void run_pieces(std::size_t count, const std::function<void(std::size_t)>& work)
         try {
             for (; next < count; ++next)
                 threads.emplace_back(run, next);
-        } catch (const std::exception&) {
+        } catch (const std::system_error&) {
             // No more threads to be had: the rest is done here, one after another.
+        } catch (const std::bad_alloc&) {
+            // Nor the storage for one.
         }
     }
     if (count > 0)

@@ -15,7 +15,9 @@ std::size_t parallel_pieces(std::size_t size, std::size_t min_piece);
 
 // Runs work(i) for every i in [0, count) at the same time and returns when
 // all have finished. If any of them threw, the exception of the lowest i is
-// thrown here after all have finished.
+// thrown here after all have finished. Storage that runs out in the work is
+// a std::bad_alloc thrown there, whatever the run's new-handler would do, so
+// that the work ends nothing and the caller reports it.
 void run_pieces(std::size_t count, const std::function<void(std::size_t)>& work);
 
 // Runs work(i) once for every i in [0, count) on `threads` threads at most

@@ -118,7 +118,7 @@ trel_process::trel_process(const std::vector<std::string>& args, const std::stri
     };
     if (options.catalog)
         env["ORVHOME"] = TREL_BUILD_DIR;
-    // The suite is also run with all work on one thread.
+    // A suite run with its threads capped caps every run of trel in it.
     if (const char* threads = std::getenv("TREL_THREADS"))
         env["TREL_THREADS"] = threads;
     for (const auto& [k, v] : options.env)
