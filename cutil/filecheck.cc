@@ -511,21 +511,18 @@ std::uint32_t take_group(std::uint32_t* items, std::uint32_t count, std::uint32_
                 work.found.push_back(last_component_warning(e, match, !is_library(match)));
             } else {
                 dir_node& sub = dirs[match & child_number];
-                if (sub.first_file == none) {
+                if (sub.first_file == none)
                     sub.first_file = e;
-                    if (e > sub.first)
-                        work.found.push_back(last_component_warning(e, sub.first, false));
-                    else if (!is_library(e))
-                        // A file until the first entry below it made it a directory.
+                const std::uint32_t c = sub.first_file;
+                if (c == e && e < sub.first) {
+                    // It makes the node: a file until the first entry below
+                    // it makes it a directory, or a library's directory.
+                    if (!is_library(e))
                         work.found.push_back({sub.first, sub.length, e, 141, last_component(sub.path())});
+                } else if (c < sub.first && (is_library(c) || e < sub.first)) {
+                    work.found.push_back(last_component_warning(e, c, !is_library(c)));
                 } else {
-                    const std::uint32_t c = sub.first_file;
-                    if (c < sub.first && !is_library(c) && e < sub.first)
-                        work.found.push_back(last_component_warning(e, c, true));
-                    else if (c < sub.first && (is_library(c) || e < sub.first))
-                        work.found.push_back(last_component_warning(e, c, false));
-                    else
-                        work.found.push_back(last_component_warning(e, sub.first, false));
+                    work.found.push_back(last_component_warning(e, sub.first, false));
                 }
             }
         }
@@ -551,13 +548,11 @@ std::uint32_t take_group(std::uint32_t* items, std::uint32_t count, std::uint32_
     return out;
 }
 
-
-void build_tree()
+// Fills dirs with every directory of the tree, with its parent and the first
+// entry below it, and entry_dir with the directory of each entry.
+void find_directories(std::size_t pieces)
 {
     const std::size_t entries = filemap_list.size();
-    entry_dir.assign_zero(entries);
-    entry_name.assign_zero(entries);
-    const std::size_t pieces = parallel_pieces(entries, 16384);
     const std::size_t groups = std::min<std::size_t>(pieces, 32);
     std::uint8_t group_of_part[part_count];
     for (std::size_t g = 0; g < groups; ++g)
@@ -644,7 +639,13 @@ void build_tree()
     found.shrink_to_fit();
     merged.clear();
     merged.shrink_to_fit();
+}
 
+// Lays the children of every directory out in children, in their order, with
+// the warnings of their conflicts.
+void lay_out_children(std::size_t pieces)
+{
+    const std::size_t entries = filemap_list.size();
     // Every directory's subdirectories and entries in one group: sources
     // 0 .. pieces-1 are the directories, cut like the entries, the others the
     // pieces of entries. A stable counting sort, first by range of directory
@@ -734,12 +735,22 @@ void build_tree()
         }
     });
     by_range.release();
-    entry_dir.release();
-    entry_name.release();
     warnings.clear();
     for (auto& w : work)
         warnings.insert(warnings.end(), w.found.begin(), w.found.end());
     std::sort(warnings.begin(), warnings.end(), before);
+}
+
+void build_tree()
+{
+    const std::size_t entries = filemap_list.size();
+    entry_dir.assign_zero(entries);
+    entry_name.assign_zero(entries);
+    const std::size_t pieces = parallel_pieces(entries, 16384);
+    find_directories(pieces);
+    lay_out_children(pieces);
+    entry_dir.release();
+    entry_name.release();
 }
 
 // The texts of the warning blocks, looked up once.
