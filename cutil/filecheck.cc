@@ -325,28 +325,32 @@ void find_dirs(std::size_t g, const std::vector<entries_by_group>& pieces, group
             std::string_view dir;
             std::uint64_t hash;
         };
+        constexpr std::size_t line_at = 12;            // entries ahead: its line
+        constexpr std::size_t slot_at = 2 * line_at;   // its hash, and its slot
+        constexpr std::size_t text_at = slot_at + 6;   // the text of the slot
+        constexpr std::size_t taken_at = text_at + 6;  // the lookup
         constexpr std::size_t ring = 16;
         pending soon[ring];
-        for (std::size_t k = 0; k < n + 24; ++k) {
+        for (std::size_t k = 0; k < n + taken_at; ++k) {
             if (k < n)
                 __builtin_prefetch(&filemap_list[list[k]]);
-            if (k >= 8 && k - 8 < n) {
-                const filemap_entry& later = filemap_list[list[k - 8]];
-                __builtin_prefetch(later.text());
-                __builtin_prefetch(later.text() + 64);
+            if (k >= line_at && k - line_at < n) {
+                const char* path = filemap_list[list[k - line_at]].pathname().data();
+                __builtin_prefetch(path);
+                __builtin_prefetch(path + 63);
             }
-            if (k >= 16 && k - 16 < n) {
-                const std::string_view path = filemap_list[list[k - 16]].pathname();
+            if (k >= slot_at && k - slot_at < n) {
+                const std::string_view path = filemap_list[list[k - slot_at]].pathname();
                 const std::size_t slash = path.rfind('/');
-                pending& p = soon[(k - 16) % ring];
+                pending& p = soon[(k - slot_at) % ring];
                 p = {path.substr(0, slash), dir_hash(path, slash)};
                 found.index.prefetch_slot(p.hash);
             }
-            if (k >= 20 && k - 20 < n)
-                found.index.prefetch_text(soon[(k - 20) % ring].hash);
-            if (k >= 24) {
-                const pending& p = soon[(k - 24) % ring];
-                const std::uint32_t e = list[k - 24];
+            if (k >= text_at && k - text_at < n)
+                found.index.prefetch_text(soon[(k - text_at) % ring].hash);
+            if (k >= taken_at) {
+                const pending& p = soon[(k - taken_at) % ring];
+                const std::uint32_t e = list[k - taken_at];
                 entry_dir[e] = group_ref(g, found.exact(p.dir, p.hash, e));
             }
         }
