@@ -1,3 +1,17 @@
+// The integrity check: the tree of the mapped path names, its conflict
+// warnings, and the directory and file lists.
+//
+// A node of the tree is named by the leading part of a path name up to a "/"
+// or to its end, so the tree is never built node by node. The directories
+// (every leading part that ends before a "/") are found first, in groups by
+// the hash of their path, and the groups are joined. Then every directory
+// takes its entries and its subdirectories in one group, which gives its
+// children, their order and the conflicts below it. What a node looked like
+// when an entry reached it follows from the first entries that reached it as
+// a file and as a directory, so the warnings come out as the entries would
+// have met them one after another. All of this is plain computation on the
+// entry list, done in pieces on all processors; the run then writes the
+// warnings and the lists in their order.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -6,198 +20,741 @@
 #include <vector>
 
 #include "console.h"
-#include "huge_array.h"
 #include "filemap.h"
+#include "huge_array.h"
 #include "options.h"
 #include "parallel.h"
 #include "steps.h"
 
-// A node of the tree as the walk sees it: its children are a run of the
-// walk's nodes.
+// Known to the driver by address: the lists start at the root.
 struct path_entry {
     static constexpr int DIR = 0;
     static constexpr int FILE = 1;
-
-    // A view into the names copied for the walk.
-    const char* name_text = nullptr;
-    std::uint32_t kids_begin = 0;
-    std::uint32_t kids_end = 0;
-    // The next of its siblings in the walk that is not a file without
-    // children: the directory list has nothing to show for those but their
-    // directory, once, so it steps over them.
-    std::uint32_t next_not_file = 0;
-    std::uint16_t name_length = 0;
-    std::uint8_t type = DIR;
-    // The file list shows this node with the "_00" of a generation data
-    // group; kept here so the walk need not visit the entry.
-    bool gdg_suffix = false;
-
-    std::string_view name() const { return std::string_view(name_text, name_length); }
+    int type = DIR;
 };
-
-// Known to the driver by address: the walk starts here.
 path_entry hroot;
 
 namespace {
 
-// A node while the tree is built, known by number in the order of making;
-// number 0 is the root.
-struct tree_node {
-    const char* name_text;
-    std::uint32_t parent;  // number of the parent node
-    std::uint32_t entry;   // number of the map entry that made it (or made it a directory)
-    std::uint16_t name_length;
-    std::uint8_t type;
-    bool gdg_suffix;
+constexpr std::uint32_t none = 0xffffffffu;
+// The parent of a directory of a group that lies directly under the root.
+constexpr std::uint32_t under_root = 0xfffffffeu;
+// A child in the children lists: a directory node, or the entry whose file
+// (or library directory) it is.
+constexpr std::uint32_t dir_child = 0x80000000u;
+constexpr std::uint32_t library_child = 0x40000000u;
+constexpr std::uint32_t child_number = 0x3fffffffu;
 
-    std::string_view name() const { return std::string_view(name_text, name_length); }
-};
-
-// The tree is walked only when complete, so its nodes are then copied into
-// `walk_nodes` with the children of each node laid out together, newest
-// first (the order of a list that each new child heads): a walk reads them
-// in turn instead of chasing each one across the table.
-huge_array<tree_node> nodes;
-std::uint32_t node_count = 1;
-huge_array<path_entry> walk_nodes;
-// The names of the walk's nodes, packed: the names as read lie all over
-// the map.
-huge_array<char> walk_names;
-
-// The tables grow before anything is changed, so that a failed growth leaves
-// the tree as it was: work stopped there can be taken up again.
-tree_node& new_node(std::uint32_t& number, int site)
+// Part i of n of [0, total).
+std::size_t share(std::size_t total, std::size_t part, std::size_t parts)
 {
-    if (node_count >= nodes.capacity()) {
-        set_alloc_site(site, site);
-        nodes.reserve(2 * static_cast<std::size_t>(node_count));
-    }
-    number = node_count++;
-    return nodes[number];
+    return total * part / parts;
 }
 
-// All children of all nodes are found through one open-addressing table;
-// each slot keeps the key's hash, so a probe rarely has to look at a node. A
-// node is hashed by its path as the pathname spells it up to the node's own
-// name, which names one parent and name, and which an entry to come can be
-// hashed by before the node of its directory is known.
-struct child_slot {
-    std::uint32_t hash;
-    std::uint32_t node;  // 0: empty
-};
-huge_array<child_slot> child_table;
-std::size_t child_size = 0;  // slots in use; kept four fifths full at most, so
-                             // that the table stays small beside the caches
-
-// The first slot of a hash, the hash scaled to the size of the table.
-std::size_t first_slot(std::uint32_t hash, std::size_t size)
-{
-    return static_cast<std::size_t>((static_cast<std::uint64_t>(hash) * size) >> 32);
-}
-
-// The hashes of this unit go over a path eight bytes at a time from its
-// start, so that a path and its directory part share the words they have in
-// common: both are made in one pass.
+// Hashes that go over a text eight bytes at a time from its start, so that
+// the hashes of all leading parts of a path come from one pass over it.
 constexpr std::uint64_t hash_mix = 0x9e3779b97f4a7c15ull;
-constexpr std::uint64_t node_seed = 1;
-constexpr std::uint64_t dir_seed = 2;
 
-std::uint64_t hash_words(std::uint64_t h, const char* p, std::size_t from, std::size_t to)
+std::uint64_t hash_word(std::uint64_t h, const char* p)
 {
-    for (std::size_t i = from; i + 8 <= to; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p + i, sizeof w);
-        h = (h ^ w) * hash_mix;
-        h ^= h >> 29;
-    }
-    return h;
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    h = (h ^ w) * hash_mix;
+    return h ^ (h >> 29);
 }
 
-std::uint32_t hash_finish(std::uint64_t h, const char* p, std::size_t length, std::uint64_t seed)
+std::uint64_t hash_end(std::uint64_t h, const char* p, std::size_t length)
 {
     std::uint64_t w = 0;
     const std::size_t whole = length / 8 * 8;
     if (length > whole)
         std::memcpy(&w, p + whole, length - whole);
-    h = (h ^ w ^ (seed << 56) ^ length) * hash_mix;
-    h ^= h >> 29;
-    h *= hash_mix;
-    return static_cast<std::uint32_t>(h ^ (h >> 32));
+    h = (h ^ w ^ (static_cast<std::uint64_t>(length) << 48)) * hash_mix;
+    h ^= h >> 32;
+    h *= 0xd6e8feb86659fd93ull;
+    // Never 0, which stands for no hash.
+    return (h ^ (h >> 32)) | (std::uint64_t(1) << 40);
 }
 
-std::uint32_t path_hash(std::string_view text, std::uint64_t seed)
+std::uint64_t text_hash(std::string_view text)
 {
-    return hash_finish(hash_words(hash_mix, text.data(), 0, text.size()), text.data(), text.size(), seed);
+    std::uint64_t h = hash_mix;
+    for (std::size_t i = 0; i + 8 <= text.size(); i += 8)
+        h = hash_word(h, text.data() + i);
+    return hash_end(h, text.data(), text.size());
 }
 
-std::uint32_t node_hash(std::string_view path_to_node)
+// The name hash of a child, with room for the library bit below it.
+std::uint32_t name_key(std::string_view name)
 {
-    return path_hash(path_to_node, node_seed);
+    return static_cast<std::uint32_t>(text_hash(name)) << 1;
 }
 
-void slot_insert(huge_array<child_slot>& table, std::size_t size, std::uint32_t hash, std::uint32_t node)
+std::string_view last_component(std::string_view path)
 {
-    std::size_t i = first_slot(hash, size);
-    while (table[i].node != 0)
-        i = i + 1 == size ? 0 : i + 1;
-    table[i] = {hash, node};
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-void table_insert(std::uint32_t hash, std::uint32_t node)
+bool in_tree(const filemap_entry& entry)
 {
-    slot_insert(child_table, child_size, hash, node);
+    return entry.type() != "VS";
 }
 
-void table_make(std::size_t size, int site)
+// Per entry: its directory (a node number; none for an entry outside the
+// tree), and its name key with the library bit.
+huge_array<std::uint32_t> entry_dir;
+huge_array<std::uint32_t> entry_name;
+
+// The directories of one group (by hash), numbered in the order the group
+// met them.
+struct group_dir {
+    const char* text;
+    std::uint64_t hash;
+    std::uint32_t first;   // the first entry below it that the group met
+    std::uint32_t parent;  // number in the group, or under_root
+    std::uint32_t merged;  // its number within its part of the joined table
+    std::uint16_t length;
+};
+
+// The joined table is cut by the top bits of the hash, so that its parts
+// are joined at the same time.
+constexpr int part_bits = 8;
+constexpr std::size_t part_count = std::size_t(1) << part_bits;
+
+std::size_t part_of(std::uint64_t hash)
 {
-    set_alloc_site(site, site);
-    huge_array<child_slot> grown;
-    grown.reserve(size);
-    if (child_table.data() != nullptr) {
-        for (std::size_t i = 0; i < child_size; ++i) {
-            if (child_table[i].node != 0)
-                slot_insert(grown, size, child_table[i].hash, child_table[i].node);
+    return static_cast<std::size_t>(hash >> (64 - part_bits));
+}
+
+// An open-addressing index of texts kept elsewhere; a slot holds where its
+// text stands, so that looking a text up asks for no more than the slot and
+// the text.
+class text_index {
+public:
+    std::uint32_t find(std::string_view text, std::uint64_t hash) const
+    {
+        if (slots_.empty())
+            return none;
+        const std::uint16_t check = check_of(hash);
+        for (std::size_t i = hash & mask_; slots_[i].index != 0; i = (i + 1) & mask_) {
+            const slot& s = slots_[i];
+            if (s.check == check && s.length == text.size() && std::memcmp(s.text, text.data(), text.size()) == 0)
+                return s.index - 1;
+        }
+        return none;
+    }
+
+    // Asks for the slot of a hash, and for the text of the slot once it is there.
+    void prefetch_slot(std::uint64_t hash) const
+    {
+        if (!slots_.empty())
+            __builtin_prefetch(&slots_[hash & mask_]);
+    }
+    void prefetch_text(std::uint64_t hash) const
+    {
+        if (!slots_.empty() && slots_[hash & mask_].index != 0)
+            __builtin_prefetch(slots_[hash & mask_].text);
+    }
+
+    // Adds a text not in the index; each(put) calls put(text, hash, number)
+    // for every text added so far, when the index has to grow.
+    template <class F>
+    void add(std::string_view text, std::uint64_t hash, std::uint32_t number, F&& each)
+    {
+        if (2 * (count_ + 1) > slots_.size()) {
+            slots_.assign(std::max<std::size_t>(64, 2 * slots_.size()), slot{nullptr, 0, 0, 0});
+            mask_ = slots_.size() - 1;
+            each([this](std::string_view t, std::uint64_t h, std::uint32_t n) { put(t, h, n); });
+        }
+        put(text, hash, number);
+        ++count_;
+    }
+
+private:
+    struct slot {
+        const char* text;
+        std::uint32_t index;  // number + 1; 0: empty
+        std::uint16_t length;
+        std::uint16_t check;  // bits of the hash that the place does not give
+    };
+
+    static std::uint16_t check_of(std::uint64_t hash) { return static_cast<std::uint16_t>(hash >> 32); }
+
+    void put(std::string_view text, std::uint64_t hash, std::uint32_t number)
+    {
+        std::size_t i = hash & mask_;
+        while (slots_[i].index != 0)
+            i = (i + 1) & mask_;
+        slots_[i] = {text.data(), number + 1, static_cast<std::uint16_t>(text.size()), check_of(hash)};
+    }
+
+    std::vector<slot> slots_;
+    std::size_t mask_ = 0;
+    std::size_t count_ = 0;
+};
+
+struct group_dirs {
+    std::vector<group_dir> dirs;
+    text_index index;
+    // The numbers by part of the joined table, each part in the order the
+    // group met them.
+    std::vector<std::uint32_t> by_part;
+    std::size_t part_begin[part_count + 1] = {};
+
+    std::string_view text(std::uint32_t i) const { return std::string_view(dirs[i].text, dirs[i].length); }
+
+    std::uint32_t find(std::string_view dir, std::uint64_t hash) const
+    {
+        return index.find(dir, hash);
+    }
+
+    std::uint32_t add(std::string_view dir, std::uint64_t hash, std::uint32_t first)
+    {
+        const auto number = static_cast<std::uint32_t>(dirs.size());
+        dirs.push_back({dir.data(), hash, first, under_root, 0, static_cast<std::uint16_t>(dir.size())});
+        index.add(dir, hash, number, [this](auto&& put) {
+            for (std::uint32_t i = 0; i < dirs.size(); ++i)
+                put(text(i), dirs[i].hash, i);
+        });
+        return number;
+    }
+
+    // The directory `dir` of entry e, which comes after every entry met so far.
+    std::uint32_t exact(std::string_view dir, std::uint64_t hash, std::uint32_t e)
+    {
+        const std::uint32_t known = find(dir, hash);
+        return known != none ? known : add(dir, hash, e);
+    }
+
+    // The leading parts of directory i as its ancestors, each with the first
+    // entry below any of its descendants.
+    void add_leading_parts(std::uint32_t i)
+    {
+        const std::string_view path(dirs[i].text, dirs[i].length);
+        const std::uint32_t first = dirs[i].first;
+        // The hash state after each whole word, for the leading parts.
+        std::uint64_t state[1024 / 8 + 2];
+        state[0] = hash_mix;
+        for (std::size_t w = 0; w < path.size() / 8; ++w)
+            state[w + 1] = hash_word(state[w], path.data() + 8 * w);
+        std::uint32_t child = i;
+        for (std::size_t end = path.size(); end > 0;) {
+            const std::size_t slash = path.rfind('/', end - 1);
+            if (slash == std::string_view::npos)
+                break;
+            const std::string_view part = path.substr(0, slash);
+            const std::uint64_t h = hash_end(state[slash / 8], path.data(), slash);
+            std::uint32_t parent = find(part, h);
+            if (parent != none) {
+                dirs[child].parent = parent;
+                if (dirs[parent].first <= first)
+                    return;
+                dirs[parent].first = first;
+            } else {
+                parent = add(part, h, first);
+                dirs[child].parent = parent;
+            }
+            child = parent;
+            end = slash;
         }
     }
-    child_table.swap(grown);
-    child_size = size;
+
+    void sort_by_part()
+    {
+        by_part.resize(dirs.size());
+        std::size_t count[part_count + 1] = {};
+        for (const group_dir& d : dirs)
+            ++count[part_of(d.hash) + 1];
+        for (std::size_t p = 0; p < part_count; ++p)
+            count[p + 1] += count[p];
+        std::copy(count, count + part_count + 1, part_begin);
+        for (std::uint32_t i = 0; i < dirs.size(); ++i)
+            by_part[count[part_of(dirs[i].hash)]++] = i;
+    }
+};
+
+// The entries of one piece that have a directory, by the group of that
+// directory's hash, in map order.
+using entries_by_group = std::vector<std::vector<std::uint32_t>>;
+
+std::uint64_t dir_hash(std::string_view path, std::size_t slash)
+{
+    return text_hash(path.substr(0, slash));
 }
 
-// The child of `parent` named `name`, or null.
-tree_node* find_child(std::uint32_t parent, std::string_view name, std::uint32_t hash, std::uint32_t& number)
+// The name keys of the entries [begin, end), and their directories to
+// their groups: group_of_part[p] for part p of the joined table.
+void hash_entries(std::size_t begin, std::size_t end, const std::uint8_t* group_of_part, entries_by_group& out)
 {
-    for (std::size_t i = first_slot(hash, child_size); child_table[i].node != 0;
-         i = i + 1 == child_size ? 0 : i + 1) {
-        if (child_table[i].hash != hash)
+    for (std::size_t e = begin; e < end; ++e) {
+        const filemap_entry& entry = filemap_list[e];
+        if (!in_tree(entry)) {
+            entry_dir[e] = none;
             continue;
-        tree_node& node = nodes[child_table[i].node];
-        if (node.parent == parent && node.name() == name) {
-            number = child_table[i].node;
-            return &node;
+        }
+        const std::string_view path = entry.pathname();
+        const std::size_t slash = path.rfind('/');
+        const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+        entry_name[e] = name_key(name) | (entry.is_library() ? 1u : 0u);
+        entry_dir[e] = 0;
+        if (slash != std::string_view::npos)
+            out[group_of_part[part_of(dir_hash(path, slash))]].push_back(static_cast<std::uint32_t>(e));
+    }
+}
+
+// Where an entry's directory stands while the groups of directories are
+// apart: the group and its number there, both + 1.
+constexpr int group_bits = 26;
+std::uint32_t group_ref(std::size_t group, std::uint32_t number)
+{
+    return static_cast<std::uint32_t>(group << group_bits) | (number + 1);
+}
+
+// The directories of group g, from its entries in map order (piece after
+// piece), then their leading parts.
+void find_dirs(std::size_t g, const std::vector<entries_by_group>& pieces, group_dirs& found)
+{
+    for (const entries_by_group& piece : pieces) {
+        const std::vector<std::uint32_t>& list = piece[g];
+        const std::size_t n = list.size();
+        // The entries and their lines lie all over the map, the directories
+        // all over their table: each step of a lookup is asked for a few
+        // entries before the lookup.
+        struct pending {
+            std::string_view dir;
+            std::uint64_t hash;
+        };
+        constexpr std::size_t line_at = 12;            // entries ahead: its line
+        constexpr std::size_t slot_at = 2 * line_at;   // its hash, and its slot
+        constexpr std::size_t text_at = slot_at + 6;   // the text of the slot
+        constexpr std::size_t taken_at = text_at + 6;  // the lookup
+        constexpr std::size_t ring = 16;
+        pending soon[ring];
+        for (std::size_t k = 0; k < n + taken_at; ++k) {
+            if (k < n)
+                __builtin_prefetch(&filemap_list[list[k]]);
+            if (k >= line_at && k - line_at < n) {
+                const char* path = filemap_list[list[k - line_at]].pathname().data();
+                __builtin_prefetch(path);
+                __builtin_prefetch(path + 63);
+            }
+            if (k >= slot_at && k - slot_at < n) {
+                const std::string_view path = filemap_list[list[k - slot_at]].pathname();
+                const std::size_t slash = path.rfind('/');
+                pending& p = soon[(k - slot_at) % ring];
+                p = {path.substr(0, slash), dir_hash(path, slash)};
+                found.index.prefetch_slot(p.hash);
+            }
+            if (k >= text_at && k - text_at < n)
+                found.index.prefetch_text(soon[(k - text_at) % ring].hash);
+            if (k >= taken_at) {
+                const pending& p = soon[(k - taken_at) % ring];
+                const std::uint32_t e = list[k - taken_at];
+                entry_dir[e] = group_ref(g, found.exact(p.dir, p.hash, e));
+            }
         }
     }
-    return nullptr;
+    const auto exact = static_cast<std::uint32_t>(found.dirs.size());
+    for (std::uint32_t i = 0; i < exact; ++i)
+        found.add_leading_parts(i);
+    found.sort_by_part();
 }
 
-std::uint32_t entry_number(const filemap_entry& entry)
+// A directory of the tree. Number 0 is the root.
+struct dir_node {
+    const char* text;         // its path, a leading part of a mapped name
+    std::uint32_t first;      // the first entry below it
+    std::uint32_t parent;
+    std::uint32_t first_file; // the first entry mapped to its very path, or none
+    std::uint16_t length;
+
+    std::string_view path() const { return std::string_view(text, length); }
+    std::uint32_t first_reached() const { return std::min(first, first_file); }
+};
+huge_array<dir_node> dirs;
+std::size_t dir_count = 0;  // the root included
+
+// One part of the joined table of directories.
+struct merged_part {
+    struct owner {
+        std::uint32_t group;  // a group that met it, and its number there
+        std::uint32_t local;
+        std::uint32_t first;  // the first entry below it in any group
+    };
+    std::vector<owner> owners;
+    text_index index;
+};
+
+// A warning block, by the entry whose turn writes it.
+struct warning {
+    std::uint32_t entry;
+    std::uint32_t order;  // among the entry's blocks: the component's length; last the final component
+    std::uint32_t found;  // the entry of the node met
+    int number;
+    std::string_view component;
+};
+
+bool before(const warning& a, const warning& b)
 {
-    return static_cast<std::uint32_t>(&entry - filemap_list.data());
+    return a.entry != b.entry ? a.entry < b.entry : a.order < b.order;
 }
 
-tree_node* add_child(std::uint32_t parent, std::string_view name, std::uint32_t hash, int type,
-                      filemap_entry& entry, std::uint32_t& number, int site)
+// The children of every directory, each run in the reverse order of the
+// nodes' first occurrence, stand at [child_begin, + child_count) of the
+// directory's layout.
+huge_array<std::uint32_t> children;
+struct dir_layout {
+    std::uint32_t child_begin;
+    std::uint32_t child_count;
+    // Its subdirectories, in their order: subdir_places[subdir_begin, + subdir_count).
+    std::uint32_t subdir_begin;
+    std::uint32_t subdir_count;
+};
+huge_array<dir_layout> layout;
+struct subdir_place {
+    std::uint32_t at;  // in children
+    std::uint32_t dir;
+};
+huge_array<subdir_place> subdir_places;
+std::vector<warning> warnings;
+
+bool same_dataset(std::uint32_t a, std::uint32_t b)
 {
-    if (5 * (static_cast<std::size_t>(node_count) + 1) > 4 * child_size)
-        table_make(2 * child_size, site);
-    tree_node& node = new_node(number, site);
-    node.type = static_cast<std::uint8_t>(type);
-    node.gdg_suffix = entry.gdgnum() != "0";
-    node.parent = parent;
-    node.name_text = name.data();
-    node.name_length = static_cast<std::uint16_t>(name.size());
-    node.entry = entry_number(entry);
-    table_insert(hash, number);
-    return &node;
+    return filemap_list[a].dataset() == filemap_list[b].dataset();
+}
+
+bool is_library(std::uint32_t e)
+{
+    return (entry_name[e] & 1u) != 0;
+}
+
+// The block for entry e whose last component meets a node that is a file
+// (or not) of entry `found`.
+warning last_component_warning(std::uint32_t e, std::uint32_t found, bool found_file)
+{
+    int number;
+    if (same_dataset(e, found))
+        number = 144;
+    else if (is_library(e))
+        number = found_file ? 146 : 145;
+    else
+        number = found_file ? 147 : 148;
+    return {e, none, found, number, last_component(filemap_list[e].pathname())};
+}
+
+// What one task keeps between groups.
+struct group_work {
+    struct name_slot {
+        std::uint32_t key;
+        std::uint32_t item;  // in names, + 1; 0: empty
+        std::uint32_t group; // the group it belongs to
+    };
+    std::vector<name_slot> slots;
+    std::uint32_t group = 0;
+    // A name of the group: a subdirectory (dir_child set) or a file's entry.
+    std::vector<std::uint32_t> names;
+    std::vector<std::uint32_t> subdirs;
+    std::vector<std::uint32_t> files;
+    std::vector<warning> found;
+};
+
+std::string_view name_of_item(std::uint32_t item)
+{
+    if (item & dir_child)
+        return last_component(dirs[item & child_number].path());
+    return last_component(filemap_list[item].pathname());
+}
+
+// A directory with its subdirectories and entries `items`, which stand at
+// `begin` in children (subdirectories first, entries in map order): finds
+// its children and their conflicts, writes the children over `items`, and
+// where its subdirectories went to `places`.
+std::uint32_t take_group(std::uint32_t* items, std::uint32_t count, std::uint32_t begin, subdir_place* places,
+                         group_work& work)
+{
+    work.subdirs.clear();
+    work.files.clear();
+    work.names.clear();
+    std::uint32_t n = 0;
+    while (n < count && (items[n] & dir_child))
+        work.subdirs.push_back(items[n++] & child_number);
+    if (n < count) {
+        std::size_t size = 16;
+        while (size < 2 * static_cast<std::size_t>(count))
+            size *= 2;
+        if (work.slots.size() < size)
+            work.slots.assign(size, {0, 0, 0});
+        const std::size_t mask = size - 1;
+        ++work.group;
+        auto add = [&](std::uint32_t key, std::uint32_t item) {
+            std::size_t i = key & mask;
+            while (work.slots[i].group == work.group)
+                i = (i + 1) & mask;
+            work.names.push_back(item);
+            work.slots[i] = {key, static_cast<std::uint32_t>(work.names.size()), work.group};
+        };
+        for (std::uint32_t s : work.subdirs)
+            add(name_key(last_component(dirs[s].path())), s | dir_child);
+        for (std::uint32_t k = n; k < count; ++k) {
+            const std::uint32_t e = items[k];
+            const std::uint32_t key = entry_name[e] & ~1u;
+            std::uint32_t match = none;
+            for (std::size_t i = key & mask; work.slots[i].group == work.group; i = (i + 1) & mask) {
+                if (work.slots[i].key == key &&
+                    name_of_item(work.names[work.slots[i].item - 1]) == name_of_item(e)) {
+                    match = work.names[work.slots[i].item - 1];
+                    break;
+                }
+            }
+            if (match == none) {
+                add(key, e);
+                work.files.push_back(e);
+            } else if (!(match & dir_child)) {
+                // A file, or a library's directory, that stays as it was made.
+                work.found.push_back(last_component_warning(e, match, !is_library(match)));
+            } else {
+                dir_node& sub = dirs[match & child_number];
+                if (sub.first_file == none)
+                    sub.first_file = e;
+                const std::uint32_t c = sub.first_file;
+                if (c == e && e < sub.first) {
+                    // It makes the node: a file until the first entry below
+                    // it makes it a directory, or a library's directory.
+                    if (!is_library(e))
+                        work.found.push_back({sub.first, sub.length, e, 141, last_component(sub.path())});
+                } else if (c < sub.first && (is_library(c) || e < sub.first)) {
+                    work.found.push_back(last_component_warning(e, c, !is_library(c)));
+                } else {
+                    work.found.push_back(last_component_warning(e, sub.first, false));
+                }
+            }
+        }
+    }
+    // Newest first: the files came in map order, the subdirectories by the
+    // first entry that reached them.
+    std::sort(work.subdirs.begin(), work.subdirs.end(), [](std::uint32_t a, std::uint32_t b) {
+        return dirs[a].first_reached() > dirs[b].first_reached();
+    });
+    std::uint32_t out = 0;
+    auto file = work.files.rbegin();
+    auto sub = work.subdirs.begin();
+    while (file != work.files.rend() || sub != work.subdirs.end()) {
+        if (sub == work.subdirs.end() || (file != work.files.rend() && *file > dirs[*sub].first_reached())) {
+            items[out++] = *file | (is_library(*file) ? library_child : 0u);
+            ++file;
+        } else {
+            *places++ = {begin + out, *sub};
+            items[out++] = *sub | dir_child;
+            ++sub;
+        }
+    }
+    return out;
+}
+
+// Fills dirs with every directory of the tree, with its parent and the first
+// entry below it, and entry_dir with the directory of each entry.
+void find_directories(std::size_t pieces)
+{
+    const std::size_t entries = filemap_list.size();
+    const std::size_t groups = std::min<std::size_t>(pieces, 32);
+    std::uint8_t group_of_part[part_count];
+    for (std::size_t g = 0; g < groups; ++g)
+        for (std::size_t p = share(part_count, g, groups); p < share(part_count, g + 1, groups); ++p)
+            group_of_part[p] = static_cast<std::uint8_t>(g);
+    // Smaller pieces than processors, each taken by the next free one: a
+    // processor that other work holds up does not hold up the run.
+    const std::size_t chunks = std::max<std::size_t>(1, std::min(entries / 16384, 4 * pieces));
+    std::vector<entries_by_group> by_group(chunks, entries_by_group(groups));
+    run_each(chunks, pieces, [&](std::size_t j) {
+        hash_entries(share(entries, j, chunks), share(entries, j + 1, chunks), group_of_part, by_group[j]);
+    });
+
+    // The directories, in groups by their hashes.
+    std::vector<group_dirs> found(groups);
+    run_pieces(groups, [&](std::size_t g) { find_dirs(g, by_group, found[g]); });
+    by_group.clear();
+    by_group.shrink_to_fit();
+    // Joined, part by part: a directory met by several groups is one
+    // directory, with the first entry below it in any of them.
+    std::vector<merged_part> merged(part_count);
+    run_each(part_count, pieces, [&](std::size_t p) {
+        merged_part& m = merged[p];
+        auto each = [&](auto&& put) {
+            for (std::uint32_t i = 0; i < m.owners.size(); ++i) {
+                const auto& o = m.owners[i];
+                put(found[o.group].text(o.local), found[o.group].dirs[o.local].hash, i);
+            }
+        };
+        for (std::uint32_t j = 0; j < groups; ++j) {
+            group_dirs& pd = found[j];
+            for (std::size_t k = pd.part_begin[p]; k < pd.part_begin[p + 1]; ++k) {
+                group_dir& dir = pd.dirs[pd.by_part[k]];
+                const std::string_view text(dir.text, dir.length);
+                std::uint32_t number = m.index.find(text, dir.hash);
+                if (number == none) {
+                    number = static_cast<std::uint32_t>(m.owners.size());
+                    m.owners.push_back({j, pd.by_part[k], dir.first});
+                    m.index.add(text, dir.hash, number, each);
+                } else {
+                    m.owners[number].first = std::min(m.owners[number].first, dir.first);
+                }
+                dir.merged = number;
+            }
+        }
+    });
+    std::size_t part_base[part_count + 1];
+    part_base[0] = 1;
+    for (std::size_t p = 0; p < part_count; ++p)
+        part_base[p + 1] = part_base[p] + merged[p].owners.size();
+    dir_count = part_base[part_count];
+    dirs.assign_zero(dir_count);
+    dirs[0] = {"", 0, 0, none, 0};
+    auto number_of = [&](const group_dirs& pd, std::uint32_t local) -> std::uint32_t {
+        if (local == under_root)
+            return 0;
+        const group_dir& dir = pd.dirs[local];
+        return static_cast<std::uint32_t>(part_base[part_of(dir.hash)] + dir.merged);
+    };
+    // The numbers of each group's directories, in a table small enough for
+    // the caches, for the entries.
+    std::vector<std::vector<std::uint32_t>> numbers(groups);
+    run_pieces(groups, [&](std::size_t g) {
+        numbers[g].resize(found[g].dirs.size());
+        for (std::uint32_t i = 0; i < numbers[g].size(); ++i)
+            numbers[g][i] = number_of(found[g], i);
+    });
+    run_pieces(pieces, [&](std::size_t t) {
+        for (std::size_t e = share(entries, t, pieces); e < share(entries, t + 1, pieces); ++e) {
+            const std::uint32_t ref = entry_dir[e];
+            if (ref != none && ref != 0)
+                entry_dir[e] = numbers[ref >> group_bits][(ref & ((1u << group_bits) - 1)) - 1];
+        }
+        for (std::size_t p = share(part_count, t, pieces); p < share(part_count, t + 1, pieces); ++p) {
+            for (std::size_t i = 0; i < merged[p].owners.size(); ++i) {
+                const auto& o = merged[p].owners[i];
+                const group_dirs& pd = found[o.group];
+                const group_dir& dir = pd.dirs[o.local];
+                dirs[part_base[p] + i] = {dir.text, o.first, number_of(pd, dir.parent), none, dir.length};
+            }
+        }
+    });
+    found.clear();
+    found.shrink_to_fit();
+    merged.clear();
+    merged.shrink_to_fit();
+}
+
+// Lays the children of every directory out in children, in their order, with
+// the warnings of their conflicts.
+void lay_out_children(std::size_t pieces)
+{
+    const std::size_t entries = filemap_list.size();
+    // Every directory's subdirectories and entries in one group: sources
+    // 0 .. pieces-1 are the directories, cut like the entries, the others the
+    // pieces of entries. A stable counting sort, first by range of directory
+    // numbers, then within each range.
+    const std::size_t ranges = std::min<std::size_t>(4 * pieces, std::max<std::size_t>(1, dir_count / 1024));
+    auto range_of = [&](std::uint32_t d) { return static_cast<std::size_t>(d) * ranges / dir_count; };
+    auto range_begin = [&](std::size_t r) { return (r * dir_count + ranges - 1) / ranges; };
+    std::vector<std::size_t> counts(2 * pieces * (ranges + 1), 0);
+    auto count_at = [&](std::size_t source, std::size_t r) -> std::size_t& { return counts[source * (ranges + 1) + r]; };
+    auto for_source = [&](std::size_t source, auto&& item) {
+        if (source < pieces) {
+            for (std::size_t d = std::max<std::size_t>(1, share(dir_count, source, pieces));
+                 d < share(dir_count, source + 1, pieces); ++d)
+                item(dirs[d].parent, static_cast<std::uint32_t>(d) | dir_child);
+        } else {
+            const std::size_t j = source - pieces;
+            for (std::size_t e = share(entries, j, pieces); e < share(entries, j + 1, pieces); ++e) {
+                if (entry_dir[e] != none)
+                    item(entry_dir[e], static_cast<std::uint32_t>(e));
+            }
+        }
+    };
+    run_pieces(pieces, [&](std::size_t t) {
+        for (std::size_t source : {t, pieces + t}) {
+            std::vector<std::size_t> count(ranges, 0);
+            for_source(source, [&](std::uint32_t d, std::uint32_t) { ++count[range_of(d)]; });
+            for (std::size_t r = 0; r < ranges; ++r)
+                count_at(source, r) = count[r];
+        }
+    });
+    std::vector<std::size_t> range_start(ranges + 1, 0);
+    std::vector<std::size_t> subdir_start(ranges + 1, 0);
+    std::size_t total = 0;
+    for (std::size_t r = 0; r < ranges; ++r) {
+        range_start[r] = total;
+        subdir_start[r + 1] = subdir_start[r];
+        for (std::size_t s = 0; s < pieces; ++s)
+            subdir_start[r + 1] += count_at(s, r);
+        for (std::size_t s = 0; s < 2 * pieces; ++s) {
+            const std::size_t n = count_at(s, r);
+            count_at(s, r) = total;
+            total += n;
+        }
+    }
+    range_start[ranges] = total;
+    huge_array<std::uint32_t> by_range;
+    by_range.assign_zero(total + 1);
+    run_pieces(pieces, [&](std::size_t t) {
+        for (std::size_t source : {t, pieces + t}) {
+            std::vector<std::size_t> at(ranges);
+            for (std::size_t r = 0; r < ranges; ++r)
+                at[r] = count_at(source, r);
+            for_source(source, [&](std::uint32_t d, std::uint32_t item) { by_range[at[range_of(d)]++] = item; });
+        }
+    });
+    children.assign_zero(total + 1);
+    layout.assign_zero(dir_count);
+    subdir_places.assign_zero(dir_count);
+    std::vector<group_work> work(ranges);
+    run_each(ranges, pieces, [&](std::size_t r) {
+        const std::size_t first = range_begin(r);
+        const std::size_t last = range_begin(r + 1);
+        auto dir_of_item = [&](std::uint32_t item) {
+            return (item & dir_child) ? dirs[item & child_number].parent : entry_dir[item];
+        };
+        std::vector<std::uint32_t> place(last - first + 1, 0);
+        for (std::size_t k = range_start[r]; k < range_start[r + 1]; ++k)
+            ++place[dir_of_item(by_range[k]) - first + 1];
+        place[0] = static_cast<std::uint32_t>(range_start[r]);
+        for (std::size_t i = 1; i < place.size(); ++i)
+            place[i] += place[i - 1];
+        for (std::size_t d = first; d < last; ++d)
+            layout[d].child_begin = place[d - first];
+        // place[d - first] moves to the end of d's group while it is filled.
+        for (std::size_t k = range_start[r]; k < range_start[r + 1]; ++k) {
+            const std::uint32_t item = by_range[k];
+            children[place[dir_of_item(item) - first]++] = item;
+        }
+        std::size_t subdirs = subdir_start[r];
+        for (std::size_t d = first; d < last; ++d) {
+            dir_layout& l = layout[d];
+            l.child_count = take_group(children.data() + l.child_begin, place[d - first] - l.child_begin,
+                                       l.child_begin, subdir_places.data() + subdirs, work[r]);
+            l.subdir_begin = static_cast<std::uint32_t>(subdirs);
+            l.subdir_count = static_cast<std::uint32_t>(work[r].subdirs.size());
+            subdirs += l.subdir_count;
+        }
+    });
+    by_range.release();
+    warnings.clear();
+    for (auto& w : work)
+        warnings.insert(warnings.end(), w.found.begin(), w.found.end());
+    std::sort(warnings.begin(), warnings.end(), before);
+}
+
+void build_tree()
+{
+    const std::size_t entries = filemap_list.size();
+    entry_dir.assign_zero(entries);
+    entry_name.assign_zero(entries);
+    const std::size_t pieces = parallel_pieces(entries, 16384);
+    find_directories(pieces);
+    lay_out_children(pieces);
+    entry_dir.release();
+    entry_name.release();
 }
 
 // The texts of the warning blocks, looked up once.
@@ -215,225 +772,267 @@ std::string text_of(std::string_view view)
     return std::string(view);
 }
 
-// 141, 146 and 148: a name used as file and as directory.
-void write_conflict(int number, std::string_view component, const filemap_entry& found,
-                    const filemap_entry& entry)
+void write_warning(const warning& w)
 {
-    out_write(format_text(warning_text(number), text_of(component).c_str(),
-                          text_of(found.dataset()).c_str(), text_of(found.pathname()).c_str(),
-                          text_of(entry.dataset()).c_str(), text_of(entry.pathname()).c_str()));
-}
-
-// 145 and 147: a directory or file mapped twice.
-void write_multiple(int number, const filemap_entry& found, const filemap_entry& entry)
-{
-    out_write(format_text(warning_text(number), text_of(entry.pathname()).c_str(),
-                          text_of(found.dataset()).c_str(), text_of(entry.dataset()).c_str()));
-}
-
-// The file or library at the end of the path, under `parent`.
-void add_last_component(std::uint32_t parent, std::string_view path, std::size_t start, std::uint32_t hash,
-                        filemap_entry& entry)
-{
-    const std::string_view name = path.substr(start);
-    std::uint32_t number;
-    tree_node* found = find_child(parent, name, hash, number);
-    const bool library = entry.is_library();
-    if (found == nullptr) {
-        add_child(parent, name, hash, library ? path_entry::DIR : path_entry::FILE, entry, number, 149);
-        return;
-    }
-    const filemap_entry& other = filemap_list[found->entry];
-    if (entry.dataset() == other.dataset()) {
-        ORV_TRACE("orv_create_pathnames message 144");
-        out_write(format_text(warning_text(144), text_of(other.dataset()).c_str()));
-    } else if (library && found->type == path_entry::FILE) {
-        ORV_TRACE("orv_create_pathnames message 146");
-        write_conflict(146, name, other, entry);
-    } else if (library) {
-        ORV_TRACE("orv_create_pathnames message 145");
-        write_multiple(145, other, entry);
-    } else if (found->type == path_entry::FILE) {
-        ORV_TRACE("orv_create_pathnames message 147");
-        write_multiple(147, other, entry);
-    } else {
-        ORV_TRACE("orv_create_pathnames message 148");
-        write_conflict(148, name, other, entry);
+    const filemap_entry& entry = filemap_list[w.entry];
+    const filemap_entry& found = filemap_list[w.found];
+    ORV_TRACE("orv_create_pathnames message %d", w.number);
+    switch (w.number) {
+    case 144:
+        out_write(format_text(warning_text(144), text_of(found.dataset()).c_str()));
+        break;
+    case 145:
+    case 147:
+        out_write(format_text(warning_text(w.number), text_of(entry.pathname()).c_str(),
+                              text_of(found.dataset()).c_str(), text_of(entry.dataset()).c_str()));
+        break;
+    default:
+        out_write(format_text(warning_text(w.number), text_of(w.component).c_str(),
+                              text_of(found.dataset()).c_str(), text_of(found.pathname()).c_str(),
+                              text_of(entry.dataset()).c_str(), text_of(entry.pathname()).c_str()));
+        break;
     }
 }
 
-// The directory part of every path seen, to the node it leads to: most
-// entries share their directory with others, and a directory once walked
-// holds only DIR nodes from then on (a node never turns back into a file),
-// so walking it again would find nothing new and write nothing.
-struct dir_slot {
-    std::uint32_t hash;
-    std::uint32_t node;  // 0: empty (a directory part never leads to the root)
-    std::uint32_t text;  // where the path stands in dir_texts
-    std::uint32_t length;
+// The lists: the leaves of the tree in the order of the walk, as runs of
+// children of one directory between its subdirectories.
+struct leaf_run {
+    std::uint32_t dir;
+    std::uint32_t begin;  // in children
+    std::uint32_t end;
 };
-huge_array<dir_slot> dir_table;
-std::size_t dir_mask = 0;
-std::size_t dir_count = 0;
-// The paths, packed: looking a directory up compares with its path, and the
-// entries' own texts lie all over the map.
-huge_array<char> dir_texts;
-std::size_t dir_texts_size = 0;
+std::vector<leaf_run> runs;
+bool runs_made = false;
 
-std::string_view dir_text(const dir_slot& slot)
+// The runs of directory d and of everything below it, in the order of the walk.
+void add_runs(std::uint32_t d, std::vector<leaf_run>& out)
 {
-    return std::string_view(dir_texts.data() + slot.text, slot.length);
-}
-
-dir_slot& dir_find_in(huge_array<dir_slot>& table, std::size_t mask, std::string_view dir, std::uint32_t hash)
-{
-    std::size_t i = hash & mask;
-    while (table[i].node != 0 && (table[i].hash != hash || dir_text(table[i]) != dir))
-        i = (i + 1) & mask;
-    return table[i];
-}
-
-dir_slot& dir_find(std::string_view dir, std::uint32_t hash)
-{
-    return dir_find_in(dir_table, dir_mask, dir, hash);
-}
-
-void dir_table_make(std::size_t size)
-{
-    set_alloc_site(142, 142);
-    huge_array<dir_slot> grown;
-    grown.reserve(size);
-    if (dir_table.data() != nullptr) {
-        for (std::size_t i = 0; i <= dir_mask; ++i) {
-            if (dir_table[i].node != 0)
-                dir_find_in(grown, size - 1, dir_text(dir_table[i]), dir_table[i].hash) = dir_table[i];
+    struct frame {
+        std::uint32_t dir;
+        std::uint32_t next;  // the next child
+        std::uint32_t end;
+        std::uint32_t subdir;  // the next subdirectory
+        std::uint32_t subdirs_end;
+    };
+    auto frame_of = [](std::uint32_t dir) {
+        const dir_layout& l = layout[dir];
+        // The walk goes on into the subdirectories: their layouts are
+        // asked for now.
+        for (std::uint32_t i = 0; i < l.subdir_count && i < 16; ++i)
+            __builtin_prefetch(&layout[subdir_places[l.subdir_begin + i].dir]);
+        return frame{dir, l.child_begin, l.child_begin + l.child_count, l.subdir_begin, l.subdir_begin + l.subdir_count};
+    };
+    std::vector<frame> stack;
+    stack.push_back(frame_of(d));
+    while (!stack.empty()) {
+        const frame top = stack.back();
+        if (top.subdir == top.subdirs_end) {
+            if (top.next < top.end)
+                out.push_back({top.dir, top.next, top.end});
+            stack.pop_back();
+            continue;
         }
+        const subdir_place place = subdir_places[top.subdir];
+        if (top.subdir + 16 < top.subdirs_end)
+            __builtin_prefetch(&layout[subdir_places[top.subdir + 16].dir]);
+        if (place.at > top.next)
+            out.push_back({top.dir, top.next, place.at});
+        stack.back().next = place.at + 1;
+        stack.back().subdir = top.subdir + 1;
+        stack.push_back(frame_of(place.dir));
     }
-    dir_table.swap(grown);
-    dir_mask = size - 1;
 }
 
-void dir_remember(std::string_view dir, std::uint32_t hash, std::uint32_t node)
+// The walk is cut into the runs and the subtrees of the top levels, as many
+// as keep all processors busy, and the subtrees are walked at once.
+void make_runs()
 {
-    if (2 * (dir_count + 1) > dir_mask + 1)
-        dir_table_make(2 * (dir_mask + 1));
-    if (dir_texts_size + dir.size() > dir_texts.capacity()) {
-        set_alloc_site(142, 142);
-        dir_texts.reserve(std::max(2 * dir_texts.capacity(), dir_texts_size + dir.size()));
+    runs.clear();
+    const std::size_t pieces = parallel_pieces(dir_count, 4096);
+    // A subtree is a run whose end is none.
+    std::vector<leaf_run> top = {{0, 0, none}};
+    for (int level = 0; level < 64; ++level) {
+        std::size_t subtrees = 0;
+        for (const leaf_run& r : top)
+            subtrees += r.end == none;
+        if (subtrees == 0 || subtrees >= 16 * pieces)
+            break;
+        std::vector<leaf_run> next;
+        for (const leaf_run& r : top) {
+            if (r.end != none) {
+                next.push_back(r);
+                continue;
+            }
+            const dir_layout& l = layout[r.dir];
+            std::uint32_t at = l.child_begin;
+            for (std::uint32_t i = 0; i < l.subdir_count; ++i) {
+                const subdir_place place = subdir_places[l.subdir_begin + i];
+                if (place.at > at)
+                    next.push_back({r.dir, at, place.at});
+                next.push_back({place.dir, 0, none});
+                at = place.at + 1;
+            }
+            if (at < l.child_begin + l.child_count)
+                next.push_back({r.dir, at, l.child_begin + l.child_count});
+        }
+        top.swap(next);
     }
-    if (!dir.empty())
-        std::memcpy(dir_texts.data() + dir_texts_size, dir.data(), dir.size());
-    dir_slot& slot = dir_find(dir, hash);
-    slot = {hash, node, static_cast<std::uint32_t>(dir_texts_size), static_cast<std::uint32_t>(dir.size())};
-    dir_texts_size += dir.size();
-    ++dir_count;
+    // The subtrees differ much in size: each is taken by the next free
+    // processor.
+    std::vector<std::vector<leaf_run>> parts(top.size());
+    run_each(top.size(), pieces, [&](std::size_t i) {
+        if (top[i].end == none)
+            add_runs(top[i].dir, parts[i]);
+        else
+            parts[i].push_back(top[i]);
+    });
+    for (const auto& part : parts)
+        runs.insert(runs.end(), part.begin(), part.end());
 }
 
-// What the look-ahead found out about an entry before its turn.
-struct pending_path {
-    std::size_t index = SIZE_MAX;  // the entry it is about
-    std::uint32_t dir_hash = 0;
-    std::uint32_t path_hash = 0;  // the node hash of the whole path
-    bool has_dir = false;
-};
-
-void add_pathname(filemap_entry& entry, const pending_path& pending)
-{
-    const std::string_view path = entry.pathname();
-    const std::size_t last_slash = path.rfind('/');
-    if (pending.has_dir) {
-        const std::string_view dir = path.substr(0, last_slash);
-        const dir_slot& known = dir_find(dir, pending.dir_hash);
-        if (known.node != 0) {
-            add_last_component(known.node, path, last_slash + 1, pending.path_hash, entry);
-            return;
-        }
-    }
-    std::uint32_t parent = 0;
-    std::size_t start = 0;
-    // Every "/" ends a component, so empty components count.
-    for (std::size_t slash = path.find('/'); slash != std::string_view::npos;
-         start = slash + 1, slash = path.find('/', start)) {
-        const std::string_view name = path.substr(start, slash - start);
-        const std::uint32_t hash = node_hash(path.substr(0, slash));
-        std::uint32_t number;
-        tree_node* found = find_child(parent, name, hash, number);
-        if (found == nullptr) {
-            add_child(parent, name, hash, path_entry::DIR, entry, number, 142);
-        } else if (found->type == path_entry::FILE) {
-            ORV_TRACE("orv_create_pathnames message 141");
-            write_conflict(141, name, filemap_list[found->entry], entry);
-            found->type = path_entry::DIR;
-            found->entry = entry_number(entry);
-        }
-        parent = number;
-    }
-    if (pending.has_dir)
-        dir_remember(path.substr(0, last_slash), pending.dir_hash, parent);
-    add_last_component(parent, path, start, pending.path_hash, entry);
-}
-
-bool in_tree(const filemap_entry& entry)
-{
-    return entry.type() != "VS";
-}
-
-// A look-ahead over the entries still to come: the tables are far larger than
-// the caches, so the slots an entry will need are asked for while earlier
-// entries are worked on. It only reads; what it finds is checked again.
-class look_ahead {
-public:
-    static constexpr std::size_t far = 16;   // the slots of the directory and the file
-    static constexpr std::size_t near = 8;   // the directory's path
-
-    void prepare(std::size_t i)
-    {
-        pending_path& p = ring_[i % far];
-        p = pending_path{};
-        p.index = i;
-        const filemap_entry& entry = filemap_list[i];
-        if (!in_tree(entry))
-            return;
-        const std::string_view path = entry.pathname();
-        const std::size_t last_slash = path.rfind('/');
-        if (last_slash == std::string_view::npos) {
-            p.path_hash = node_hash(path);
-            __builtin_prefetch(&child_table[first_slot(p.path_hash, child_size)]);
-            return;
-        }
-        // The words of the directory part once, for both hashes.
-        const std::uint64_t shared = hash_words(hash_mix, path.data(), 0, last_slash);
-        p.dir_hash = hash_finish(shared, path.data(), last_slash, dir_seed);
-        p.path_hash = hash_finish(hash_words(shared, path.data(), last_slash / 8 * 8, path.size()), path.data(),
-                                  path.size(), node_seed);
-        p.has_dir = true;
-        __builtin_prefetch(&child_table[first_slot(p.path_hash, child_size)]);
-        __builtin_prefetch(&dir_table[p.dir_hash & dir_mask]);
-    }
-
-    void approach(std::size_t i)
-    {
-        const pending_path& p = ring_[i % far];
-        if (p.index != i || !p.has_dir)
-            return;
-        const dir_slot& slot = dir_table[p.dir_hash & dir_mask];
-        if (slot.node == 0 || slot.hash != p.dir_hash)
-            return;
-        __builtin_prefetch(dir_texts.data() + slot.text);
-    }
-
-    const pending_path& at(std::size_t i)
-    {
-        if (ring_[i % far].index != i)
-            prepare(i);
-        return ring_[i % far];
-    }
-
-private:
-    pending_path ring_[far];
+// The lines of the leaves from run `run` at `offset` on, `leaves` of them,
+// for one list; a directory line that repeats the line before it in the same
+// text is left out.
+struct list_text {
+    std::string text;
+    std::string_view first_line;  // the first line written, if any
+    std::string_view last_line;
+    bool any = false;
 };
 
-std::string previous_dir_printed;
+struct list_piece {
+    std::size_t run;
+    std::size_t offset;
+    std::size_t leaves;
+};
+
+void put_line(list_text& out, std::string_view line, std::string_view end)
+{
+    out.text.append(line);
+    out.text.append(end);
+    if (!out.any)
+        out.first_line = line;
+    out.last_line = line;
+    out.any = true;
+}
+
+// The file lines of the leaves of a piece.
+void write_file_lines(const list_piece& piece, list_text& out)
+{
+    // The files of the piece, whose entries lie all over the list and
+    // whose lines lie all over the map: both are asked for some files ahead.
+    std::vector<std::uint32_t> files;
+    files.reserve(piece.leaves);
+    std::size_t r = piece.run;
+    std::size_t k = runs[r].begin + piece.offset;
+    for (std::size_t left = piece.leaves; left > 0; --left) {
+        while (k == runs[r].end)
+            k = runs[++r].begin;
+        const std::uint32_t child = children[k++];
+        if (!(child & library_child))
+            files.push_back(child);
+    }
+    out.text.reserve(files.size() * 64);
+    constexpr std::size_t entry_ahead = 24;
+    constexpr std::size_t line_ahead = 12;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (i + entry_ahead < files.size())
+            __builtin_prefetch(&filemap_list[files[i + entry_ahead]]);
+        if (i + line_ahead < files.size()) {
+            const filemap_entry& later = filemap_list[files[i + line_ahead]];
+            __builtin_prefetch(later.pathname().data());
+            __builtin_prefetch(later.gdgnum().data());
+        }
+        const filemap_entry& entry = filemap_list[files[i]];
+        put_line(out, entry.pathname(), entry.gdgnum() != "0" ? "_00\n" : "\n");
+    }
+}
+
+// The directory lines of the leaves of a piece: a file's directory line is
+// its directory's path; a library's directory and a file directly under the
+// root are listed whole. A line that repeats the one before it is left out.
+void write_dir_lines(const list_piece& piece, list_text& out)
+{
+    std::size_t r = piece.run;
+    std::size_t k = runs[r].begin + piece.offset;
+    std::string_view previous;
+    for (std::size_t left = piece.leaves; left > 0; --left) {
+        while (k == runs[r].end)
+            k = runs[++r].begin;
+        const std::uint32_t child = children[k++];
+        const std::uint32_t dir = runs[r].dir;
+        const std::string_view line = (child & library_child) || dir == 0
+                                          ? filemap_list[child & child_number].pathname()
+                                          : dirs[dir].path();
+        if (!previous.empty() &&
+            ((previous.data() == line.data() && previous.size() == line.size()) || previous == line))
+            continue;
+        put_line(out, line, "\n");
+        previous = line;
+    }
+}
+
+void write_list_piece(const list_piece& piece, bool dir_list, list_text& out)
+{
+    if (dir_list)
+        write_dir_lines(piece, out);
+    else
+        write_file_lines(piece, out);
+}
+
+std::string_view previous_dir_printed;
+
+void write_list(bool dir_list)
+{
+    const std::size_t per_piece = 32768;
+    std::vector<list_piece> pieces;
+    std::size_t leaves = 0;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        for (std::size_t offset = 0; offset < runs[r].end - runs[r].begin;) {
+            if (pieces.empty() || pieces.back().leaves == per_piece)
+                pieces.push_back({r, offset, 0});
+            const std::size_t n = std::min(per_piece - pieces.back().leaves, runs[r].end - runs[r].begin - offset);
+            pieces.back().leaves += n;
+            offset += n;
+            leaves += n;
+        }
+    }
+    const std::size_t threads = parallel_pieces(leaves, per_piece);
+    const std::size_t together = threads == 1 ? 1 : 2 * threads;
+    const std::size_t batches = (pieces.size() + together - 1) / together;
+    std::vector<list_text> texts[2];
+    auto make = [&](std::size_t b) {
+        std::vector<list_text>& out = texts[b % 2];
+        const std::size_t first = b * together;
+        const std::size_t count = std::min(together, pieces.size() - first);
+        out.assign(count, list_text{});
+        run_each(count, threads, [&](std::size_t i) { write_list_piece(pieces[first + i], dir_list, out[i]); });
+    };
+    auto write = [&](std::size_t b) {
+        for (const list_text& t : texts[b % 2]) {
+            if (!t.any)
+                continue;
+            std::string_view text = t.text;
+            if (dir_list && !previous_dir_printed.empty() && previous_dir_printed == t.first_line) {
+                ORV_TRACE("orv_file_check_print_dirs directory %s already printed",
+                          text_of(previous_dir_printed).c_str());
+                text.remove_prefix(t.first_line.size() + 1);
+            }
+            out_write(text);
+            if (dir_list)
+                previous_dir_printed = t.last_line;
+        }
+    };
+    // Each batch is written here while the next one is made.
+    if (batches > 0)
+        make(0);
+    for (std::size_t b = 0; b < batches; ++b) {
+        if (b + 1 < batches)
+            run_together([&] { write(b); }, [&] { make(b + 1); });
+        else
+            write(b);
+    }
+}
 
 const char list_of_files[] =
     "#----------------------- List of files -----------------------------------------\n";
@@ -442,266 +1041,49 @@ const char list_of_directories[] =
 const char list_end[] =
     "#-------------------------------------------------------------------------------\n";
 
-void print_dir_line(std::string_view dir)
-{
-    if (!previous_dir_printed.empty() && previous_dir_printed == dir) {
-        ORV_TRACE("orv_file_check_print_dirs directory %s already printed", previous_dir_printed.c_str());
-        return;
-    }
-    out_write(dir);
-    out_char('\n');
-    previous_dir_printed.assign(dir);
-}
-
-// Two nodes of the tree never have one path (a component holds no "/"), so
-// a file line never repeats the one before it.
-void print_file_line(const path_entry& node, std::string_view path)
-{
-    out_write(path);
-    out_write(node.gdg_suffix ? "_00\n" : "\n");
-}
-
-void print_leaf(const path_entry& node, std::string_view path, bool dirs)
-{
-    if (!dirs) {
-        if (node.type == path_entry::FILE)
-            print_file_line(node, path);
-        return;
-    }
-    std::string_view dir = path;
-    if (node.type == path_entry::FILE) {
-        auto slash = dir.rfind('/');
-        if (slash != std::string_view::npos)
-            dir = dir.substr(0, slash);
-    }
-    print_dir_line(dir);
-}
-
-// Runs work(0) and work(1) at once; the work touches no storage the other
-// half touches and reports nothing.
-template <class F>
-void in_two_halves(F&& work)
-{
-    run_pieces(2, [&work](std::size_t half) { work(half); });
-}
-
-// Lays the children of every node out together, newest first: a counting
-// sort of the nodes by parent, taken from the newest node down. The nodes are
-// then copied in the order they were made, which reads their table and the
-// map from front to back: each goes to its place in the walk, its name into
-// one packed store. The root's children are found from hroot.
-void lay_out_children()
-{
-    set_alloc_site(136, 136);
-    huge_array<std::uint32_t> ends;
-    ends.assign_zero(static_cast<std::size_t>(node_count) + 1);
-    for (std::uint32_t v = 1; v < node_count; ++v)
-        ++ends[nodes[v].parent + 1];
-    for (std::uint32_t v = 1; v <= node_count; ++v)
-        ends[v] += ends[v - 1];
-    // ends[p] is where the children of p begin; placing moves it to their end.
-    huge_array<std::uint32_t> place;
-    place.assign_zero(node_count);
-    for (std::uint32_t v = node_count - 1; v >= 1; --v)
-        place[v] = ends[nodes[v].parent]++;
-    hroot.kids_begin = 0;
-    hroot.kids_end = ends[0];
-    // The child table is done with: its storage, already at hand, takes
-    // the walk's nodes.
-    walk_nodes.adopt(child_table);
-    child_size = 0;
-    walk_nodes.reserve(node_count);
-    // The two halves of each pass on two threads when one can be had: they
-    // touch different nodes.
-    std::size_t name_bytes[2] = {0, 0};
-    const std::uint32_t middle = node_count / 2 + 1;
-    in_two_halves([&](int half) {
-        const std::uint32_t from = half == 0 ? 1 : middle;
-        const std::uint32_t to = half == 0 ? std::min(middle, node_count) : node_count;
-        std::size_t bytes = 0;
-        for (std::uint32_t v = from; v < to; ++v) {
-            const tree_node& node = nodes[v];
-            bytes += node.name_length;
-            walk_nodes[place[v]] = {node.name_text, ends[v - 1], ends[v], 0,
-                                    node.name_length, node.type, node.gdg_suffix};
-        }
-        name_bytes[half] = bytes;
-    });
-    // The children of node p stand at [ends[p - 1], ends[p]): the runs of
-    // children follow one another in the order of their parents.
-    for (std::uint32_t p = node_count; p-- > 0;) {
-        const std::uint32_t begin = p == 0 ? 0 : ends[p - 1];
-        std::uint32_t next = ends[p];
-        for (std::uint32_t k = ends[p]; k-- > begin;) {
-            path_entry& node = walk_nodes[k];
-            node.next_not_file = next;
-            if (!(node.type == path_entry::FILE && node.kids_begin == node.kids_end))
-                next = k;
-        }
-    }
-    // The names, copied in the order of the walk, which then reads them from
-    // front to back; each is asked for well before it is copied. The nodes
-    // are done with, and their storage takes the names.
-    walk_names.adopt(nodes);
-    walk_names.reserve(name_bytes[0] + name_bytes[1] + 1);
-    const std::uint32_t placed = node_count - 1;
-    const std::uint32_t split = placed / 2;
-    std::size_t first_half_bytes = 0;
-    for (std::uint32_t k = 0; k < split; ++k)
-        first_half_bytes += walk_nodes[k].name_length;
-    in_two_halves([&](int half) {
-        const std::uint32_t from = half == 0 ? 0 : split;
-        const std::uint32_t to = half == 0 ? split : placed;
-        char* names = walk_names.data() + (half == 0 ? 0 : first_half_bytes);
-        for (std::uint32_t k = from; k < to; ++k) {
-            if (k + 32 < to)
-                __builtin_prefetch(walk_nodes[k + 32].name_text);
-            path_entry& node = walk_nodes[k];
-            std::memcpy(names, node.name_text, node.name_length);
-            node.name_text = names;
-            names += node.name_length;
-        }
-    });
-}
-
-bool children_laid_out = false;
-
-}  // namespace
-
-namespace {
-
-// An empty tree, with room for about `entries` paths.
-void reset_tree(std::size_t entries)
-{
-    hroot = path_entry{};
-    walk_nodes.release();
-    walk_names.release();
-    children_laid_out = false;
-    nodes.assign_zero(1024);
-    node_count = 1;
-    nodes[0].type = path_entry::DIR;
-    // Room for a node per entry at first: most paths end in a file of their own.
-    child_size = 0;
-    child_table.release();
-    table_make(std::max<std::size_t>(1024, (entries + 1) * 5 / 4 + 1), 142);
-    dir_table.release();
-    dir_mask = 0;
-    dir_table_make(1024);
-    dir_count = 0;
-    dir_texts.release();
-    dir_texts.reserve(std::size_t(1) << 16);
-    dir_texts_size = 0;
-}
-
-// Adds the entries from `built` up to `to`; `built` follows each entry done.
-std::size_t built = 0;
-void add_entries(std::size_t to, look_ahead& ahead)
-{
-    for (std::size_t i = built; i < to; ++i) {
-        filemap_entry& entry = filemap_list[i];
-        if (in_tree(entry)) {
-            ORV_TRACE("orv_create_pathnames pathname %.*s", static_cast<int>(entry.pathname().size()),
-                      entry.pathname().data());
-            add_pathname(entry, ahead.at(i));
-        } else {
-            ORV_TRACE("orv_create_pathnames skipping VS entry %.*s", static_cast<int>(entry.dataset().size()),
-                      entry.dataset().data());
-        }
-        built = i + 1;
-        // The entry's place in the look-ahead is free again.
-        if (i + look_ahead::far < to)
-            ahead.prepare(i + look_ahead::far);
-        if (i + look_ahead::near < to)
-            ahead.approach(i + look_ahead::near);
-    }
-}
-
 }  // namespace
 
 void orv_create_pathnames()
 {
     ORV_TRACE("orv_create_pathnames begin");
-    built = 0;
-    reset_tree(filemap_list.size());
-    look_ahead ahead;
-    add_entries(filemap_list.size(), ahead);
+    set_alloc_site(142, 142);
+    runs_made = false;
+    previous_dir_printed = {};
+    build_tree();
+    auto next = warnings.begin();
+    for (std::size_t e = 0; e < filemap_list.size(); ++e) {
+        if (orv_debugfd != nullptr) {
+            const filemap_entry& entry = filemap_list[e];
+            if (in_tree(entry))
+                ORV_TRACE("orv_create_pathnames pathname %s", text_of(entry.pathname()).c_str());
+            else
+                ORV_TRACE("orv_create_pathnames skipping VS entry %s", text_of(entry.dataset()).c_str());
+        } else if (next == warnings.end()) {
+            break;
+        } else {
+            e = next->entry;
+        }
+        for (; next != warnings.end() && next->entry == e; ++next)
+            write_warning(*next);
+    }
     ORV_TRACE("orv_create_pathnames return OK");
 }
 
 void orv_file_check_print_dirs(const char* previousdir, path_entry* curr_path_entry, int mode)
 {
+    (void)previousdir;
     ORV_TRACE("orv_file_check_print_dirs begin mode=%d", mode);
     if (curr_path_entry == nullptr) {
         ORV_TRACE("orv_file_check_print_dirs return OK");
         return;
     }
-    if (!children_laid_out) {
-        lay_out_children();
-        children_laid_out = true;
-    }
     set_alloc_site(136, 136);
-    const bool root = curr_path_entry == &hroot;
-    const path_entry& first = *curr_path_entry;
-    if (root)
-        out_write(mode == 1 ? list_of_files : list_of_directories);
-    const bool dirs = mode == 2;
-
-    // The walk keeps one path and a stack of the nodes whose children are
-    // being visited: a path of a thousand components must not cost a
-    // thousand nested calls.
-    std::string path;
-    bool has_path = false;
-    if (!root) {
-        if (previousdir != nullptr)
-            path = std::string(previousdir) + "/";
-        path += first.name();
-        has_path = true;
+    if (!runs_made) {
+        make_runs();
+        runs_made = true;
     }
-    struct frame {
-        std::uint32_t next;  // the next child to visit
-        std::uint32_t end;
-        std::size_t length;  // the length of the parent's path
-        bool has_path;       // false for the children of the root
-    };
-    std::vector<frame> stack;
-    if (first.kids_begin != first.kids_end)
-        stack.push_back({first.kids_begin, first.kids_end, path.size(), has_path});
-    else if (has_path)
-        print_leaf(first, path, dirs);
-    while (!stack.empty()) {
-        frame& top = stack.back();
-        if (top.next == top.end) {
-            stack.pop_back();
-            continue;
-        }
-        const std::uint32_t k = top.next++;
-        const path_entry& node = walk_nodes[k];
-        const bool leaf = node.kids_begin == node.kids_end;
-        path.resize(top.length);
-        if (leaf && node.type == path_entry::FILE && top.has_path) {
-            if (dirs) {
-                // A file's directory line is its parent's path, and the files
-                // right after it would only repeat it - unless it is empty,
-                // which is never taken for a repeat.
-                print_dir_line(path);
-                if (!path.empty())
-                    top.next = node.next_not_file;
-            } else {
-                // Its file line, from its parent's path and its name.
-                out_write_path_line(path, node.name(), node.gdg_suffix ? "_00\n" : "\n");
-            }
-            continue;
-        }
-        if (top.has_path)
-            path += '/';
-        path += node.name();
-        if (!leaf)
-            stack.push_back({node.kids_begin, node.kids_end, path.size(), true});
-        else
-            print_leaf(node, path, dirs);
-    }
-
-    if (root)
-        out_write(list_end);
+    out_write(mode == 1 ? list_of_files : list_of_directories);
+    write_list(mode == 2);
+    out_write(list_end);
     ORV_TRACE("orv_file_check_print_dirs return OK");
 }

@@ -2,6 +2,8 @@
 
 #include <sched.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <exception>
 #include <new>
@@ -68,6 +70,8 @@ void run_pieces(std::size_t count, const std::function<void(std::size_t)>& work)
                 threads.emplace_back(run, next);
         } catch (const std::system_error&) {
             // No more threads to be had: the rest is done here, one after another.
+        } catch (const std::bad_alloc&) {
+            // Nor the storage for one.
         }
     }
     if (count > 0)
@@ -89,4 +93,22 @@ void run_together(const std::function<void()>& first, const std::function<void()
         else
             second();
     });
+}
+
+void run_each(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& work)
+{
+    std::vector<std::exception_ptr> failure(count);
+    std::atomic<std::size_t> next{0};
+    run_pieces(std::min({count, threads, processors()}), [&](std::size_t) {
+        for (std::size_t i = next++; i < count; i = next++) {
+            try {
+                work(i);
+            } catch (...) {
+                failure[i] = std::current_exception();
+            }
+        }
+    });
+    for (auto& caught : failure)
+        if (caught)
+            std::rethrow_exception(caught);
 }

@@ -20,6 +20,12 @@ std::size_t parallel_pieces(std::size_t size, std::size_t min_piece);
 // that the work ends nothing and the caller reports it.
 void run_pieces(std::size_t count, const std::function<void(std::size_t)>& work);
 
+// Runs work(i) once for every i in [0, count) on `threads` threads at most
+// (a number from parallel_pieces), each taking the next i as it becomes
+// free: for more pieces than processors, of uneven size. Throws as
+// run_pieces does.
+void run_each(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& work);
+
 // Runs first() and second() at the same time; returns and throws as
 // run_pieces does, first() counting as the lower.
 void run_together(const std::function<void()>& first, const std::function<void()>& second);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run_trel.h"
@@ -236,8 +240,8 @@ TEST(FileCheck, ReaderWarningMakesStatusOne)
     EXPECT_EQ(r.err, banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 1."));
 }
 
-// The tree is begun while the map is read: a reader that ends the run late
-// in a long map leaves no list and no warning behind.
+// A reader that ends the run late in a long map leaves no list and no
+// warning behind.
 TEST(FileCheck, FatalReaderErrorLateInTheMap)
 {
     std::string map = "broken\n";
@@ -312,6 +316,208 @@ TEST(FileCheck, GeneratedMap)
         }
     }
     run_cases({{"generated", map, {"-x", "-y"}, warnings + dir_list(dirs) + file_list(files)}});
+}
+
+}  // namespace
+
+namespace {
+
+// The tree built one entry after another, as the rules tell it, with the
+// warning blocks in the order they come and the two lists.
+struct model_node {
+    bool file = false;
+    std::size_t entry = 0;
+    std::vector<std::string> children;  // in the order they were made
+};
+
+struct model_entry {
+    std::string dataset;
+    std::string catalog;
+    std::string type;
+    std::string path;
+    std::string gdg;
+};
+
+std::string model_run(const std::vector<model_entry>& entries, bool dirs, bool files)
+{
+    const std::string root = std::string(1, '\0');
+    std::map<std::string, model_node> tree;
+    tree[root] = {};
+    std::string out;
+    auto make = [&](const std::string& parent, const std::string& key, bool file, std::size_t e) {
+        tree[key] = {file, e, {}};
+        tree[parent].children.push_back(key);
+    };
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+        const model_entry& m = entries[e];
+        if (m.type == "VS")
+            continue;
+        const bool library = m.catalog == "__LIB";
+        std::string parent = root;
+        std::size_t start = 0;
+        for (std::size_t slash = m.path.find('/'); slash != std::string::npos;
+             start = slash + 1, slash = m.path.find('/', start)) {
+            const std::string key = m.path.substr(0, slash);
+            auto found = tree.find(key);
+            if (found == tree.end()) {
+                make(parent, key, false, e);
+            } else if (found->second.file) {
+                const model_entry& f = entries[found->second.entry];
+                out += file_then_dir(m.path.substr(start, slash - start), f.dataset, f.path, m.dataset, m.path);
+                found->second = {false, e, found->second.children};
+            }
+            parent = key;
+        }
+        auto found = tree.find(m.path);
+        if (found == tree.end()) {
+            make(parent, m.path, !library, e);
+            continue;
+        }
+        const model_entry& f = entries[found->second.entry];
+        const std::string name = m.path.substr(start);
+        if (m.dataset == f.dataset)
+            out += multiple_dataset(f.dataset);
+        else if (library && found->second.file)
+            out += file_then_dir(name, f.dataset, f.path, m.dataset, m.path);
+        else if (library)
+            out += multiple_directory(m.path, f.dataset, m.dataset);
+        else if (found->second.file)
+            out += multiple_file(m.path, f.dataset, m.dataset);
+        else
+            out += dir_then_file(name, f.dataset, f.path, m.dataset, m.path);
+    }
+    auto list = [&](bool directories) {
+        std::vector<std::string> lines;
+        std::string previous;
+        std::vector<std::pair<std::string, std::size_t>> stack = {{root, 0}};
+        while (!stack.empty()) {
+            auto& [key, done] = stack.back();
+            const model_node& node = tree[key];
+            if (done == node.children.size()) {
+                stack.pop_back();
+                continue;
+            }
+            const std::string child = node.children[node.children.size() - 1 - done++];
+            const model_node& c = tree[child];
+            if (!c.children.empty()) {
+                stack.push_back({child, 0});
+                continue;
+            }
+            std::string line = child;
+            if (!directories) {
+                if (c.file)
+                    lines.push_back(child + (entries[c.entry].gdg != "0" ? "_00" : ""));
+                continue;
+            }
+            if (c.file && line.rfind('/') != std::string::npos)
+                line = line.substr(0, line.rfind('/'));
+            if (previous.empty() || previous != line)
+                lines.push_back(line);
+            previous = line;
+        }
+        return directories ? dir_list(lines) : file_list(lines);
+    };
+    if (dirs)
+        out += list(true);
+    if (files)
+        out += list(false);
+    return out;
+}
+
+// A map of many entries over few directories with conflicts of every kind
+// all through it, each between entries near one another and far apart.
+std::vector<model_entry> conflicting_map(std::size_t count)
+{
+    std::vector<model_entry> entries;
+    std::uint64_t state = 12345;
+    auto next = [&](std::uint64_t n) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return (state >> 33) % n;
+    };
+    const std::vector<std::string> tops = {"/data", "/work", "rel", "", "/data/x"};
+    for (std::size_t i = 0; i < count; ++i) {
+        model_entry m{"DS" + std::to_string(i), "CAT", "FS", "", "0"};
+        const std::string dir = tops[next(tops.size())] + "/d" + std::to_string(next(300)) +
+                                (next(3) == 0 ? "/s" + std::to_string(next(5)) : "");
+        m.path = dir + "/f" + std::to_string(i);
+        const std::size_t kind = next(100);
+        const model_entry* earlier = entries.empty() ? nullptr : &entries[next(entries.size())];
+        if (i > 0 && kind < 4) {
+            const model_entry& near = entries[i - 1 - next(std::min<std::size_t>(i, 40))];
+            m.path = near.path;  // a file twice, close by
+        } else if (earlier != nullptr && kind < 7) {
+            m.path = earlier->path;  // a file twice, far apart
+            if (kind == 6)
+                m.dataset = earlier->dataset;
+        } else if (earlier != nullptr && kind < 9) {
+            m.path = earlier->path + "/below";  // a file used as a directory
+        } else if (kind < 11) {
+            m.path = dir;  // a directory used as a file
+        } else if (kind < 13) {
+            m.catalog = "__LIB";
+            if (earlier != nullptr && kind == 12)
+                m.path = earlier->path;
+        } else if (kind < 16) {
+            m.type = "VS";
+        } else if (kind < 18) {
+            m.gdg = std::to_string(next(4));
+        } else if (kind == 18) {
+            m.path = "top" + std::to_string(next(50));  // under the root
+        }
+        entries.push_back(m);
+    }
+    return entries;
+}
+
+std::string map_text(const std::vector<model_entry>& entries)
+{
+    std::string text;
+    for (const model_entry& m : entries)
+        text += m.dataset + ";" + m.catalog + ";" + m.type + ";" + m.path + ";;" + m.gdg + ";\n";
+    return text;
+}
+
+// The tree is worked out in pieces on several processors; whatever their
+// number, the warnings and lists are those of one entry after another.
+TEST(FileCheck, ManyConflictsOnAnyNumberOfThreads)
+{
+    const std::vector<model_entry> entries = conflicting_map(120000);
+    const std::string expected = model_run(entries, true, true);
+    for (const char* kind : {"is multiply defined in File_Map", "# Warning file ", "# Warning directory ",
+                             "and as directory in dataset", "and as file in dataset"})
+        ASSERT_NE(expected.find(kind), std::string::npos) << kind;
+    ASSERT_GT(std::count(expected.begin(), expected.end(), '#'), 10000);
+    scratch_dir dir;
+    dir.write("in.map", map_text(entries));
+    for (const char* threads : {"1", "2", "3", "7", ""}) {
+        SCOPED_TRACE(std::string("TREL_THREADS=") + threads);
+        run_options options;
+        options.env["TREL_THREADS"] = threads;
+        auto r = run_trel({"-i", "in.map", "-K", "-x", "-y"}, dir.path(), options);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(r.out == expected) << "the output differs from the model's";
+    }
+}
+
+TEST(FileCheck, TraceOnAnyNumberOfThreads)
+{
+    const std::vector<model_entry> entries = conflicting_map(40000);
+    scratch_dir dir;
+    dir.write("in.map", map_text(entries));
+    std::string first;
+    for (const char* threads : {"1", ""}) {
+        SCOPED_TRACE(std::string("TREL_THREADS=") + threads);
+        run_options options;
+        options.env["TREL_THREADS"] = threads;
+        auto r = run_trel({"-a", "-i", "in.map", "-K", "-x", "-y"}, dir.path(), options);
+        EXPECT_EQ(r.status, 0);
+        if (first.empty())
+            first = r.out;
+        else
+            EXPECT_TRUE(r.out == first) << "the trace differs";
+    }
+    EXPECT_NE(first.find("orv_create_pathnames message 147"), std::string::npos);
 }
 
 }  // namespace

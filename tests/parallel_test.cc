@@ -46,3 +46,23 @@ TEST(Parallel, BothHalvesRunAndTheFirstsExceptionWins)
     EXPECT_THROW(run_together([] { throw std::logic_error("first"); }, [] { throw std::runtime_error("second"); }),
                  std::logic_error);
 }
+
+TEST(Parallel, EachIndexRunsOnceOnAtMostTheThreadsAsked)
+{
+    for (std::size_t threads : {1u, 2u, 64u}) {
+        std::vector<std::atomic<int>> runs(1000);
+        run_each(runs.size(), threads, [&](std::size_t i) { ++runs[i]; });
+        for (auto& r : runs)
+            EXPECT_EQ(r.load(), 1);
+    }
+    run_each(0, 4, [](std::size_t) { FAIL(); });
+    try {
+        run_each(100, 8, [](std::size_t i) {
+            if (i == 17 || i == 60)
+                throw std::runtime_error(std::to_string(i));
+        });
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "17");
+    }
+}
