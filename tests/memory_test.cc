@@ -121,9 +121,9 @@ TEST_F(Memory, ReportAtAnyLimit)
     const std::vector<std::vector<std::string>> runs = {
         {"-i", "in.map", "-d", "SET1999", "-e", "-o", "out.map"},
         {"-a", "-i", "in.map", "-d", "SET1999", "-e", "-o", "out.map"},
-        // The tree, begun on a second thread while the map is read.
+        // The tree, built in pieces on all processors.
         {"-i", "in.map", "-K", "-x", "-y"},
-        // The table, read and indexed on a second thread meanwhile.
+        // The table, read beside the map and indexed in pieces.
         {"-i", "in.map", "-N", "g.tab", "-o", "out.map"},
         // A long option value, refused after it was copied.
         {"-R", std::string(131000, 'r'), "-t", "fs"},
