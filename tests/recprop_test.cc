@@ -284,35 +284,32 @@ TEST(RecordPropertyPath, PathsUpTo1023CharactersAreWrittenLongerOnesRefused)
                 .listings = {{props, {}}}});
 }
 
-const std::string v80_is_a_link =
-    "fopen(): Too many levels of symbolic links\n" +
-    banner("FM0127(S) ERROR opening file props/V80.trel to write record property, for the dataset A.GDG, errno=40. "
-           "Command aborted.");
+// A run whose V80.trel is a symbolic link to `target`: refused there, after
+// F80.trel is written.
+trel_case v80_link_case(const std::string& name, const std::string& table, const std::string& target)
+{
+    return {.name = name,
+            .files = {{"in.map", rec_map}, {"r.tab", table}},
+            .args = {"-i", "in.map", "-r", "r.tab", "-R", "props", "-o", "out.map"},
+            .err = "fopen(): Too many levels of symbolic links\n" +
+                   banner("FM0127(S) ERROR opening file props/V80.trel to write record property, for the dataset "
+                          "A.GDG, errno=40. Command aborted."),
+            .status = 2,
+            .results = {{"props/F80.trel", "record 80\n"}, {"out.map", std::nullopt}},
+            .dirs = {"props"},
+            .links = {{"props/V80.trel", target}}};
+}
 
 // A link to a device is refused like any link: nothing reaches the device.
 TEST(RecordPropertyFile, LinkToADeviceEndsTheRun)
 {
-    expect_run({.name = "link to /dev/full",
-                .files = {{"in.map", rec_map}, {"r.tab", "A.PLAIN F 80\nA.GDG V 80\n"}},
-                .args = {"-i", "in.map", "-r", "r.tab", "-R", "props", "-o", "out.map"},
-                .err = v80_is_a_link,
-                .status = 2,
-                .results = {{"props/F80.trel", "record 80\n"}, {"out.map", std::nullopt}},
-                .dirs = {"props"},
-                .links = {{"props/V80.trel", "/dev/full"}}});
+    expect_run(v80_link_case("link to /dev/full", "A.PLAIN F 80\nA.GDG V 80\n", "/dev/full"));
 }
 
 // A second name of one file is a link, refused before the file is touched.
 TEST(RecordPropertyFile, LinkToAnotherPropertyFileEndsTheRun)
 {
-    expect_run({.name = "V80.trel is F80.trel",
-                .files = {{"in.map", rec_map}, {"r.tab", "A.PLAIN F 80\nA.GDG V 80\nA.LIB F 80\n"}},
-                .args = {"-i", "in.map", "-r", "r.tab", "-R", "props", "-o", "out.map"},
-                .err = v80_is_a_link,
-                .status = 2,
-                .results = {{"props/F80.trel", "record 80\n"}, {"out.map", std::nullopt}},
-                .dirs = {"props"},
-                .links = {{"props/V80.trel", "F80.trel"}}});
+    expect_run(v80_link_case("V80.trel is F80.trel", "A.PLAIN F 80\nA.GDG V 80\nA.LIB F 80\n", "F80.trel"));
 }
 
 // A file created without write permission cannot be opened again by the
