@@ -234,20 +234,27 @@ trel_result run_trel(const std::vector<std::string>& args, const std::string& di
 
 void expect_run(const trel_case& c)
 {
-    SCOPED_TRACE(c.name);
     scratch_dir dir;
-    for (const std::string& d : c.dirs)
-        ASSERT_EQ(mkdir(dir.file(d).c_str(), 0755), 0) << d;
-    for (const auto& [name, target] : c.links)
-        ASSERT_EQ(symlink(target.c_str(), dir.file(name).c_str()), 0) << name;
-    for (const auto& [name, content] : c.files)
-        dir.write(name, content);
-    if (c.prepare) {
-        c.prepare(dir);
-        if (::testing::Test::HasFatalFailure())
-            return;
+    {
+        SCOPED_TRACE(c.name);
+        for (const std::string& d : c.dirs)
+            ASSERT_EQ(mkdir(dir.file(d).c_str(), 0755), 0) << d;
+        for (const auto& [name, target] : c.links)
+            ASSERT_EQ(symlink(target.c_str(), dir.file(name).c_str()), 0) << name;
+        for (const auto& [name, content] : c.files)
+            dir.write(name, content);
+        if (c.prepare) {
+            c.prepare(dir);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
     }
-    trel_result r = run_trel(c.args, dir.path(), c.options);
+    expect_outcome(c, run_trel(c.args, dir.path(), c.options), dir);
+}
+
+void expect_outcome(const trel_case& c, const trel_result& r, const scratch_dir& dir)
+{
+    SCOPED_TRACE(c.name);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.status, c.status);

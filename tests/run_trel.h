@@ -80,6 +80,9 @@ struct trel_case {
 
 // Runs the case in a fresh scratch directory and checks all that it names.
 void expect_run(const trel_case& c);
+// Checks the result of a run in the directory against what the case names
+// for after the run, for runs the test drives itself (trel_process).
+void expect_outcome(const trel_case& c, const trel_result& r, const scratch_dir& dir);
 
 // The words of the first list followed by those of the second.
 std::vector<std::string> joined(std::vector<std::string> first, const std::vector<std::string>& rest);
