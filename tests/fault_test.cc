@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "filemap.h"
+#include "listing.h"
 #include "run_trel.h"
 
 namespace {
@@ -369,11 +370,8 @@ TEST(Faults, KilledWhileWritingLeavesNoOutput)
             EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
         }
         // What the killed run left behind does not stand in the way of the next.
-        auto r = run_trel({"-i", "in.map", "-g", "0", "-o", "new.map"}, dir.path());
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(dir.read("new.map"), big);
+        expect_outcome({.name = "the next run", .results = {{"new.map", big}}},
+                       run_trel({"-i", "in.map", "-g", "0", "-o", "new.map"}, dir.path()), dir);
     }
 }
 
@@ -387,6 +385,10 @@ TEST(Faults, RacingRunsForOneOutputNameNeverBothSucceed)
     const std::string without_ar =
         "A.B;CAT;FS;/p/a;;0;\n"
         "PROD.PAYROLL.MASTER;MASTERCAT;FS;/data/prod/payroll/master.dat;;0;\n";
+    const std::string payroll_erased =
+        erase_listing(plain_line("PROD.PAYROLL.MASTER", "MASTERCAT", "FS", "/data/prod/payroll/master.dat"));
+    const std::string ar_erased =
+        erase_listing(plain_line("PROD.AR.CUSTOMER", "USERCAT2", "VS", "/data/prod/vsam/customer"));
     for (bool payroll_first : {true, false}) {
         SCOPED_TRACE(payroll_first ? "payroll run links first" : "AR run links first");
         scratch_dir dir;
@@ -404,15 +406,17 @@ TEST(Faults, RacingRunsForOneOutputNameNeverBothSucceed)
         auto won = first.wait();
         second.signal(SIGCONT);
         auto lost = second.wait();
-        EXPECT_EQ(won.status, 0);
-        EXPECT_EQ(won.err, "");
-        EXPECT_EQ(lost.status, 2);
-        EXPECT_EQ(lost.err,
-                  banner("FM0154(S) ERROR.Filemap name specified with -o option already exists. Specify unique "
-                         "output filemap name with -o option. Command aborted."));
-        EXPECT_EQ(dir.read("new.map"), payroll_first ? without_payroll : without_ar);
-        EXPECT_EQ(dir.list(), (std::vector<std::string>{"in.map", "new.map"}));
-        EXPECT_EQ(dir.read("in.map"), small_map);
+        expect_outcome({.name = "the first to link", .out = payroll_first ? payroll_erased : ar_erased}, won, dir);
+        // The second has listed what it erased before it finds the name taken.
+        expect_outcome({.name = "the second to link",
+                        .out = (payroll_first ? ar_erased : payroll_erased) + help_hint,
+                        .err = banner("FM0154(S) ERROR.Filemap name specified with -o option already exists. "
+                                      "Specify unique output filemap name with -o option. Command aborted."),
+                        .status = 2,
+                        .results = {{"new.map", payroll_first ? without_payroll : without_ar},
+                                    {"in.map", small_map}},
+                        .listings = {{".", {"in.map", "new.map"}}}},
+                       lost, dir);
     }
 }
 

@@ -32,6 +32,12 @@ std::string generated_map(int lines)
 
 const std::vector<std::string> write_all_entries = {"-i", "in.map", "-g", "0", "-o", "new.map"};
 
+// Ended by the signal without a word, with nothing beside the input map.
+trel_case ended_by(int sig)
+{
+    return {.name = strsignal(sig), .status = 128 + sig, .listings = {{".", {"in.map"}}}};
+}
+
 // Stopped at the map's second write, signalled, continued.
 TEST(Interrupt, SignalWhileWritingLeavesNothing)
 {
@@ -51,11 +57,7 @@ TEST(Interrupt, SignalWhileWritingLeavesNothing)
             }
             run.signal(sig);
             run.signal(SIGCONT);
-            auto r = run.wait();
-            EXPECT_EQ(r.status, 128 + sig);
-            EXPECT_EQ(r.out, "");
-            EXPECT_EQ(r.err, "");
-            EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
+            expect_outcome(ended_by(sig), run.wait(), dir);
         }
     }
 }
@@ -76,12 +78,10 @@ TEST(Interrupt, SignalIgnoredAtTheStartStaysIgnored)
         ASSERT_TRUE(run.wait_stopped());
         run.signal(sig);
         run.signal(SIGCONT);
-        auto r = run.wait();
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(dir.read("new.map"), map);
-        EXPECT_EQ(dir.list(), (std::vector<std::string>{"in.map", "new.map"}));
+        expect_outcome({.name = "run to its end",
+                        .results = {{"new.map", map}},
+                        .listings = {{".", {"in.map", "new.map"}}}},
+                       run.wait(), dir);
     }
 }
 
@@ -126,11 +126,7 @@ TEST(Interrupt, SignalToALargeRunLeavesNothing)
         }
         ASSERT_TRUE(seen) << "the run was never seen writing its map";
         run.signal(SIGTERM);
-        auto r = run.wait();
-        EXPECT_EQ(r.status, 128 + SIGTERM);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
+        expect_outcome(ended_by(SIGTERM), run.wait(), dir);
     }
 }
 
