@@ -217,15 +217,15 @@ TEST(ParallelOrder, DescriptorLimitGivesOneOutcome)
     const std::string map = make_map({"plain", {}, -1});
     std::string want = map;
     want.replace(7 * line_length, line_length, "DS0000007;CAT;VS;F1;;0;\n");
+    const std::string fct = "         DFHFCT TYPE=FILE,\n         DATASET=F1,\n         DSNAME=DS0000007\n"
+                            "         DFHFCT TYPE=FINAL\n";
     run_options limited;
     // Only the standard descriptors reach trel.
     limited.wrapper = shell_wrapper(
         "exec /usr/bin/prlimit --nofile=4 \"$0\" \"$@\" 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- 10>&- 11>&- 12>&-");
     for (int run = 0; run < 20; ++run) {
         expect_run({.name = "run " + std::to_string(run),
-                    .files = {{"in.map", map},
-                              {"fct.tab", "         DFHFCT TYPE=FILE,\n         DATASET=F1,\n         DSNAME=DS0000007\n"
-                                          "         DFHFCT TYPE=FINAL\n"}},
+                    .files = {{"in.map", map}, {"fct.tab", fct}},
                     .args = {"-i", "in.map", "-V", "fct.tab", "-o", "x.map"},
                     .results = {{"x.map", want}},
                     .options = limited});
