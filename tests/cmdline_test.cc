@@ -252,22 +252,15 @@ TEST(CmdlineFiles, CarriageReturnInAValueIsKept)
     dir.write("in.map", "A.B;CAT;FS;/a/b;;0;\n");
     dir.write("r.tab", "A.B F 80\n");
     ASSERT_EQ(mkdir(dir.file("p\rq").c_str(), 0755), 0);
-    auto r = run_trel({"-i", "in.map", "-C", "X\rY", "-G", "5\r", "-o", "changed.map"}, dir.path());
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(dir.read("changed.map"), "A.B;X\rY;FS;/a/b;;5\r;\n");
-    r = run_trel({"-i", "changed.map", "-r", "r.tab", "-R", "p\rq", "-o", "props.map"}, dir.path());
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+    expect_outcome({.name = "-C and -G", .results = {{"changed.map", "A.B;X\rY;FS;/a/b;;5\r;\n"}}},
+                   run_trel({"-i", "in.map", "-C", "X\rY", "-G", "5\r", "-o", "changed.map"}, dir.path()), dir);
     const std::string written = "A.B;X\rY;FS;/a/b;p\rq/F80.trel;5\r;\n";
-    EXPECT_EQ(dir.read("props.map"), written);
-    EXPECT_EQ(dir.read("p\rq/F80.trel"), "record 80\n");
-
-    r = run_trel({"-i", "props.map", "-p", "-o", "again.map"}, dir.path());
-    EXPECT_EQ(r.out, search_listing(gdg_line("A.B", "X\rY", "/a/b", "5\r")));
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(dir.read("again.map"), written);
+    expect_outcome({.name = "-R", .results = {{"props.map", written}, {"p\rq/F80.trel", "record 80\n"}}},
+                   run_trel({"-i", "changed.map", "-r", "r.tab", "-R", "p\rq", "-o", "props.map"}, dir.path()), dir);
+    expect_outcome({.name = "read back",
+                    .out = search_listing(gdg_line("A.B", "X\rY", "/a/b", "5\r")),
+                    .results = {{"again.map", written}}},
+                   run_trel({"-i", "props.map", "-p", "-o", "again.map"}, dir.path()), dir);
 }
 
 TEST(CmdlineFiles, OutputOfAFilterWithoutListing)

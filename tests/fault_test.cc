@@ -1,18 +1,16 @@
 // trel with its library calls failing (the preload library faultinject.c), under
 // an address-space limit, killed and racing: every run ends with a message
 // and status 2, the input map unchanged and nothing under the output name.
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "filemap.h"
+#include "listing.h"
 #include "run_trel.h"
 
 namespace {
@@ -47,8 +45,15 @@ bool allocator_replaced()
 #endif
 }
 
-// The rules that make a named temporary file of the output map: the file
-// system offers no unnamed one.
+// What a run prints when its request for `bytes` is refused.
+std::string allocation_failed(int message, long bytes)
+{
+    char number[8];
+    std::snprintf(number, sizeof number, "%04d", message);
+    return "malloc(): Cannot allocate memory\n" +
+           banner("FM" + std::string(number) + "(S) ERROR allocating " + std::to_string(bytes) +
+                  " bytes. Command aborted.");
+}
 
 struct output_failure_case {
     const char* name;
@@ -91,17 +96,16 @@ TEST(Faults, FailingOutputEndsWithMessageAndLeavesNoFile)
     const std::string big = large_map();
     for (const auto& c : cases) {
         for (bool unnamed : {true, false}) {
-            SCOPED_TRACE(std::string(c.name) + (unnamed ? ", unnamed temporary" : ", named temporary"));
-            scratch_dir dir;
             const std::string& map = c.large ? big : small_map;
-            dir.write("in.map", map);
             const std::string rules = unnamed ? c.unnamed_rules : c.named_rules + "," + no_unnamed_files;
-            auto r = run_trel({"-i", "in.map", "-g", "0", "-o", "new.map"}, dir.path(), failing(rules));
-            EXPECT_EQ(r.status, 2);
-            EXPECT_EQ(r.out, "");
-            EXPECT_EQ(r.err, c.err);
-            EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
-            EXPECT_EQ(dir.read("in.map"), map);
+            expect_run({.name = std::string(c.name) + (unnamed ? ", unnamed temporary" : ", named temporary"),
+                        .files = {{"in.map", map}},
+                        .args = {"-i", "in.map", "-g", "0", "-o", "new.map"},
+                        .err = c.err,
+                        .status = 2,
+                        .results = {{"in.map", map}},
+                        .listings = {{".", {"in.map"}}},
+                        .options = failing(rules)});
         }
     }
 }
@@ -141,93 +145,75 @@ TEST(Faults, FailingRecordPropertyWriteEndsWithMessage127)
          "fopen(): Permission denied\n" + failed("V80.trel", "A.GDG", 13), {"F80.trel"}, "record 80\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        scratch_dir dir;
-        dir.write("in.map", map);
-        dir.write("r.tab", "A.PLAIN F 80\nA.GDG V 80\n");
-        ASSERT_EQ(mkdir(dir.file("props").c_str(), 0777), 0);
-        auto r = run_trel({"-i", "in.map", "-r", "r.tab", "-R", "props", "-P", "-o", "out.map"}, dir.path(),
-                          failing(c.rules));
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(dir.list(), (std::vector<std::string>{"in.map", "props", "r.tab"}));
-        EXPECT_EQ(dir.read("in.map"), map);
-        std::vector<std::string> files;
-        if (DIR* d = opendir(dir.file("props").c_str())) {
-            while (dirent* e = readdir(d)) {
-                if (e->d_name[0] != '.')
-                    files.push_back(e->d_name);
-            }
-            closedir(d);
-        }
-        std::sort(files.begin(), files.end());
-        EXPECT_EQ(files, c.files);
-        if (dir.exists("props/F80.trel")) {
-            EXPECT_EQ(dir.read("props/F80.trel"), c.f80);
-        }
+        trel_case run = {.name = c.name,
+                         .files = {{"in.map", map}, {"r.tab", "A.PLAIN F 80\nA.GDG V 80\n"}},
+                         .args = {"-i", "in.map", "-r", "r.tab", "-R", "props", "-P", "-o", "out.map"},
+                         .err = c.err,
+                         .status = 2,
+                         .results = {{"in.map", map}},
+                         .dirs = {"props"},
+                         .listings = {{".", {"in.map", "props", "r.tab"}}, {"props", c.files}},
+                         .options = failing(c.rules)};
+        if (!c.files.empty() && c.files[0] == "F80.trel")
+            run.results.push_back({"props/F80.trel", c.f80});
+        expect_run(run);
     }
 }
 
 TEST(Faults, OutputThatCannotBeLinkedIsRenamedIntoPlace)
 {
-    for (const char* rules : {"link:EPERM:path=new.map", "link:EIO:path=new.map"}) {
-        SCOPED_TRACE(rules);
-        scratch_dir dir;
-        dir.write("in.map", small_map);
-        auto r = run_trel({"-i", "in.map", "-g", "0", "-o", "new.map"}, dir.path(),
-                          failing(std::string(rules) + "," + no_unnamed_files));
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(dir.list(), (std::vector<std::string>{"in.map", "new.map"}));
-        EXPECT_EQ(dir.read("new.map"), small_map_written);
+    for (const std::string rules : {"link:EPERM:path=new.map", "link:EIO:path=new.map"}) {
+        expect_run({.name = rules,
+                    .files = {{"in.map", small_map}},
+                    .args = {"-i", "in.map", "-g", "0", "-o", "new.map"},
+                    .results = {{"new.map", small_map_written}},
+                    .listings = {{".", {"in.map", "new.map"}}},
+                    .options = failing(rules + "," + no_unnamed_files)});
     }
 }
 
 TEST(Faults, FailingReportWriteFailsTheRun)
 {
-    scratch_dir dir;
-    dir.write("in.map", small_map);
-    auto r = run_trel({"-i", "in.map", "-p", "-o", "new.map"}, dir.path(), failing("write:EIO:fd=1"));
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "write(): Input/output error\n" +
-                         banner("FM0153(S) ERROR accesing output file standard output, errno=5. Command aborted."));
-    EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
+    expect_run({.name = "standard output fails",
+                .files = {{"in.map", small_map}},
+                .args = {"-i", "in.map", "-p", "-o", "new.map"},
+                .err = "write(): Input/output error\n" +
+                       banner("FM0153(S) ERROR accesing output file standard output, errno=5. Command aborted."),
+                .status = 2,
+                .listings = {{".", {"in.map"}}},
+                .options = failing("write:EIO:fd=1")});
 }
 
 TEST(Faults, LongestOutputNameIsWritten)
 {
-    scratch_dir dir;
-    dir.write("in.map", small_map);
     const std::string name(255, 'n');
-    auto r = run_trel({"-i", "in.map", "-g", "0", "-o", name}, dir.path());
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(dir.list(), (std::vector<std::string>{"in.map", name}));
-    EXPECT_EQ(dir.read(name), small_map_written);
+    expect_run({.name = "255 characters",
+                .files = {{"in.map", small_map}},
+                .args = {"-i", "in.map", "-g", "0", "-o", name},
+                .results = {{name, small_map_written}},
+                .listings = {{".", {"in.map", name}}}});
 }
 
-TEST(Faults, MissingOutputDirectory)
+TEST(Faults, MissingOutputDirectoryEndsWithMessage153)
 {
-    scratch_dir dir;
-    dir.write("in.map", small_map);
-    auto r = run_trel({"-i", "in.map", "-g", "0", "-o", "nodir/new.map"}, dir.path());
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "fopen(): No such file or directory\n" +
-                         banner("FM0153(S) ERROR accesing output file nodir/new.map, errno=2. Command aborted."));
-    EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
+    expect_run({.name = "nodir",
+                .files = {{"in.map", small_map}},
+                .args = {"-i", "in.map", "-g", "0", "-o", "nodir/new.map"},
+                .err = "fopen(): No such file or directory\n" +
+                       banner("FM0153(S) ERROR accesing output file nodir/new.map, errno=2. Command aborted."),
+                .status = 2,
+                .listings = {{".", {"in.map"}}}});
 }
 
-TEST(Faults, UnreadableInputMap)
+TEST(Faults, UnreadableInputMapEndsWithMessage23)
 {
-    scratch_dir dir;
-    dir.write("in.map", small_map);
-    auto r = run_trel({"-i", "in.map", "-p"}, dir.path(), failing("open:EACCES:path=in.map"));
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "fopen(): Permission denied\n" +
-                         banner("FM0023(S) ERROR accessing input file in.map, errno=13. Command aborted."));
+    expect_run({.name = "open refused",
+                .files = {{"in.map", small_map}},
+                .args = {"-i", "in.map", "-p"},
+                .err = "fopen(): Permission denied\n" +
+                       banner("FM0023(S) ERROR accessing input file in.map, errno=13. Command aborted."),
+                .status = 2,
+                .options = failing("open:EACCES:path=in.map")});
 }
 
 struct allocation_case {
@@ -252,21 +238,18 @@ TEST(Faults, ExhaustedAllocationEndsWithBanner)
         {"entry list", tiny_lines, "malloc:ENOMEM:bytes=4000000", static_cast<long>(sizeof(filemap_entry))},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        scratch_dir dir;
-        dir.write("in.map", c.map);
-        auto r = run_trel({"-i", "in.map", "-p", "-o", "new.map"}, dir.path(), failing(c.rules));
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "malloc(): Cannot allocate memory\n" +
-                             banner("FM0024(S) ERROR allocating " + std::to_string(c.bytes) +
-                                    " bytes. Command aborted."));
-        EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
+        expect_run({.name = c.name,
+                    .files = {{"in.map", c.map}},
+                    .args = {"-i", "in.map", "-p", "-o", "new.map"},
+                    .err = allocation_failed(24, c.bytes),
+                    .status = 2,
+                    .listings = {{".", {"in.map"}}},
+                    .options = failing(c.rules)});
     }
 }
 
 // A table read whole is the reader's storage: its banner is the reader's.
-TEST(Faults, ExhaustedAllocationForATable)
+TEST(Faults, ExhaustedAllocationForATableEndsWithTheReadersBanner)
 {
     if (allocator_replaced())
         GTEST_SKIP() << "the sanitizer or the wrapper owns the allocator";
@@ -282,27 +265,20 @@ TEST(Faults, ExhaustedAllocationForATable)
         {"-r", "A.B.C F 80\n", 118},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.option);
         std::string table;
         while (table.size() < 2000000)
             table += c.line;
-        scratch_dir dir;
-        dir.write("in.map", small_map);
-        dir.write("t.tab", table);
-        auto r = run_trel({"-i", "in.map", c.option, "t.tab", "-R", ".", "-o", "new.map"}, dir.path(),
-                          failing("malloc:ENOMEM:bytes=1000000"));
-        char number[8];
-        std::snprintf(number, sizeof number, "%04d", c.message);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "malloc(): Cannot allocate memory\n" +
-                             banner("FM" + std::string(number) + "(S) ERROR allocating " +
-                                    std::to_string(table.size() + 1) + " bytes. Command aborted."));
-        EXPECT_FALSE(dir.exists("new.map"));
+        expect_run({.name = c.option,
+                    .files = {{"in.map", small_map}, {"t.tab", table}},
+                    .args = {"-i", "in.map", c.option, "t.tab", "-R", ".", "-o", "new.map"},
+                    .err = allocation_failed(c.message, static_cast<long>(table.size()) + 1),
+                    .status = 2,
+                    .results = {{"new.map", std::nullopt}},
+                    .options = failing("malloc:ENOMEM:bytes=1000000")});
     }
 }
 
-TEST(Faults, ExhaustedAllocationForAnOptionValue)
+TEST(Faults, ExhaustedAllocationForAnOptionValueEndsWithItsMessage)
 {
     if (allocator_replaced())
         GTEST_SKIP() << "the sanitizer or the wrapper owns the allocator";
@@ -316,19 +292,13 @@ TEST(Faults, ExhaustedAllocationForAnOptionValue)
         {{"-g", value}, 172}, {{"-C", value}, 177}, {{"-D", value}, 179}, {{"-F", value}, 181},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.args[0]);
-        scratch_dir dir;
-        dir.write("in.map", small_map);
-        std::vector<std::string> args = {"-i", "in.map", "-p"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
         // The first large request is the storage kept back for this report.
-        auto r = run_trel(args, dir.path(), failing("malloc:ENOMEM:min=90000:after=1"));
-        char number[8];
-        std::snprintf(number, sizeof number, "%04d", c.message);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "malloc(): Cannot allocate memory\n" +
-                             banner("FM" + std::string(number) + "(S) ERROR allocating 100001 bytes. Command aborted."));
+        expect_run({.name = c.args[0],
+                    .files = {{"in.map", small_map}},
+                    .args = joined({"-i", "in.map", "-p"}, c.args),
+                    .err = allocation_failed(c.message, 100001),
+                    .status = 2,
+                    .options = failing("malloc:ENOMEM:min=90000:after=1")});
     }
 }
 
@@ -364,19 +334,15 @@ TEST(Faults, SmallAddressSpaceEndsWithBanner)
          static_cast<long>(sizeof(filemap_entry))},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        scratch_dir dir;
-        dir.write("big.map", c.map);
-        run_options options;
-        options.program = "prlimit";
-        auto r = run_trel({"--as=" + std::to_string(c.limit), TREL_BINARY, "-i", "big.map", "-p", "-o", "new.map"},
-                          dir.path(), options);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "malloc(): Cannot allocate memory\n" +
-                             banner("FM0024(S) ERROR allocating " + std::to_string(c.bytes) +
-                                    " bytes. Command aborted."));
-        EXPECT_FALSE(dir.exists("new.map"));
+        run_options limited;
+        limited.wrapper = {"/usr/bin/prlimit", "--as=" + std::to_string(c.limit)};
+        expect_run({.name = c.name,
+                    .files = {{"big.map", c.map}},
+                    .args = {"-i", "big.map", "-p", "-o", "new.map"},
+                    .err = allocation_failed(24, c.bytes),
+                    .status = 2,
+                    .results = {{"new.map", std::nullopt}},
+                    .options = limited});
     }
 }
 
@@ -404,10 +370,8 @@ TEST(Faults, KilledWhileWritingLeavesNoOutput)
             EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
         }
         // What the killed run left behind does not stand in the way of the next.
-        auto r = run_trel({"-i", "in.map", "-g", "0", "-o", "new.map"}, dir.path());
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(dir.read("new.map"), big);
+        expect_outcome({.name = "the next run", .results = {{"new.map", big}}},
+                       run_trel({"-i", "in.map", "-g", "0", "-o", "new.map"}, dir.path()), dir);
     }
 }
 
@@ -421,6 +385,10 @@ TEST(Faults, RacingRunsForOneOutputNameNeverBothSucceed)
     const std::string without_ar =
         "A.B;CAT;FS;/p/a;;0;\n"
         "PROD.PAYROLL.MASTER;MASTERCAT;FS;/data/prod/payroll/master.dat;;0;\n";
+    const std::string payroll_erased =
+        erase_listing(plain_line("PROD.PAYROLL.MASTER", "MASTERCAT", "FS", "/data/prod/payroll/master.dat"));
+    const std::string ar_erased =
+        erase_listing(plain_line("PROD.AR.CUSTOMER", "USERCAT2", "VS", "/data/prod/vsam/customer"));
     for (bool payroll_first : {true, false}) {
         SCOPED_TRACE(payroll_first ? "payroll run links first" : "AR run links first");
         scratch_dir dir;
@@ -438,15 +406,17 @@ TEST(Faults, RacingRunsForOneOutputNameNeverBothSucceed)
         auto won = first.wait();
         second.signal(SIGCONT);
         auto lost = second.wait();
-        EXPECT_EQ(won.status, 0);
-        EXPECT_EQ(won.err, "");
-        EXPECT_EQ(lost.status, 2);
-        EXPECT_EQ(lost.err,
-                  banner("FM0154(S) ERROR.Filemap name specified with -o option already exists. Specify unique "
-                         "output filemap name with -o option. Command aborted."));
-        EXPECT_EQ(dir.read("new.map"), payroll_first ? without_payroll : without_ar);
-        EXPECT_EQ(dir.list(), (std::vector<std::string>{"in.map", "new.map"}));
-        EXPECT_EQ(dir.read("in.map"), small_map);
+        expect_outcome({.name = "the first to link", .out = payroll_first ? payroll_erased : ar_erased}, won, dir);
+        // The second has listed what it erased before it finds the name taken.
+        expect_outcome({.name = "the second to link",
+                        .out = (payroll_first ? ar_erased : payroll_erased) + help_hint,
+                        .err = banner("FM0154(S) ERROR.Filemap name specified with -o option already exists. "
+                                      "Specify unique output filemap name with -o option. Command aborted."),
+                        .status = 2,
+                        .results = {{"new.map", payroll_first ? without_payroll : without_ar},
+                                    {"in.map", small_map}},
+                        .listings = {{".", {"in.map", "new.map"}}}},
+                       lost, dir);
     }
 }
 

@@ -152,24 +152,23 @@ TEST(Listing, ColumnsOfTheThreeForms)
                             "LIB.TWO;__LIB;FS;/lib/two;;2;\n"
                             "EMPTY;C;FS;/e;;;\n"
                             "ZZ;C;FS;/z;;00;\n";
-    const std::string head = "\n\t\t\tList of matching entries\n"
-                             "\t\tDataSet Name\t\t\tCatalog    Type  Mapped Name\n"
-                             "-------------------------------------------------------------------------------\n";
-    const std::string dashes = "-------------------------------------------------------------------------------\n";
     const std::vector<trel_case> cases = {
         {"-t VS", {{"in.map", map}}, {"-i", "in.map", "-p", "-t", "VS"},
-         head + "ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDE   CAT        VS    /v\n"
-                "LIB.ZERO                                                   LIB   /lib/zero\n" + dashes,
+         search_header() +
+             "ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDE   CAT        VS    /v\n"
+             "LIB.ZERO                                                   LIB   /lib/zero\n" + rule,
          "", 0},
         {"no selection", {{"in.map", map}}, {"-i", "in.map", "-p"},
-         head + "PROD.PAYROLL.MASTER                             MASTERCAT  FS    /data/master\n"
-                "ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDE   CAT        VS    /v\n"
-                "TEN                                             ABCDEFGHIJ XFS   /t\n"
-                "EMPTY                                           C          GDG   /e []\n"
-                "ZZ                                              C          GDG   /z [00]\n" + dashes,
+         search_header() +
+             "PROD.PAYROLL.MASTER                             MASTERCAT  FS    /data/master\n"
+             "ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDE   CAT        VS    /v\n"
+             "TEN                                             ABCDEFGHIJ XFS   /t\n"
+             "EMPTY                                           C          GDG   /e []\n"
+             "ZZ                                              C          GDG   /z [00]\n" + rule,
          "", 0},
         {"-t LIB -g 2", {{"in.map", map}}, {"-i", "in.map", "-p", "-t", "LIB", "-g", "2"},
-         head + "LIB.TWO                                         __LIB      GDG   /lib/two [2]\n" + dashes, "", 0},
+         search_header() +
+             "LIB.TWO                                         __LIB      GDG   /lib/two [2]\n" + rule, "", 0},
     };
     for (const auto& c : cases)
         expect_run(c);

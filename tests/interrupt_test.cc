@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "run_trel.h"
@@ -31,6 +32,12 @@ std::string generated_map(int lines)
 
 const std::vector<std::string> write_all_entries = {"-i", "in.map", "-g", "0", "-o", "new.map"};
 
+// Ended by the signal without a word, with nothing beside the input map.
+trel_case ended_by(int sig)
+{
+    return {.name = strsignal(sig), .status = 128 + sig, .listings = {{".", {"in.map"}}}};
+}
+
 // Stopped at the map's second write, signalled, continued.
 TEST(Interrupt, SignalWhileWritingLeavesNothing)
 {
@@ -50,11 +57,7 @@ TEST(Interrupt, SignalWhileWritingLeavesNothing)
             }
             run.signal(sig);
             run.signal(SIGCONT);
-            auto r = run.wait();
-            EXPECT_EQ(r.status, 128 + sig);
-            EXPECT_EQ(r.out, "");
-            EXPECT_EQ(r.err, "");
-            EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
+            expect_outcome(ended_by(sig), run.wait(), dir);
         }
     }
 }
@@ -63,28 +66,22 @@ TEST(Interrupt, SignalWhileWritingLeavesNothing)
 TEST(Interrupt, SignalIgnoredAtTheStartStaysIgnored)
 {
     const std::string map = generated_map(200000);
-    for (const char* name : {"INT", "TERM", "HUP", "PIPE"}) {
+    const std::vector<std::pair<std::string, int>> signals = {
+        {"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}, {"PIPE", SIGPIPE}};
+    for (const auto& [name, sig] : signals) {
         SCOPED_TRACE(name);
-        const int sig = std::string(name) == "INT"    ? SIGINT
-                        : std::string(name) == "TERM" ? SIGTERM
-                        : std::string(name) == "HUP"  ? SIGHUP
-                                                      : SIGPIPE;
         scratch_dir dir;
         dir.write("in.map", map);
         run_options options = failing("write:stop:tmpfile:after=1:times=1");
-        options.program = "/bin/sh";
-        std::vector<std::string> words = {"-c", std::string("trap '' ") + name + "; exec \"$0\" \"$@\"",
-                                          TREL_BINARY};
-        words.insert(words.end(), write_all_entries.begin(), write_all_entries.end());
-        trel_process run(words, dir.path(), options);
+        options.wrapper = shell_wrapper("trap '' " + name + "; exec \"$0\" \"$@\"");
+        trel_process run(write_all_entries, dir.path(), options);
         ASSERT_TRUE(run.wait_stopped());
         run.signal(sig);
         run.signal(SIGCONT);
-        auto r = run.wait();
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(dir.read("new.map"), map);
-        EXPECT_EQ(dir.list(), (std::vector<std::string>{"in.map", "new.map"}));
+        expect_outcome({.name = "run to its end",
+                        .results = {{"new.map", map}},
+                        .listings = {{".", {"in.map", "new.map"}}}},
+                       run.wait(), dir);
     }
 }
 
@@ -129,10 +126,7 @@ TEST(Interrupt, SignalToALargeRunLeavesNothing)
         }
         ASSERT_TRUE(seen) << "the run was never seen writing its map";
         run.signal(SIGTERM);
-        auto r = run.wait();
-        EXPECT_EQ(r.status, 128 + SIGTERM);
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
+        expect_outcome(ended_by(SIGTERM), run.wait(), dir);
     }
 }
 

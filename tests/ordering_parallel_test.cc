@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "listing.h"
 #include "run_trel.h"
 
 namespace {
@@ -98,11 +100,29 @@ std::string expected_err(const map_case& c)
     return err;
 }
 
-run_options one_thread()
+// The output map of a map without a fatal line: the lines warned about are
+// left out.
+std::string written_map(const map_case& c)
 {
-    run_options o;
-    o.env["TREL_THREADS"] = "1";
-    return o;
+    std::string map;
+    map.reserve(line_length * map_lines);
+    for (int i = 0; i < map_lines; ++i) {
+        if (!c.warnings.count(i))
+            map += good_line(i);
+    }
+    return map;
+}
+
+// The case run as often as the machine allows and held to one thread: both
+// must give what it names.
+void expect_run_both_ways(trel_case c)
+{
+    const std::string name = c.name;
+    c.name = name + ", threads as the machine has";
+    expect_run(c);
+    c.name = name + ", one thread";
+    c.options.env["TREL_THREADS"] = "1";
+    expect_run(c);
 }
 
 TEST(ParallelOrder, MapMessagesInLineOrder)
@@ -116,29 +136,22 @@ TEST(ParallelOrder, MapMessagesInLineOrder)
         {"fatal last line of the file", around, map_lines - 1},
         {"fatal first line after a cut", around, *around.begin() + 1},
     };
+    // The entries DS0011900 to DS0011999, none of them near a cut.
+    std::string listed;
+    for (int i = 11900; i < 12000; ++i) {
+        const std::string n = std::to_string(i);
+        listed += plain_line("DS00" + n, "CAT", "FS", "/d/f00" + n);
+    }
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        scratch_dir dir;
-        dir.write("in.map", make_map(c));
-        const std::vector<std::string> args = {"-i", "in.map", "-p", "-d", "DS00119", "-o", "out.map"};
-        auto many = run_trel(args, dir.path());
-        const bool written = dir.exists("out.map");
-        const std::string out_map = written ? dir.read("out.map") : "";
-        unlink(dir.file("out.map").c_str());
-        auto one = run_trel(args, dir.path(), one_thread());
-        EXPECT_EQ(many.err, expected_err(c));
-        EXPECT_EQ(many.status, c.fatal >= 0 ? 2 : 1);
-        EXPECT_EQ(many.err, one.err);
-        EXPECT_EQ(many.out, one.out);
-        EXPECT_EQ(many.status, one.status);
-        EXPECT_EQ(written, c.fatal < 0);
-        EXPECT_EQ(dir.exists("out.map"), written);
-        if (written) {
-            EXPECT_EQ(out_map, dir.read("out.map"));
-        }
-        if (c.fatal >= 0) {
-            EXPECT_EQ(many.out, "");
-        }
+        const bool fatal = c.fatal >= 0;
+        expect_run_both_ways(
+            {.name = c.name,
+             .files = {{"in.map", make_map(c)}},
+             .args = {"-i", "in.map", "-p", "-d", "DS00119", "-o", "out.map"},
+             .out = fatal ? "" : search_listing(listed),
+             .err = expected_err(c),
+             .status = fatal ? 2 : 1,
+             .results = {{"out.map", fatal ? std::nullopt : std::optional<std::string>(written_map(c))}}});
     }
 }
 
@@ -148,12 +161,16 @@ TEST(ParallelOrder, TableMessagesFollowTheMapWarnings)
     std::string map_err;
     for (int line : warned.warnings)
         map_err += warning_banner(line + 1);
+    std::string gdg_written = written_map(warned);
+    ASSERT_FALSE(warned.warnings.count(0) || warned.warnings.count(1));
+    gdg_written.replace(line_length, line_length, "DS0000001;CAT;FS;/d/f0000001;;12;\n");
     struct table_case {
         const char* name;
         std::vector<std::string> options;  // with t.tab as the table
         std::string table;
         std::string err;  // after the map's warnings
         int status;
+        std::optional<std::string> out_map = std::nullopt;
     };
     const std::vector<table_case> cases = {
         {"FCT table", {"-V", "t.tab"}, "         DFHFCT TYPE=FILE,DATASET=F1,\n               DSNAME=DS0000001\n",
@@ -165,7 +182,7 @@ TEST(ParallelOrder, TableMessagesFollowTheMapWarnings)
              banner("FM0073(S) ERROR.GDG number is not a valid two digit number at line 3. Command aborted."),
          2},
         {"GDG table, warning only", {"-N", "t.tab", "-o", "out.map"}, "DS0000001 12\nNOSEPARATOR\n",
-         banner("FM0068(W) WARNING: Invalid GDG entry in the input GDG_Table at line 2."), 1},
+         banner("FM0068(W) WARNING: Invalid GDG entry in the input GDG_Table at line 2."), 1, gdg_written},
         {"record descriptor table", {"-r", "t.tab", "-R", "."}, "DS0000001 F 80\nDS0000002 F\n",
          banner("FM0124(S) ERROR: Invalid Record in Record Descriptor Table at line 2. Command aborted."), 2},
         {"table that is not there", {"-N", "missing.tab"}, "",
@@ -173,23 +190,14 @@ TEST(ParallelOrder, TableMessagesFollowTheMapWarnings)
              banner("FM0065(S) ERROR accessing input file missing.tab for GDG, errno=2. Command aborted."),
          2},
     };
+    const std::string map = make_map(warned);
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        scratch_dir dir;
-        dir.write("in.map", make_map(warned));
-        dir.write("t.tab", c.table);
-        std::vector<std::string> args = {"-i", "in.map"};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        auto many = run_trel(args, dir.path());
-        const std::string out_map = dir.exists("out.map") ? dir.read("out.map") : "";
-        unlink(dir.file("out.map").c_str());
-        auto one = run_trel(args, dir.path(), one_thread());
-        EXPECT_EQ(many.err, map_err + c.err);
-        EXPECT_EQ(many.status, c.status);
-        EXPECT_EQ(many.err, one.err);
-        EXPECT_EQ(many.out, one.out);
-        EXPECT_EQ(many.status, one.status);
-        EXPECT_EQ(out_map, dir.exists("out.map") ? dir.read("out.map") : "");
+        expect_run_both_ways({.name = c.name,
+                              .files = {{"in.map", map}, {"t.tab", c.table}},
+                              .args = joined({"-i", "in.map"}, c.options),
+                              .err = map_err + c.err,
+                              .status = c.status,
+                              .results = {{"out.map", c.out_map}}});
     }
 }
 
@@ -206,25 +214,21 @@ TEST(ParallelOrder, DescriptorLimitGivesOneOutcome)
     // The sanitizers' run time opens files of its own while it checks.
     GTEST_SKIP() << "the sanitizers need descriptors of their own";
 #endif
-    scratch_dir dir;
-    dir.write("in.map", make_map({"plain", {}, -1}));
-    dir.write("fct.tab", "         DFHFCT TYPE=FILE,\n         DATASET=F1,\n         DSNAME=DS0000007\n"
-                         "         DFHFCT TYPE=FINAL\n");
+    const std::string map = make_map({"plain", {}, -1});
+    std::string want = map;
+    want.replace(7 * line_length, line_length, "DS0000007;CAT;VS;F1;;0;\n");
+    const std::string fct = "         DFHFCT TYPE=FILE,\n         DATASET=F1,\n         DSNAME=DS0000007\n"
+                            "         DFHFCT TYPE=FINAL\n";
     run_options limited;
     // Only the standard descriptors reach trel.
-    limited.program = "/bin/sh";
-    const std::vector<std::string> args = {
-        "-c", "exec /usr/bin/prlimit --nofile=4 \"$@\" 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- 10>&- 11>&- 12>&-",
-        "sh", TREL_BINARY, "-i", "in.map", "-V", "fct.tab", "-o", "x.map"};
-    std::string want = make_map({"plain", {}, -1});
-    want.replace(7 * line_length, line_length, "DS0000007;CAT;VS;F1;;0;\n");
+    limited.wrapper = shell_wrapper(
+        "exec /usr/bin/prlimit --nofile=4 \"$0\" \"$@\" 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- 10>&- 11>&- 12>&-");
     for (int run = 0; run < 20; ++run) {
-        SCOPED_TRACE(run);
-        auto r = run_trel(args, dir.path(), limited);
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(dir.read("x.map"), want);
-        unlink(dir.file("x.map").c_str());
+        expect_run({.name = "run " + std::to_string(run),
+                    .files = {{"in.map", map}, {"fct.tab", fct}},
+                    .args = {"-i", "in.map", "-V", "fct.tab", "-o", "x.map"},
+                    .results = {{"x.map", want}},
+                    .options = limited});
     }
 }
 

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,110 +27,130 @@ std::string refused(const std::string& description, int err)
                   std::to_string(err) + ". Command aborted.");
 }
 
-struct file_kind_case {
-    const char* name;
-    std::string input;  // the -i name
-    std::function<void(const scratch_dir&)> plant;
-    std::string err;
-    std::vector<std::string> left;  // the scratch directory afterwards
-    std::string untouched;          // a file that must still hold its text
-    std::string untouched_text;
-};
+const std::vector<std::pair<std::string, std::string>> map_and_table = {{"in.map", prop_map},
+                                                                        {"r.tab", "PROD.A F 200\n"}};
+
+// A run that waited on a pipe would be ended by the timeout.
+run_options timed()
+{
+    run_options options;
+    options.wrapper = {"/usr/bin/timeout", "20"};
+    return options;
+}
+
+// A run with the case's input map that must be refused at R/F200.trel.
+trel_case refused_case(const std::string& name, const std::string& input, const std::string& err)
+{
+    return {.name = name,
+            .files = map_and_table,
+            .args = {"-i", input, "-r", "r.tab", "-R", "R", "-o", "out.map"},
+            .err = err,
+            .status = 2,
+            .dirs = {"R"},
+            .options = timed()};
+}
 
 TEST(RecordPropertyFileKind, RefusedBeforeAnythingIsWritten)
 {
-    const std::vector<file_kind_case> cases = {
-        {"hard link to the input map", "in.map",
-         [](const scratch_dir& d) { ASSERT_EQ(link(d.file("in.map").c_str(), d.file("R/F200.trel").c_str()), 0); },
-         refused("Device or resource busy", EBUSY), {"R", "in.map", "r.tab"}, "in.map", prop_map},
-        {"the input map by its own name", "R/F200.trel",
-         [](const scratch_dir& d) { ASSERT_EQ(rename(d.file("in.map").c_str(), d.file("R/F200.trel").c_str()), 0); },
-         refused("Device or resource busy", EBUSY), {"R", "r.tab"}, "R/F200.trel", prop_map},
-        {"symbolic link to the input map", "in.map",
-         [](const scratch_dir& d) { ASSERT_EQ(symlink("../in.map", d.file("R/F200.trel").c_str()), 0); },
-         refused("Too many levels of symbolic links", ELOOP), {"R", "in.map", "r.tab"}, "in.map", prop_map},
-        {"symbolic link to another file", "in.map",
-         [](const scratch_dir& d) {
-             d.write("victim", victim);
-             ASSERT_EQ(symlink("../victim", d.file("R/F200.trel").c_str()), 0);
-         },
-         refused("Too many levels of symbolic links", ELOOP), {"R", "in.map", "r.tab", "victim"}, "victim", victim},
-        {"symbolic link to no file", "in.map",
-         [](const scratch_dir& d) { ASSERT_EQ(symlink("../planted", d.file("R/F200.trel").c_str()), 0); },
-         refused("Too many levels of symbolic links", ELOOP), {"R", "in.map", "r.tab"}, "", ""},
-        {"hard link to another file", "in.map",
-         [](const scratch_dir& d) {
-             d.write("victim", victim);
-             ASSERT_EQ(link(d.file("victim").c_str(), d.file("R/F200.trel").c_str()), 0);
-         },
-         refused("Too many links", EMLINK), {"R", "in.map", "r.tab", "victim"}, "victim", victim},
-        {"pipe that no one reads", "in.map",
-         [](const scratch_dir& d) { ASSERT_EQ(mkfifo(d.file("R/F200.trel").c_str(), 0666), 0); },
-         refused("No such device or address", ENXIO), {"R", "in.map", "r.tab"}, "", ""},
-        {"directory", "in.map",
-         [](const scratch_dir& d) { ASSERT_EQ(mkdir(d.file("R/F200.trel").c_str(), 0777), 0); },
-         refused("Is a directory", EISDIR), {"R", "in.map", "r.tab"}, "", ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        scratch_dir dir;
-        dir.write("in.map", prop_map);
-        dir.write("r.tab", "PROD.A F 200\n");
-        ASSERT_EQ(mkdir(dir.file("R").c_str(), 0777), 0);
-        c.plant(dir);
-        // A run that waited on the pipe would be ended by the timeout.
-        run_options options;
-        options.wrapper = {"/usr/bin/timeout", "20"};
-        auto r = run_trel({"-i", c.input, "-r", "r.tab", "-R", "R", "-o", "out.map"}, dir.path(), options);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(dir.list(), c.left);
-        if (!c.untouched.empty()) {
-            EXPECT_EQ(dir.read(c.untouched), c.untouched_text);
-        }
+    const std::string busy = refused("Device or resource busy", EBUSY);
+    const std::string link_loop = refused("Too many levels of symbolic links", ELOOP);
+    std::vector<trel_case> cases;
+    {
+        trel_case c = refused_case("hard link to the input map", "in.map", busy);
+        c.prepare = [](const scratch_dir& d) {
+            ASSERT_EQ(link(d.file("in.map").c_str(), d.file("R/F200.trel").c_str()), 0);
+        };
+        c.results = {{"in.map", prop_map}};
+        c.listings = {{".", {"R", "in.map", "r.tab"}}};
+        cases.push_back(c);
     }
+    {
+        trel_case c = refused_case("the input map by its own name", "R/F200.trel", busy);
+        c.files = {{"R/F200.trel", prop_map}, {"r.tab", "PROD.A F 200\n"}};
+        c.results = {{"R/F200.trel", prop_map}};
+        c.listings = {{".", {"R", "r.tab"}}};
+        cases.push_back(c);
+    }
+    {
+        trel_case c = refused_case("symbolic link to the input map", "in.map", link_loop);
+        c.links = {{"R/F200.trel", "../in.map"}};
+        c.results = {{"in.map", prop_map}};
+        c.listings = {{".", {"R", "in.map", "r.tab"}}};
+        cases.push_back(c);
+    }
+    {
+        trel_case c = refused_case("symbolic link to another file", "in.map", link_loop);
+        c.files.push_back({"victim", victim});
+        c.links = {{"R/F200.trel", "../victim"}};
+        c.results = {{"victim", victim}};
+        c.listings = {{".", {"R", "in.map", "r.tab", "victim"}}};
+        cases.push_back(c);
+    }
+    {
+        trel_case c = refused_case("symbolic link to no file", "in.map", link_loop);
+        c.links = {{"R/F200.trel", "../planted"}};
+        c.listings = {{".", {"R", "in.map", "r.tab"}}};
+        cases.push_back(c);
+    }
+    {
+        trel_case c = refused_case("hard link to another file", "in.map", refused("Too many links", EMLINK));
+        c.files.push_back({"victim", victim});
+        c.prepare = [](const scratch_dir& d) {
+            ASSERT_EQ(link(d.file("victim").c_str(), d.file("R/F200.trel").c_str()), 0);
+        };
+        c.results = {{"victim", victim}};
+        c.listings = {{".", {"R", "in.map", "r.tab", "victim"}}};
+        cases.push_back(c);
+    }
+    {
+        trel_case c = refused_case("pipe that no one reads", "in.map", refused("No such device or address", ENXIO));
+        c.prepare = [](const scratch_dir& d) { ASSERT_EQ(mkfifo(d.file("R/F200.trel").c_str(), 0666), 0); };
+        c.listings = {{".", {"R", "in.map", "r.tab"}}};
+        cases.push_back(c);
+    }
+    {
+        trel_case c = refused_case("directory", "in.map", refused("Is a directory", EISDIR));
+        c.dirs = {"R", "R/F200.trel"};
+        c.listings = {{".", {"R", "in.map", "r.tab"}}};
+        cases.push_back(c);
+    }
+    for (const auto& c : cases)
+        expect_run(c);
 }
 
 // A pipe with a reader takes writes, but is no property file either.
 TEST(RecordPropertyFileKind, PipeWithAReaderGetsNothing)
 {
-    scratch_dir dir;
-    dir.write("in.map", prop_map);
-    dir.write("r.tab", "PROD.A F 200\n");
-    ASSERT_EQ(mkdir(dir.file("R").c_str(), 0777), 0);
-    ASSERT_EQ(mkfifo(dir.file("R/F200.trel").c_str(), 0666), 0);
-    int reader = open(dir.file("R/F200.trel").c_str(), O_RDONLY | O_NONBLOCK);
+    int reader = -1;
+    trel_case c = refused_case("pipe with a reader", "in.map", refused("Invalid argument", EINVAL));
+    c.prepare = [&reader](const scratch_dir& d) {
+        ASSERT_EQ(mkfifo(d.file("R/F200.trel").c_str(), 0666), 0);
+        reader = open(d.file("R/F200.trel").c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+    };
+    c.results = {{"out.map", std::nullopt}};
+    expect_run(c);
     ASSERT_GE(reader, 0);
-    run_options options;
-    options.wrapper = {"/usr/bin/timeout", "20"};
-    auto r = run_trel({"-i", "in.map", "-r", "r.tab", "-R", "R", "-o", "out.map"}, dir.path(), options);
     char buffer[64];
     const ssize_t got = read(reader, buffer, sizeof buffer);
     close(reader);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, refused("Invalid argument", EINVAL));
     EXPECT_EQ(got, 0);  // the writer has come and gone without a byte
-    EXPECT_FALSE(dir.exists("out.map"));
 }
 
 // The directories along -R are the caller's choice, links among them too;
 // a plain file of its own is written over as before.
 TEST(RecordPropertyFileKind, LinkedDirectoryAndPlainFileAreUsed)
 {
-    scratch_dir dir;
-    dir.write("in.map", prop_map);
-    dir.write("r.tab", "PROD.A F 200\nPROD.B F 200\n");
-    ASSERT_EQ(mkdir(dir.file("R").c_str(), 0777), 0);
-    ASSERT_EQ(symlink("R", dir.file("L").c_str()), 0);
-    dir.write("R/F200.trel", "a longer line than the one it gets\n");
-    auto r = run_trel({"-i", "in.map", "-r", "r.tab", "-R", "L", "-o", "out.map"}, dir.path());
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(dir.read("R/F200.trel"), "record 200\n");
-    EXPECT_EQ(dir.read("out.map"), "PROD.A;CAT;FS;/d/a;L/F200.trel;0;\nPROD.B;CAT;FS;/d/b;L/F200.trel;0;\n");
-    EXPECT_EQ(dir.read("in.map"), prop_map);
+    expect_run({.name = "R/F200.trel by the link L",
+                .files = {{"in.map", prop_map},
+                          {"r.tab", "PROD.A F 200\nPROD.B F 200\n"},
+                          {"R/F200.trel", "a longer line than the one it gets\n"}},
+                .args = {"-i", "in.map", "-r", "r.tab", "-R", "L", "-o", "out.map"},
+                .results = {{"R/F200.trel", "record 200\n"},
+                            {"out.map", "PROD.A;CAT;FS;/d/a;L/F200.trel;0;\nPROD.B;CAT;FS;/d/b;L/F200.trel;0;\n"},
+                            {"in.map", prop_map}},
+                .dirs = {"R"},
+                .links = {{"L", "R"}}});
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -33,21 +32,6 @@ std::string map_with(const std::string& plain, const std::string& vsam, const st
 }
 
 using file_set = std::map<std::string, std::string>;
-
-// The files of a directory and their contents.
-file_set files_in(const std::string& path)
-{
-    file_set files;
-    if (DIR* d = opendir(path.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string name = e->d_name;
-            if (name != "." && name != "..")
-                files[name] = slurp(path + "/" + name);
-        }
-        closedir(d);
-    }
-    return files;
-}
 
 std::string at_line(int number, int line)
 {
@@ -228,120 +212,104 @@ std::string case_name(const ::testing::TestParamInfo<rec_case>& param)
 
 class RecordPropertyAction : public ::testing::TestWithParam<rec_case> {};
 
-TEST_P(RecordPropertyAction, OutputsStatusMapAndFiles)
+TEST_P(RecordPropertyAction, WritesPropertyFilesAndTheirPathsInTheMap)
 {
     const rec_case& c = GetParam();
-    scratch_dir dir;
-    dir.write("in.map", rec_map);
-    dir.write("r.tab", c.table);
-    mkdir(dir.file("props").c_str(), 0777);
+    trel_case run = {c.name, {{"in.map", rec_map}, {"r.tab", c.table}},
+                     joined({"-i", "in.map", "-r", "r.tab", "-o", "out.map"}, c.options), c.out, c.err, c.status,
+                     {{"out.map", c.map}}, {"props"}};
     for (const auto& [name, content] : c.existing)
-        dir.write("props/" + name, content);
-    std::vector<std::string> args = {"-i", "in.map", "-r", "r.tab", "-o", "out.map"};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    auto r = run_trel(args, dir.path());
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, c.status);
-    if (c.map) {
-        EXPECT_EQ(dir.read("out.map"), *c.map);
-    } else {
-        EXPECT_FALSE(dir.exists("out.map"));
+        run.files.push_back({"props/" + name, content});
+    std::vector<std::string> names;
+    for (const auto& [name, content] : c.files.empty() ? c.existing : c.files) {
+        run.results.push_back({"props/" + name, content});
+        names.push_back(name);
     }
-    EXPECT_EQ(files_in(dir.file("props")), c.files.empty() ? c.existing : c.files);
+    run.listings = {{"props", names}};
+    expect_run(run);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecordPropertyAction, ::testing::ValuesIn(rec_cases()), case_name);
 
-TEST(RecordDescriptorTable, MissingFile)
+TEST(RecordDescriptorTable, MissingTableEndsTheRun)
 {
-    scratch_dir dir;
-    dir.write("in.map", rec_map);
-    auto r = run_trel({"-i", "in.map", "-r", "none.tab", "-R", ".", "-p"}, dir.path());
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "fopen(): No such file or directory\n" +
-                         banner("FM0117(S) ERROR accessing input file none.tab for modifying RECORD PROPERTIES. "
-                                "Command aborted."));
-    EXPECT_EQ(r.status, 2);
+    expect_run({"missing table", {{"in.map", rec_map}}, {"-i", "in.map", "-r", "none.tab", "-R", ".", "-p"}, "",
+                "fopen(): No such file or directory\n" +
+                    banner("FM0117(S) ERROR accessing input file none.tab for modifying RECORD PROPERTIES. "
+                           "Command aborted."),
+                2});
 }
 
-// A directory of `length` characters under the scratch directory, made of
-// components of at most 100 characters.
-std::string make_long_directory(const scratch_dir& dir, std::size_t length)
+// The directories, each in the one before, of a path of `length` characters
+// made of components of at most 100 characters; the last is the path.
+std::vector<std::string> long_directory(std::size_t length)
 {
+    std::vector<std::string> dirs;
     std::string path;
     while (path.size() < length) {
         std::size_t part = std::min<std::size_t>(100, length - path.size() - (path.empty() ? 0 : 1));
         if (!path.empty())
             path += "/";
         path += std::string(part, 'd');
-        mkdir(dir.file(path).c_str(), 0777);
+        dirs.push_back(path);
     }
-    return path;
+    return dirs;
 }
 
-TEST(RecordPropertyPath, LimitOf1024Characters)
+TEST(RecordPropertyPath, PathsUpTo1023CharactersAreWrittenLongerOnesRefused)
 {
-    scratch_dir dir;
-    dir.write("in.map", rec_map);
-    const std::string props = make_long_directory(dir, 1014);
+    const std::vector<std::string> dirs = long_directory(1014);
+    const std::string props = dirs.back();
     ASSERT_EQ(props.size(), 1014u);
 
     // 1014 + "/F80.trel": 1023 characters.
-    dir.write("r.tab", "A.GDG F 80\n");
-    auto r = run_trel({"-i", "in.map", "-r", "r.tab", "-R", props, "-o", "out.map"}, dir.path());
     const std::string accepted = props + "/F80.trel";
     ASSERT_EQ(accepted.size(), 1023u);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(dir.read(accepted), "record 80\n");
-    EXPECT_EQ(dir.read("out.map"), map_with("", "old.trel", "", accepted, ""));
+    expect_run({.name = "1023 characters",
+                .files = {{"in.map", rec_map}, {"r.tab", "A.GDG F 80\n"}},
+                .args = {"-i", "in.map", "-r", "r.tab", "-R", props, "-o", "out.map"},
+                .results = {{accepted, "record 80\n"}, {"out.map", map_with("", "old.trel", "", accepted, "")}},
+                .dirs = dirs});
 
-    dir.write("r.tab", "A.GDG F 800\n");
-    r = run_trel({"-i", "in.map", "-r", "r.tab", "-R", props, "-o", "out2.map"}, dir.path());
     const std::string refused = props + "/F800.trel";
     ASSERT_EQ(refused.size(), 1024u);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, banner("FM0126(S) ERROR:Size of Record Property " + refused +
-                            " exceedes the limit of 1024 bytes. Command aborted."));
-    EXPECT_EQ(r.status, 2);
-    EXPECT_FALSE(dir.exists(refused));
-    EXPECT_FALSE(dir.exists("out2.map"));
+    expect_run({.name = "1024 characters",
+                .files = {{"in.map", rec_map}, {"r.tab", "A.GDG F 800\n"}},
+                .args = {"-i", "in.map", "-r", "r.tab", "-R", props, "-o", "out.map"},
+                .err = banner("FM0126(S) ERROR:Size of Record Property " + refused +
+                              " exceedes the limit of 1024 bytes. Command aborted."),
+                .status = 2,
+                .results = {{refused, std::nullopt}, {"out.map", std::nullopt}},
+                .dirs = dirs,
+                .listings = {{props, {}}}});
+}
+
+// A run whose V80.trel is a symbolic link to `target`: refused there, after
+// F80.trel is written.
+trel_case v80_link_case(const std::string& name, const std::string& table, const std::string& target)
+{
+    return {.name = name,
+            .files = {{"in.map", rec_map}, {"r.tab", table}},
+            .args = {"-i", "in.map", "-r", "r.tab", "-R", "props", "-o", "out.map"},
+            .err = "fopen(): Too many levels of symbolic links\n" +
+                   banner("FM0127(S) ERROR opening file props/V80.trel to write record property, for the dataset "
+                          "A.GDG, errno=40. Command aborted."),
+            .status = 2,
+            .results = {{"props/F80.trel", "record 80\n"}, {"out.map", std::nullopt}},
+            .dirs = {"props"},
+            .links = {{"props/V80.trel", target}}};
 }
 
 // A link to a device is refused like any link: nothing reaches the device.
 TEST(RecordPropertyFile, LinkToADeviceEndsTheRun)
 {
-    scratch_dir dir;
-    dir.write("in.map", rec_map);
-    dir.write("r.tab", "A.PLAIN F 80\nA.GDG V 80\n");
-    mkdir(dir.file("props").c_str(), 0777);
-    ASSERT_EQ(symlink("/dev/full", dir.file("props/V80.trel").c_str()), 0);
-    auto r = run_trel({"-i", "in.map", "-r", "r.tab", "-R", "props", "-o", "out.map"}, dir.path());
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "fopen(): Too many levels of symbolic links\n" +
-                         banner("FM0127(S) ERROR opening file props/V80.trel to write record property, for the "
-                                "dataset A.GDG, errno=40. Command aborted."));
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(dir.read("props/F80.trel"), "record 80\n");
-    EXPECT_FALSE(dir.exists("out.map"));
+    expect_run(v80_link_case("link to /dev/full", "A.PLAIN F 80\nA.GDG V 80\n", "/dev/full"));
 }
 
 // A second name of one file is a link, refused before the file is touched.
-TEST(RecordPropertyFile, SecondNameOfOneFile)
+TEST(RecordPropertyFile, LinkToAnotherPropertyFileEndsTheRun)
 {
-    scratch_dir dir;
-    dir.write("in.map", rec_map);
-    dir.write("r.tab", "A.PLAIN F 80\nA.GDG V 80\nA.LIB F 80\n");
-    mkdir(dir.file("props").c_str(), 0777);
-    ASSERT_EQ(symlink("F80.trel", dir.file("props/V80.trel").c_str()), 0);
-    auto r = run_trel({"-i", "in.map", "-r", "r.tab", "-R", "props", "-o", "out.map"}, dir.path());
-    EXPECT_EQ(r.err, "fopen(): Too many levels of symbolic links\n" +
-                         banner("FM0127(S) ERROR opening file props/V80.trel to write record property, for the "
-                                "dataset A.GDG, errno=40. Command aborted."));
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(dir.read("props/F80.trel"), "record 80\n");
-    EXPECT_FALSE(dir.exists("out.map"));
+    expect_run(v80_link_case("V80.trel is F80.trel", "A.PLAIN F 80\nA.GDG V 80\nA.LIB F 80\n", "F80.trel"));
 }
 
 // A file created without write permission cannot be opened again by the
@@ -350,18 +318,18 @@ TEST(RecordPropertyFile, ReopenRefusedAtSecondPair)
 {
     if (geteuid() == 0)
         GTEST_SKIP() << "permissions do not bind the superuser";
-    scratch_dir dir;
-    dir.write("in.map", rec_map);
-    dir.write("r.tab", "A.GDG F 80\nA.LIB F 80\n");
-    mkdir(dir.file("props").c_str(), 0777);
-    mode_t old = umask(0277);
-    auto r = run_trel({"-i", "in.map", "-r", "r.tab", "-R", "props", "-o", "out.map"}, dir.path());
-    umask(old);
-    EXPECT_EQ(r.err, "fopen(): Permission denied\n" +
-                         banner("FM0127(S) ERROR opening file props/F80.trel to write record property, for the "
-                                "dataset A.LIB, errno=13. Command aborted."));
-    EXPECT_EQ(r.status, 2);
-    EXPECT_FALSE(dir.exists("out.map"));
+    run_options no_write;
+    no_write.umask = 0277;
+    expect_run({.name = "F80.trel made read-only",
+                .files = {{"in.map", rec_map}, {"r.tab", "A.GDG F 80\nA.LIB F 80\n"}},
+                .args = {"-i", "in.map", "-r", "r.tab", "-R", "props", "-o", "out.map"},
+                .err = "fopen(): Permission denied\n" +
+                       banner("FM0127(S) ERROR opening file props/F80.trel to write record property, for the "
+                              "dataset A.LIB, errno=13. Command aborted."),
+                .status = 2,
+                .results = {{"out.map", std::nullopt}},
+                .dirs = {"props"},
+                .options = no_write});
 }
 
 }  // namespace

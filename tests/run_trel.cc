@@ -161,8 +161,12 @@ trel_process::trel_process(const std::vector<std::string>& args, const std::stri
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out_fd_, 1);
     posix_spawn_file_actions_adddup2(&actions, options.merge_err ? out_fd_ : err_fd_, 2);
+    // The mask is the process's own: set for the spawn alone.
+    const mode_t tests_mask = options.umask ? ::umask(*options.umask) : 0;
     if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
         pid_ = -1;
+    if (options.umask)
+        ::umask(tests_mask);
     posix_spawn_file_actions_destroy(&actions);
 }
 
@@ -230,15 +234,27 @@ trel_result run_trel(const std::vector<std::string>& args, const std::string& di
 
 void expect_run(const trel_case& c)
 {
-    SCOPED_TRACE(c.name);
     scratch_dir dir;
-    for (const std::string& d : c.dirs)
-        ASSERT_EQ(mkdir(dir.file(d).c_str(), 0755), 0) << d;
-    for (const auto& [name, target] : c.links)
-        ASSERT_EQ(symlink(target.c_str(), dir.file(name).c_str()), 0) << name;
-    for (const auto& [name, content] : c.files)
-        dir.write(name, content);
-    trel_result r = run_trel(c.args, dir.path(), c.options);
+    {
+        SCOPED_TRACE(c.name);
+        for (const std::string& d : c.dirs)
+            ASSERT_EQ(mkdir(dir.file(d).c_str(), 0755), 0) << d;
+        for (const auto& [name, target] : c.links)
+            ASSERT_EQ(symlink(target.c_str(), dir.file(name).c_str()), 0) << name;
+        for (const auto& [name, content] : c.files)
+            dir.write(name, content);
+        if (c.prepare) {
+            c.prepare(dir);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+    expect_outcome(c, run_trel(c.args, dir.path(), c.options), dir);
+}
+
+void expect_outcome(const trel_case& c, const trel_result& r, const scratch_dir& dir)
+{
+    SCOPED_TRACE(c.name);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.status, c.status);
@@ -258,6 +274,11 @@ std::vector<std::string> joined(std::vector<std::string> first, const std::vecto
 {
     first.insert(first.end(), rest.begin(), rest.end());
     return first;
+}
+
+std::vector<std::string> shell_wrapper(const std::string& command)
+{
+    return {"/bin/sh", "-c", command};
 }
 
 std::string banner(const std::string& text)

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,8 +13,8 @@
 
 struct trel_result {
     int status = -1;
-    std::string out;
-    std::string err;
+    std::string out = "";
+    std::string err = "";
 };
 
 // A fresh directory under the system's temporary directory, removed with
@@ -43,7 +44,12 @@ struct run_options {
     std::vector<std::string> wrapper;  // a command that runs trel, e.g. /usr/bin/prlimit --as=N
     bool merge_err = false;  // standard error into the file of standard output (r.out)
     std::string program;  // run instead of trel (the tests' own tools)
+    std::optional<mode_t> umask;  // the run's file mode creation mask, when not the tests' own
 };
+
+// A wrapper that runs trel by a shell command, in which "$0" "$@" stand for
+// trel and its arguments: `shell_wrapper("exec \"$0\" \"$@\" >/dev/full")`.
+std::vector<std::string> shell_wrapper(const std::string& command);
 
 // Runs trel with the arguments (argv[0] not included) in the directory.
 // When the environment of the tests has TREL_WRAPPER (for instance
@@ -55,11 +61,11 @@ trel_result run_trel(const std::vector<std::string>& args, const std::string& di
 // One end-to-end case: the directory before the run, the command line, and
 // everything the run must print, end with and leave behind.
 struct trel_case {
-    std::string name;
-    std::vector<std::pair<std::string, std::string>> files;  // name and content, written before the run
-    std::vector<std::string> args;
-    std::string out;
-    std::string err;
+    std::string name = "";
+    std::vector<std::pair<std::string, std::string>> files = {};  // name and content, written before the run
+    std::vector<std::string> args = {};
+    std::string out = "";
+    std::string err = "";
     int status = 0;
     // Files after the run: their content, or nullopt for one that must not exist.
     std::vector<std::pair<std::string, std::optional<std::string>>> results = {};
@@ -68,10 +74,15 @@ struct trel_case {
     std::vector<std::pair<std::string, std::vector<std::string>>> listings = {};
     std::vector<std::pair<std::string, std::string>> links = {};  // symbolic link and its target
     run_options options = {};
+    // What the directory needs beyond the above (hard links, pipes), done last.
+    std::function<void(const scratch_dir&)> prepare = {};
 };
 
 // Runs the case in a fresh scratch directory and checks all that it names.
 void expect_run(const trel_case& c);
+// Checks the result of a run in the directory against what the case names
+// for after the run, for runs the test drives itself (trel_process).
+void expect_outcome(const trel_case& c, const trel_result& r, const scratch_dir& dir);
 
 // The words of the first list followed by those of the second.
 std::vector<std::string> joined(std::vector<std::string> first, const std::vector<std::string>& rest);

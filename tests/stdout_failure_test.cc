@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,14 +27,12 @@ std::string stdout_failed(int err, const std::string& description)
                   ". Command aborted.");
 }
 
-// Runs trel through the shell, with `redirect` applied to it.
-trel_result run_redirected(const std::string& redirect, const std::vector<std::string>& args, const std::string& dir,
-                           run_options options = {})
+// Options that run trel with `redirect` applied to it.
+run_options redirected(const std::string& redirect)
 {
-    options.program = "/bin/sh";
-    std::vector<std::string> words = {"-c", "exec \"$0\" \"$@\" " + redirect, TREL_BINARY};
-    words.insert(words.end(), args.begin(), args.end());
-    return run_trel(words, dir, options);
+    run_options options;
+    options.wrapper = shell_wrapper("exec \"$0\" \"$@\" " + redirect);
+    return options;
 }
 
 struct full_case {
@@ -61,15 +60,14 @@ TEST(StandardOutput, FullDeviceFailsTheRun)
          banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 3.") + full},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        scratch_dir dir;
-        dir.write("in.map", c.map);
-        auto r = run_redirected(">/dev/full", c.args, dir.path());
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
-        EXPECT_EQ(dir.read("in.map"), c.map);
+        expect_run({.name = c.name,
+                    .files = {{"in.map", c.map}},
+                    .args = c.args,
+                    .err = c.err,
+                    .status = 2,
+                    .results = {{"in.map", c.map}},
+                    .listings = {{".", {"in.map"}}},
+                    .options = redirected(">/dev/full")});
     }
 }
 
@@ -95,11 +93,14 @@ TEST(StandardOutput, FailureAfterTheMapIsInPlaceTakesItBack)
         ++before;
     }
     ASSERT_LT(static_cast<std::size_t>(before), ok.out.size());
-    auto r = run_trel(args, dir.path(), failing("write:ENOSPC:fd=1:after=" + std::to_string(before)));
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, kept);
-    EXPECT_EQ(r.err, stdout_failed(28, "No space left on device"));
-    EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
+    expect_run({.name = "trace fails after the map is written",
+                .files = {{"in.map", small_map}},
+                .args = args,
+                .out = kept,
+                .err = stdout_failed(28, "No space left on device"),
+                .status = 2,
+                .listings = {{".", {"in.map"}}},
+                .options = failing("write:ENOSPC:fd=1:after=" + std::to_string(before))});
 }
 
 std::string large_map()
@@ -114,7 +115,7 @@ std::string large_map()
 
 // The listing is far more than a pipe holds, so the reader is gone before
 // it is written.
-TEST(StandardOutput, ClosedPipe)
+TEST(StandardOutput, ClosedPipeEndsTheRunBySigpipeOrMessage153)
 {
     const std::string map = large_map();
     struct pipe_case {
@@ -131,22 +132,18 @@ TEST(StandardOutput, ClosedPipe)
          stdout_failed(32, "Broken pipe")},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        scratch_dir dir;
-        dir.write("in.map", map);
-        run_options options;
-        options.program = "/bin/sh";
         // The status of trel, not of the pipeline, is in the file "status";
         // sh reports a signal as 128 + its number.
-        std::vector<std::string> words = {
-            "-c", c.before + "{ \"$0\" \"$@\"; echo $? >status; } | head -c 10 >head.out", TREL_BINARY};
-        words.insert(words.end(), c.args.begin(), c.args.end());
-        auto r = run_trel(words, dir.path(), options);
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(dir.read("status"), std::to_string(c.status) + "\n");
-        EXPECT_EQ(dir.read("head.out"), search_header().substr(0, 10));
-        EXPECT_EQ(dir.list(), (std::vector<std::string>{"head.out", "in.map", "status"}));
+        run_options piped;
+        piped.wrapper = shell_wrapper(c.before + "{ \"$0\" \"$@\"; echo $? >status; } | head -c 10 >head.out");
+        expect_run({.name = c.name,
+                    .files = {{"in.map", map}},
+                    .args = c.args,
+                    .err = c.err,
+                    .results = {{"status", std::to_string(c.status) + "\n"},
+                                {"head.out", search_header().substr(0, 10)}},
+                    .listings = {{".", {"head.out", "in.map", "status"}}},
+                    .options = piped});
     }
 }
 
@@ -170,17 +167,13 @@ TEST(StandardError, BannerThatCannotBeWrittenChangesNothing)
         {"fatal error", small_map, {"-i", "none.map", "-p", "-o", "new.map"}, 2, "", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        scratch_dir dir;
-        dir.write("in.map", c.map);
-        auto r = run_redirected("2>/dev/full", c.args, dir.path());
-        EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(dir.exists("new.map"), c.written);
-        if (c.written) {
-            EXPECT_EQ(dir.read("new.map"), small_map);
-        }
+        expect_run({.name = c.name,
+                    .files = {{"in.map", c.map}},
+                    .args = c.args,
+                    .out = c.out,
+                    .status = c.status,
+                    .results = {{"new.map", c.written ? std::optional<std::string>(small_map) : std::nullopt}},
+                    .options = redirected("2>/dev/full")});
     }
 }
 

@@ -200,9 +200,9 @@ TEST(WriterFiles, PermissionsFollowTheUmask)
         SCOPED_TRACE(mask);
         scratch_dir dir;
         dir.write("in.map", "A;CAT;FS;/a;;0;\n");
-        mode_t old = umask(mask);
-        auto r = run_trel({"-i", "in.map", "-t", "FS", "-o", "out.map"}, dir.path());
-        umask(old);
+        run_options masked;
+        masked.umask = mask;
+        auto r = run_trel({"-i", "in.map", "-t", "FS", "-o", "out.map"}, dir.path(), masked);
         ASSERT_EQ(r.status, 0);
         struct stat st;
         ASSERT_EQ(stat(dir.file("out.map").c_str(), &st), 0);
