@@ -1,0 +1,90 @@
+// The steps that work on a large map in pieces (a lone -F change, the
+// matching of a table against the map) give what one thread gives, to the
+// byte, wherever in the map their entries and their first error lie.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "run_trel.h"
+
+namespace {
+
+const int map_lines = 120000;
+
+// Entry `long_at` gets a path name of 1023 characters.
+std::string make_map(int long_at = -1)
+{
+    std::string map;
+    char line[96];
+    for (int i = 0; i < map_lines; ++i) {
+        std::snprintf(line, sizeof line, "PROD.DS%07d.F%d;CAT;%s;", i, i % 7, i % 5 == 0 ? "VS" : "FS");
+        map += line;
+        if (i == long_at)
+            map += "/" + std::string(1022, 'p');
+        else
+            map += "/data/f" + std::to_string(i);
+        map += i % 3 == 0 ? ";;3;\n" : ";;0;\n";
+    }
+    return map;
+}
+
+struct action_case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string table;  // written as t.tab
+    int long_at;
+    int status;
+};
+
+TEST(ParallelActions, SameOutputOnOneThreadAndOnAll)
+{
+    std::string fct;
+    std::string gdg;
+    for (int i = 17; i < map_lines; i += 997) {
+        char name[32];
+        std::snprintf(name, sizeof name, "PROD.DS%07d.F%d", i, i % 7);
+        fct += "         DFHFCT TYPE=FILE,\n         DATASET=V" + std::to_string(i) + ",\n         DSNAME=" + name +
+               "\n";
+        gdg += std::string(name) + " " + std::to_string(i % 90) + "\n";
+        // A name given twice: the later line wins.
+        if (i % 3 == 0)
+            gdg += std::string(name) + " " + std::to_string(i % 40) + "\n";
+    }
+    fct += "         DFHFCT TYPE=FINAL\n";
+    const std::vector<action_case> cases = {
+        {"whole-name change", {"-i", "in.map", "-F", "/n/%{d*}", "-P", "-o", "out.map"}, "", -1, 0},
+        {"change of a selection", {"-i", "in.map", "-t", "VS", "-F", "/v/%{D*}", "-P", "-o", "out.map"}, "", -1, 0},
+        {"pathname too long late in the map", {"-i", "in.map", "-F", "/x/%{F*}", "-o", "out.map"}, "", 101234, 2},
+        {"pathname too long early in the map", {"-i", "in.map", "-F", "/x/%{F*}", "-o", "out.map"}, "", 3, 2},
+        {"FCT table", {"-i", "in.map", "-V", "t.tab", "-p", "-P", "-o", "out.map"}, fct, -1, 0},
+        {"GDG table", {"-i", "in.map", "-N", "t.tab", "-p", "-P", "-o", "out.map"}, gdg, -1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_dir all, one;
+        for (const scratch_dir* dir : {&all, &one}) {
+            dir->write("in.map", make_map(c.long_at));
+            if (!c.table.empty())
+                dir->write("t.tab", c.table);
+        }
+        run_options single;
+        single.env["TREL_THREADS"] = "1";
+        const trel_result on_all = run_trel(c.args, all.path());
+        const trel_result on_one = run_trel(c.args, one.path(), single);
+        EXPECT_EQ(on_all.status, c.status);
+        EXPECT_EQ(on_all.status, on_one.status);
+        EXPECT_EQ(on_all.out, on_one.out);
+        EXPECT_EQ(on_all.err, on_one.err);
+        EXPECT_EQ(all.list(), one.list());
+        if (c.status == 0) {
+            EXPECT_EQ(all.read("out.map"), one.read("out.map"));
+            EXPECT_NE(all.read("out.map"), all.read("in.map"));
+        } else {
+            EXPECT_NE(on_all.err.find("FM0095"), std::string::npos) << on_all.err;
+        }
+    }
+}
+
+}  // namespace
