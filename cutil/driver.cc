@@ -5,78 +5,48 @@
 #include <clocale>
 #include <csignal>
 #include <new>
+#include <variant>
 
 #include "console.h"
 #include "filemap.h"
+#include "gdg.h"
 #include "options.h"
+#include "recprop.h"
 #include "steps.h"
+#include "table_action.h"
+#include "vsam.h"
 
 namespace {
 
-#define ORV_STEP(step, ...)                             \
-    do {                                                \
-        ORV_TRACE("main calling %s", #step);            \
-        step(__VA_ARGS__);                              \
-        ORV_TRACE("main after calling %s", #step);      \
-    } while (0)
+#define ORV_STEP(step, ...) main_step(#step, [&] { step(__VA_ARGS__); })
 
-// Update steps shared by the table-driven actions: -P, then -o.
-void report_and_write()
-{
-    if (kvar_print_option)
-        ORV_STEP(orv_print_changes);
-    if (!h_fileoutput.empty())
-        ORV_STEP(orv_write_file_map);
-}
+// The state of the run's table-driven action, when it has one. It lives
+// with the run, which asks for no storage for it.
+using table_run = std::variant<std::monostate, table_action_of<vsam_entry>, table_action_of<gdg_entry>,
+                               table_action_of<rec_entry>>;
 
-// The table of a table-driven action, read beside the map. Under a trace
-// the action reads it in its own step, so that the trace keeps its order.
-const table_reading* table_beside_map()
+table_action* start_table_action(table_run& run)
 {
-    if (orv_debugfd != nullptr)
-        return nullptr;
     switch (kvar_command_option) {
     case ACTION_VSAM:
+        return &run.emplace<table_action_of<vsam_entry>>(fct_table_action);
     case ACTION_VSAM_CEDA:
-        return &vsam_table_reading;
+        return &run.emplace<table_action_of<vsam_entry>>(ceda_table_action);
     case ACTION_GDG:
-        return &gdg_table_reading;
+        return &run.emplace<table_action_of<gdg_entry>>(gdg_table_action);
     case ACTION_RECORD_PROPERTY:
-        return &rec_table_reading;
+        return &run.emplace<table_action_of<rec_entry>>(rec_table_action);
     }
     return nullptr;
 }
 
-void run_action()
+void run_action(table_action* table)
 {
     const int action = kvar_command_option;
     ORV_TRACE("main action %s", action_name(action));
+    if (table != nullptr)
+        run_table_action(*table);
     switch (action) {
-    case ACTION_VSAM:
-    case ACTION_VSAM_CEDA:
-        if (action == ACTION_VSAM)
-            ORV_STEP(orv_load_vsamfile);
-        else
-            ORV_STEP(orv_load_vsamcedafile);
-        if (kvar_search_option)
-            ORV_STEP(orv_compare_filemap_and_vsam);
-        ORV_STEP(orv_update_filemap_for_vsam);
-        report_and_write();
-        break;
-    case ACTION_GDG:
-        ORV_STEP(orv_load_gdgfile);
-        if (kvar_search_option)
-            ORV_STEP(orv_compare_filemap_and_gdg);
-        ORV_STEP(orv_update_filemap_for_gdg);
-        report_and_write();
-        break;
-    case ACTION_RECORD_PROPERTY:
-        ORV_STEP(orv_load_recdescriptor_file);
-        if (kvar_search_option)
-            ORV_STEP(orv_compare_filemap_and_rec);
-        ORV_STEP(orv_update_filemap_recordproperty);
-        report_and_write();
-        break;
     case ACTION_FILTER:
         if (kvar_search_option)
             ORV_STEP(orv_search_filemap);
@@ -155,8 +125,16 @@ int trel_main(int argc, char** argv)
             }
             orv_get_params(argc, argv);
             ORV_TRACE("main begin");
-            ORV_STEP(orv_load_file_map, table_beside_map());
-            run_action();
+            // The table of a table-driven action is read beside the map;
+            // under a trace the action reads it in its own step, so that the
+            // trace keeps its order.
+            table_run run;
+            table_action* const table = start_table_action(run);
+            table_reading beside;
+            if (table != nullptr && orv_debugfd == nullptr)
+                beside = table->reading();
+            ORV_STEP(orv_load_file_map, beside.parse ? &beside : nullptr);
+            run_action(table);
             if (err_WARNING_flag) {
                 ORV_TRACE("main return NOK");
                 end_run(1);

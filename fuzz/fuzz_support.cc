@@ -135,9 +135,6 @@ void fuzz_reset_run()
     orv_debugfd = nullptr;
     errstr.clear();
     orv_initialize_list();
-    orv_reset_vsam_table();
-    orv_reset_gdg_table();
-    orv_reset_rec_table();
     reset_change_templates();
     h_locked = 0;
     optind = 0;  // glibc's getopt starts over, its inner state too
