@@ -26,9 +26,9 @@ struct table_action_info {
     const char* update_step;
     const std::string* table_file;  // the run option that names the table
     int open_message;               // the table cannot be read: its name, errno
-    int compare_stop;               // nothing to list: the map's and table's names
-    bool compare_names_table_first;  // ... in the other order
-    int update_stop;                 // nothing updated: the map's and table's names
+    int compare_stop;               // nothing to list: names the map, then the table,
+    bool compare_names_table_first;  // or, when this is set, the table first
+    int update_stop;                 // nothing updated: names the map, then the table
     const char* update_none_note;    // traced when nothing was updated
     const char* update_count_note;   // what the traced count counts
 };
