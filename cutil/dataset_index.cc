@@ -1,4 +1,4 @@
-#include "steps.h"
+#include "dataset_index.h"
 
 #include <algorithm>
 #include <cstring>

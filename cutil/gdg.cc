@@ -1,3 +1,5 @@
+#include "gdg.h"
+
 #include <locale.h>
 
 #include <cctype>
@@ -7,32 +9,9 @@
 
 #include "console.h"
 #include "options.h"
-#include "parallel.h"
-#include "steps.h"
 #include "table_file.h"
 
 namespace {
-
-// One line of the GDG table; the texts are views into the table as read.
-struct gdg_entry {
-    std::string_view dsname;
-    std::string_view gdg;  // as written, stored into the map unchanged
-};
-
-std::vector<gdg_entry> gdg_list;
-table_reading_of<gdg_entry> gdg_reading;
-
-dataset_index gdg_index;
-bool gdg_index_built = false;
-
-const dataset_index& gdg_map_index()
-{
-    if (!gdg_index_built) {
-        gdg_index.build_for(gdg_list, [](const gdg_entry& g) { return g.dsname; });
-        gdg_index_built = true;
-    }
-    return gdg_index;
-}
 
 // Letters by the single-byte classification of the locale the environment
 // names, whether or not the catalog has set the process locale yet.
@@ -84,60 +63,13 @@ void parse_gdg_rows(std::string_view text, std::vector<gdg_entry>& list, reader_
     for_each_table_line(text, log, [&](std::string_view line, int lineno) { read_gdg_line(line, lineno, list, log, site); });
 }
 
-void take_gdg_text()
+// Sets the GDG number of each plain-file entry the table names; other
+// entries get a warning and stay as they are.
+long orv_update_filemap_for_gdg(table_action_of<gdg_entry>& table)
 {
-    gdg_reading.take(h_gdgfile_in, 67);
-}
-
-void parse_gdg_text()
-{
-    gdg_reading.parse(orv_debugfd != nullptr, {66, static_cast<long>(sizeof(gdg_entry))}, parse_gdg_rows);
-}
-
-}  // namespace
-
-const table_reading gdg_table_reading = {take_gdg_text, parse_gdg_text};
-
-void orv_reset_gdg_table()
-{
-    gdg_list.clear();
-    gdg_reading = {};
-    gdg_index_built = false;
-}
-
-void orv_load_gdgfile()
-{
-    ORV_TRACE("orv_load_gdgfile begin, file %s", h_gdgfile_in.c_str());
-    if (!gdg_reading.taken) {
-        take_gdg_text();
-        run_pieces(1, [](std::size_t) { parse_gdg_text(); });
-    }
-    if (int err = gdg_reading.err)
-        orv_abort_sys("fopen()", err, 65, h_gdgfile_in.c_str(), err);
-    // Its warnings leave the flag alone.
-    report_diagnostics(gdg_reading.log.list(), false);
-    if (gdg_reading.no_storage)
-        report_storage_site(*gdg_reading.no_storage);
-    // The entries are views into the text, which stays where it is.
-    gdg_list = std::move(gdg_reading.rows);
-    ORV_TRACE("orv_load_gdgfile return OK, %zu entries", gdg_list.size());
-}
-
-void orv_compare_filemap_and_gdg()
-{
-    ORV_TRACE("orv_compare_filemap_and_gdg begin");
-    if (!print_table_matches(gdg_map_index(), gdg_list)) {
-        ORV_TRACE("orv_compare_filemap_and_gdg no matching entry");
-        orv_stop(75, h_fileinput.c_str(), h_gdgfile_in.c_str());
-    }
-    ORV_TRACE("orv_compare_filemap_and_gdg return OK");
-}
-
-void orv_update_filemap_for_gdg()
-{
-    ORV_TRACE("orv_update_filemap_for_gdg begin");
+    const dataset_index& index = table.index();
     long updated = 0;
-    gdg_map_index().for_each_pair(gdg_list, [&](const gdg_entry& g, filemap_entry& entry) {
+    index.for_each_pair(table.rows(), [&](const gdg_entry& g, filemap_entry& entry) {
         if (entry.type() == "FS" && !entry.is_library()) {
             entry.rewrite(FIELD_GDGNUM, g.gdg);
             entry.changed = 1;
@@ -149,9 +81,23 @@ void orv_update_filemap_for_gdg()
                   static_cast<int>(entry.type().size()), entry.type().data());
         orv_report(76, dataset.c_str());
     });
-    if (updated == 0) {
-        ORV_TRACE("orv_update_filemap_for_gdg no entry updated");
-        orv_stop(77, h_fileinput.c_str(), h_gdgfile_in.c_str());
-    }
-    ORV_TRACE("orv_update_filemap_for_gdg return OK, %ld updated", updated);
+    return updated;
 }
+
+std::string_view gdg_dsname(const gdg_entry& g)
+{
+    return g.dsname;
+}
+
+}  // namespace
+
+const table_descriptor<gdg_entry> gdg_table_action = {
+    {"orv_load_gdgfile", "orv_compare_filemap_and_gdg", "orv_update_filemap_for_gdg", &h_gdgfile_in, 65, 75, false,
+     77, "no entry updated", "updated"},
+    67,
+    {66, static_cast<long>(sizeof(gdg_entry))},
+    parse_gdg_rows,
+    true,
+    gdg_dsname,
+    0,
+    orv_update_filemap_for_gdg};

@@ -1,3 +1,5 @@
+#include "recprop.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,36 +15,11 @@
 
 #include "console.h"
 #include "options.h"
-#include "parallel.h"
-#include "steps.h"
 #include "table_file.h"
 
 namespace {
 
-// One line of the record descriptor table; the texts are views into the
-// table as read.
-struct rec_entry {
-    std::string_view dsname;
-    std::string_view type;  // record format code
-    std::string_view len;   // record length, free text
-};
-
-std::vector<rec_entry> rec_list;
-table_reading_of<rec_entry> rec_reading;
-
 const std::size_t path_limit = 1024;
-
-dataset_index rec_index;
-bool rec_index_built = false;
-
-const dataset_index& rec_map_index()
-{
-    if (!rec_index_built) {
-        rec_index.build_for(rec_list, [](const rec_entry& rec) { return rec.dsname; });
-        rec_index_built = true;
-    }
-    return rec_index;
-}
 
 // Where a field that starts at `from` ends: at its first blank, else at its
 // first tab; npos when it runs to the end of the line.
@@ -258,60 +235,6 @@ private:
     std::vector<file_state> states_;
 };
 
-}  // namespace
-
-void orv_reset_rec_table()
-{
-    rec_list.clear();
-    rec_reading = {};
-    rec_index_built = false;
-}
-
-namespace {
-
-void take_rec_text()
-{
-    rec_reading.take(h_recdescriptor_in, 118);
-}
-
-void parse_rec_text()
-{
-    rec_reading.parse(orv_debugfd != nullptr, {118, static_cast<long>(sizeof(rec_entry))}, parse_rec_rows);
-}
-
-}  // namespace
-
-const table_reading rec_table_reading = {take_rec_text, parse_rec_text};
-
-void orv_load_recdescriptor_file()
-{
-    ORV_TRACE("orv_load_recdescriptor_file begin, file %s", h_recdescriptor_in.c_str());
-    if (!rec_reading.taken) {
-        take_rec_text();
-        run_pieces(1, [](std::size_t) { parse_rec_text(); });
-    }
-    if (int err = rec_reading.err)
-        orv_abort_sys("fopen()", err, 117, h_recdescriptor_in.c_str());
-    report_diagnostics(rec_reading.log.list(), false);
-    if (rec_reading.no_storage)
-        report_storage_site(*rec_reading.no_storage);
-    // The entries are views into the text, which stays where it is.
-    rec_list = std::move(rec_reading.rows);
-    ORV_TRACE("orv_load_recdescriptor_file return OK, %zu entries", rec_list.size());
-}
-
-void orv_compare_filemap_and_rec()
-{
-    ORV_TRACE("orv_compare_filemap_and_rec begin");
-    if (!print_table_matches(rec_map_index(), rec_list)) {
-        ORV_TRACE("orv_compare_filemap_and_rec no matching entry");
-        orv_stop(129, h_recdescriptor_in.c_str(), h_fileinput.c_str());
-    }
-    ORV_TRACE("orv_compare_filemap_and_rec return OK");
-}
-
-namespace {
-
 std::string property_path(const std::string& dir, const rec_entry& rec)
 {
     return dir + "/" + std::string(rec.type) + std::string(rec.len) + ".trel";
@@ -356,13 +279,13 @@ private:
 }
 
 // One pair at a time, file and entry.
-long update_pair_by_pair(const std::string& dir)
+long update_pair_by_pair(const dataset_index& index, const std::vector<rec_entry>& table, const std::string& dir)
 {
     property_files files;
     long count = 0;
     row_texts texts(dir);
     try {
-        rec_map_index().for_each_pair(rec_list, [&](const rec_entry& rec, filemap_entry& entry) {
+        index.for_each_pair(table, [&](const rec_entry& rec, filemap_entry& entry) {
             const std::string& path = texts.path(rec);
             ORV_TRACE("orv_update_filemap_recordproperty %.*s: %s", static_cast<int>(entry.dataset().size()),
                       entry.dataset().data(), path.c_str());
@@ -379,22 +302,33 @@ long update_pair_by_pair(const std::string& dir)
     return count;
 }
 
-}  // namespace
-
-void orv_update_filemap_recordproperty()
+// Writes the record-property file of each pair and records its path in the
+// entry; refuses to run without the -R directory.
+long orv_update_filemap_recordproperty(table_action_of<rec_entry>& table)
 {
-    ORV_TRACE("orv_update_filemap_recordproperty begin");
     if (!h_recordproperty_path || h_recordproperty_path->empty()) {
         ORV_TRACE("orv_update_filemap_recordproperty no -R directory");
         orv_report(125);
         print_Usage(__LINE__, nullptr);
         end_run(2);
     }
-    const std::string& dir = *h_recordproperty_path;
-    const long count = update_pair_by_pair(dir);
-    if (count == 0) {
-        ORV_TRACE("orv_update_filemap_recordproperty no matching entry");
-        orv_stop(128, h_fileinput.c_str(), h_recdescriptor_in.c_str());
-    }
-    ORV_TRACE("orv_update_filemap_recordproperty return OK, %ld entries", count);
+    return update_pair_by_pair(table.index(), table.rows(), *h_recordproperty_path);
 }
+
+std::string_view rec_dsname(const rec_entry& rec)
+{
+    return rec.dsname;
+}
+
+}  // namespace
+
+const table_descriptor<rec_entry> rec_table_action = {
+    {"orv_load_recdescriptor_file", "orv_compare_filemap_and_rec", "orv_update_filemap_recordproperty",
+     &h_recdescriptor_in, 117, 129, true, 128, "no matching entry", "entries"},
+    118,
+    {118, static_cast<long>(sizeof(rec_entry))},
+    parse_rec_rows,
+    true,
+    rec_dsname,
+    0,
+    orv_update_filemap_recordproperty};

@@ -1,3 +1,5 @@
+#include "vsam.h"
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -6,20 +8,11 @@
 
 #include "console.h"
 #include "options.h"
-#include "parallel.h"
-#include "steps.h"
 #include "table_file.h"
-
-std::vector<vsam_entry> vsam_list;
 
 namespace {
 
-dataset_index vsam_index;
-bool vsam_index_built = false;
-
 constexpr std::size_t npos = std::string_view::npos;
-
-table_reading_of<vsam_entry> vsam_reading;
 
 // A ";" in a file name would end the path name's field early in the written
 // map; the text quotes the operand.
@@ -29,26 +22,7 @@ void refuse_file_name(reader_log& log, int lineno, std::string_view text)
     log.fatal(47, lineno, diagnostic::value_text, lineno, std::string(text));
 }
 
-// The map entries the table names; the VSAM steps change no dataset name, so
-// one index serves the comparison and the update.
-const dataset_index& map_index()
-{
-    if (!vsam_index_built) {
-        set_alloc_site(24, static_cast<long>(filemap_list.size() * sizeof(std::uint32_t)));
-        vsam_index.build_for(vsam_list, [](const vsam_entry& v) { return std::string_view(v.dsname); });
-        vsam_index_built = true;
-    }
-    return vsam_index;
-}
-
 }  // namespace
-
-void orv_reset_vsam_table()
-{
-    vsam_list.clear();
-    vsam_reading = {};
-    vsam_index_built = false;
-}
 
 void parse_fct_table(std::string_view data, std::vector<vsam_entry>& list, reader_log& log, storage_site& site)
 {
@@ -168,69 +142,12 @@ void parse_ceda_table(std::string_view data, std::vector<vsam_entry>& list, read
 
 namespace {
 
-void take_vsam_text()
+// Makes each entry the table names a VSAM entry with the table's file.
+long orv_update_filemap_for_vsam(table_action_of<vsam_entry>& table)
 {
-    vsam_reading.take(h_vsamfile_in, kvar_command_option == ACTION_VSAM ? 58 : 51);
-}
-
-void parse_vsam_text()
-{
-    if (kvar_command_option == ACTION_VSAM)
-        vsam_reading.parse(orv_debugfd != nullptr, {58, static_cast<long>(sizeof(vsam_entry))}, parse_fct_table);
-    else
-        vsam_reading.parse(orv_debugfd != nullptr, {51, static_cast<long>(sizeof(vsam_entry))}, parse_ceda_table);
-}
-
-// Reports what the reading of the table found and takes its entries.
-void take_vsam_table(int open_message)
-{
-    if (!vsam_reading.taken) {
-        take_vsam_text();
-        run_pieces(1, [](std::size_t) { parse_vsam_text(); });
-    }
-    if (int err = vsam_reading.err)
-        orv_abort_sys("fopen()", err, open_message, h_vsamfile_in.c_str(), err);
-    report_diagnostics(vsam_reading.log.list(), false);
-    if (vsam_reading.no_storage)
-        report_storage_site(*vsam_reading.no_storage);
-    vsam_list = std::move(vsam_reading.rows);
-    vsam_reading = {};
-}
-
-}  // namespace
-
-const table_reading vsam_table_reading = {take_vsam_text, parse_vsam_text};
-
-void orv_load_vsamfile()
-{
-    ORV_TRACE("orv_load_vsamfile begin, file %s", h_vsamfile_in.c_str());
-    take_vsam_table(54);
-    ORV_TRACE("orv_load_vsamfile return OK, %zu entries", vsam_list.size());
-}
-
-void orv_load_vsamcedafile()
-{
-    ORV_TRACE("orv_load_vsamcedafile begin, file %s", h_vsamfile_in.c_str());
-    take_vsam_table(44);
-    ORV_TRACE("orv_load_vsamcedafile return OK, %zu entries", vsam_list.size());
-}
-
-void orv_compare_filemap_and_vsam()
-{
-    ORV_TRACE("orv_compare_filemap_and_vsam begin");
-    if (!print_table_matches(map_index(), vsam_list)) {
-        ORV_TRACE("orv_compare_filemap_and_vsam no matching entry");
-        orv_stop(64, h_fileinput.c_str(), h_vsamfile_in.c_str());
-    }
-    ORV_TRACE("orv_compare_filemap_and_vsam return OK");
-}
-
-void orv_update_filemap_for_vsam()
-{
-    ORV_TRACE("orv_update_filemap_for_vsam begin");
-    const dataset_index& index = map_index();
+    const dataset_index& index = table.index();
     long count = 0;
-    index.for_each_pair(vsam_list, [&](const vsam_entry& v, filemap_entry& entry) {
+    index.for_each_pair(table.rows(), [&](const vsam_entry& v, filemap_entry& entry) {
         if (v.file.size() > field_limit[FIELD_PATHNAME])
             orv_abort(95, v.file.c_str(), static_cast<int>(field_limit[FIELD_PATHNAME]));
         set_alloc_site(24, static_cast<long>(v.file.size() + 1));
@@ -242,9 +159,27 @@ void orv_update_filemap_for_vsam()
         entry.changed = 1;
         ++count;
     });
-    if (count == 0) {
-        ORV_TRACE("orv_update_filemap_for_vsam no matching entry");
-        orv_stop(63, h_fileinput.c_str(), h_vsamfile_in.c_str());
-    }
-    ORV_TRACE("orv_update_filemap_for_vsam return OK, %ld changes", count);
+    return count;
 }
+
+std::string_view vsam_dsname(const vsam_entry& v)
+{
+    return v.dsname;
+}
+
+// -V and -v differ only in their reader and its messages.
+constexpr table_action_info vsam_info(const char* load_step, int open_message)
+{
+    return {load_step, "orv_compare_filemap_and_vsam", "orv_update_filemap_for_vsam", &h_vsamfile_in, open_message,
+            64, false, 63, "no matching entry", "changes"};
+}
+
+}  // namespace
+
+const table_descriptor<vsam_entry> fct_table_action = {
+    vsam_info("orv_load_vsamfile", 54), 58, {58, static_cast<long>(sizeof(vsam_entry))}, parse_fct_table, false,
+    vsam_dsname, 24, orv_update_filemap_for_vsam};
+
+const table_descriptor<vsam_entry> ceda_table_action = {
+    vsam_info("orv_load_vsamcedafile", 44), 51, {51, static_cast<long>(sizeof(vsam_entry))}, parse_ceda_table, false,
+    vsam_dsname, 24, orv_update_filemap_for_vsam};

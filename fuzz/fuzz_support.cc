@@ -11,13 +11,11 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "driver.h"
 #include "filemap.h"
 #include "options.h"
 #include "steps.h"
 #include "template.h"
-
-// cutil/main.cc, built once more under this name.
-int trel_program_main(int argc, char** argv);
 
 namespace {
 
@@ -137,9 +135,6 @@ void fuzz_reset_run()
     orv_debugfd = nullptr;
     errstr.clear();
     orv_initialize_list();
-    orv_reset_vsam_table();
-    orv_reset_gdg_table();
-    orv_reset_rec_table();
     reset_change_templates();
     h_locked = 0;
     optind = 0;  // glibc's getopt starts over, its inner state too
@@ -167,7 +162,7 @@ int fuzz_trel(const std::vector<std::string>& args, const std::vector<fuzz_file>
     std::vector<std::string> words = {"trel"};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv = argv_of(words);
-    int status = trel_program_main(static_cast<int>(words.size()), argv.data());
+    int status = trel_main(static_cast<int>(words.size()), argv.data());
 
     if (fchdir(back) != 0)
         fuzz_fail("cannot leave the fuzz directory");

@@ -17,8 +17,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
-// Puts the run options, the entry list, the tables, the parsed change values
-// and the option parser back to their start values.
+// Puts the run options, the entry list, the parsed change values and the
+// option parser back to their start values. A table action starts from a
+// new object of its own.
 void fuzz_reset_run();
 
 // Runs one step as main would: an exhausted allocation is reported, the run's

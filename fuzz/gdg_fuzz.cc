@@ -7,6 +7,7 @@
 #include "fuzz_support.h"
 #include "options.h"
 #include "steps.h"
+#include "gdg.h"
 
 namespace {
 
@@ -91,9 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz_fail("fixed map refused");
     const std::vector<fuzz_fields> before = fuzz_snapshot();
 
+    table_action_of<gdg_entry> action(gdg_table_action);
     bool fatal = false;
     const std::vector<gdg_pair> pairs = read_model(text, fatal);
-    const int load = fuzz_step(orv_load_gdgfile);
+    const int load = fuzz_step([&] { action.load(); });
     if (load != (fatal ? 2 : -1))
         fuzz_fail("reader ended otherwise than its rules say");
     if (fatal)
@@ -111,10 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 e[FIELD_GDGNUM] = pair.number;
         }
     }
-    const int compare = fuzz_step(orv_compare_filemap_and_gdg);
+    const int compare = fuzz_step([&] { action.compare(); });
     if (compare != -1 && compare != 1)
         fuzz_fail("comparison ended otherwise than with its warning");
-    const int update = fuzz_step(orv_update_filemap_for_gdg);
+    const int update = fuzz_step([&] { action.update(); });
     if (update != -1 && update != 1)
         fuzz_fail("update ended otherwise than with its warning");
     if (compare != (named ? -1 : 1))

@@ -12,6 +12,7 @@
 #include "fuzz_support.h"
 #include "options.h"
 #include "steps.h"
+#include "recprop.h"
 
 namespace {
 
@@ -79,16 +80,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz_fail("fixed map refused");
     const std::vector<fuzz_fields> before = fuzz_snapshot();
 
-    const int load = fuzz_step(orv_load_recdescriptor_file);
+    table_action_of<rec_entry> action(rec_table_action);
+    const int load = fuzz_step([&] { action.load(); });
     if (load == 2)
         return 0;
     if (load != -1)
         fuzz_fail("reader ended otherwise than with an error");
-    const int compare = fuzz_step(orv_compare_filemap_and_rec);
+    const int compare = fuzz_step([&] { action.compare(); });
     if (compare != -1 && compare != 1)
         fuzz_fail("comparison ended otherwise than with its warning");
     // An overlong path or a file that cannot be written ends the run.
-    const int update = fuzz_step(orv_update_filemap_recordproperty);
+    const int update = fuzz_step([&] { action.update(); });
     if (update != -1 && update != 1 && update != 2)
         fuzz_fail("update ended otherwise than with a message");
     if (compare == 1 && update != 1)

@@ -12,6 +12,7 @@
 #include "fuzz_support.h"
 #include "options.h"
 #include "steps.h"
+#include "vsam.h"
 
 namespace {
 
@@ -49,13 +50,14 @@ int vsam_target(const std::uint8_t* data, std::size_t size, bool ceda)
         fuzz_fail("fixed map refused");
     const std::vector<fuzz_fields> before = fuzz_snapshot();
 
-    const int load = fuzz_step(ceda ? orv_load_vsamcedafile : orv_load_vsamfile);
+    table_action_of<vsam_entry> action(ceda ? ceda_table_action : fct_table_action);
+    const int load = fuzz_step([&] { action.load(); });
     if (load == 2)
         return 0;
     if (load != -1)
         fuzz_fail("reader ended otherwise than with an error");
     std::unordered_map<std::string, const vsam_entry*> last;
-    for (const auto& v : vsam_list) {
+    for (const auto& v : action.rows()) {
         if (v.dsname.empty() || v.file.empty())
             fuzz_fail("table entry without its file or dataset name");
         last[v.dsname] = &v;
@@ -67,15 +69,15 @@ int vsam_target(const std::uint8_t* data, std::size_t size, bool ceda)
         if (it == last.end())
             continue;
         matched = true;
-        for (const auto& v : vsam_list) {
+        for (const auto& v : action.rows()) {
             if (v.dsname == it->first && v.file.size() > field_limit[FIELD_PATHNAME])
                 overlong = true;
         }
     }
 
-    if (fuzz_step(orv_compare_filemap_and_vsam) != (matched ? -1 : 1))
+    if (fuzz_step([&] { action.compare(); }) != (matched ? -1 : 1))
         fuzz_fail("comparison ended otherwise than the table says");
-    const int update = fuzz_step(orv_update_filemap_for_vsam);
+    const int update = fuzz_step([&] { action.update(); });
     if (update != (!matched ? 1 : overlong ? 2 : -1))
         fuzz_fail("update ended otherwise than the table says");
     if (update != -1)

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -145,8 +146,8 @@ void orv_unlock_filemap();
 // reader of one thing at a time would, and its text is parsed at the same
 // time as the map's; the action's reading step then reports what was found.
 struct table_reading {
-    void (*take_text)();  // opens and reads the table, keeping any failure
-    void (*parse)();      // parses the text taken; reports nothing
+    std::function<void()> take_text;  // opens and reads the table, keeping any failure
+    std::function<void()> parse;      // parses the text taken; reports nothing
 };
 void orv_load_file_map(const table_reading* beside = nullptr);
 // A map that is mapped into memory can lose pages while it is read, when

@@ -1,0 +1,166 @@
+#include "driver.h"
+
+#include <signal.h>
+
+#include <clocale>
+#include <csignal>
+#include <new>
+#include <variant>
+
+#include "console.h"
+#include "filemap.h"
+#include "gdg.h"
+#include "options.h"
+#include "recprop.h"
+#include "steps.h"
+#include "table_action.h"
+#include "vsam.h"
+
+namespace {
+
+#define ORV_STEP(step, ...) main_step(#step, [&] { step(__VA_ARGS__); })
+
+// The state of the run's table-driven action, when it has one. It lives
+// with the run, which asks for no storage for it.
+using table_run = std::variant<std::monostate, table_action_of<vsam_entry>, table_action_of<gdg_entry>,
+                               table_action_of<rec_entry>>;
+
+table_action* start_table_action(table_run& run)
+{
+    switch (kvar_command_option) {
+    case ACTION_VSAM:
+        return &run.emplace<table_action_of<vsam_entry>>(fct_table_action);
+    case ACTION_VSAM_CEDA:
+        return &run.emplace<table_action_of<vsam_entry>>(ceda_table_action);
+    case ACTION_GDG:
+        return &run.emplace<table_action_of<gdg_entry>>(gdg_table_action);
+    case ACTION_RECORD_PROPERTY:
+        return &run.emplace<table_action_of<rec_entry>>(rec_table_action);
+    }
+    return nullptr;
+}
+
+void run_action(table_action* table)
+{
+    const int action = kvar_command_option;
+    ORV_TRACE("main action %s", action_name(action));
+    if (table != nullptr)
+        run_table_action(*table);
+    switch (action) {
+    case ACTION_FILTER:
+        if (kvar_search_option)
+            ORV_STEP(orv_search_filemap);
+        if (kvar_delete_option)
+            ORV_STEP(orv_delete_filemap_entry);
+        else
+            ORV_STEP(orv_update_filemap);
+        if (kvar_print_option)
+            ORV_STEP(orv_print_changes);
+        if (kvar_print_dataset_gdg_option)
+            ORV_STEP(orv_print_dataset_gdg);
+        if (!h_fileoutput.empty())
+            ORV_STEP(orv_write_file_map);
+        break;
+    case ACTION_FILE_CHECK:
+        ORV_STEP(orv_create_pathnames);
+        if (h_file_check_print_dirs)
+            ORV_STEP(orv_file_check_print_dirs, nullptr, &hroot, 2);
+        if (h_file_check_print_files)
+            ORV_STEP(orv_file_check_print_dirs, nullptr, &hroot, 1);
+        break;
+    }
+    ORV_TRACE("end main action %s", action_name(action));
+}
+
+// A run ended by one of these signals first removes what the map writer has
+// made, then ends by the signal as it would have, so that the caller sees
+// the signal and no file stands under the output name.
+const int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+extern "C" void end_by_signal(int sig)
+{
+    orv_remove_output_map_files();
+    std::signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+}
+
+void clean_up_on_signals()
+{
+    struct sigaction action = {};
+    action.sa_handler = end_by_signal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (int sig : cleanup_signals)
+        sigaddset(&action.sa_mask, sig);
+    for (int sig : cleanup_signals) {
+        // A signal ignored when the run started (nohup, a background job)
+        // stays ignored.
+        struct sigaction old;
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+            sigaction(sig, &action, nullptr);
+    }
+}
+
+}  // namespace
+
+int trel_main(int argc, char** argv)
+{
+    clean_up_on_signals();
+    reserve_emergency_memory();
+    // Case conversion follows the environment's locale from the start, not
+    // only once a first message has opened the catalog.
+    std::setlocale(LC_CTYPE, "");
+    // A write beyond the file-size limit then fails with EFBIG and is reported
+    // like any other failed write, instead of killing the run.
+    std::signal(SIGXFSZ, SIG_IGN);
+    try {
+        try {
+            if (argc <= 1) {
+                print_Usage(__LINE__, nullptr);
+                end_run(0);
+            }
+            orv_get_params(argc, argv);
+            ORV_TRACE("main begin");
+            // The table of a table-driven action is read beside the map;
+            // under a trace the action reads it in its own step, so that the
+            // trace keeps its order.
+            table_run run;
+            table_action* const table = start_table_action(run);
+            table_reading beside;
+            if (table != nullptr && orv_debugfd == nullptr)
+                beside = table->reading();
+            ORV_STEP(orv_load_file_map, beside.parse ? &beside : nullptr);
+            run_action(table);
+            if (err_WARNING_flag) {
+                ORV_TRACE("main return NOK");
+                end_run(1);
+            }
+            ORV_TRACE("main return OK");
+            end_run(0);
+        } catch (const std::bad_alloc&) {
+            release_emergency_memory();
+            report_alloc_failure();
+        }
+    } catch (const run_end& end) {
+        int status = end.status;
+        // Nothing the run put out may rest on a map that lost pages.
+        if (status != 2 && map_input_changed()) {
+            try {
+                orv_check_map_unchanged();
+            } catch (const run_end& changed) {
+                status = changed.status;
+            }
+        }
+        status = out_finish(status);
+        // A run that fails after its map is in place takes the map back.
+        if (status == 2)
+            orv_remove_output_map_files();
+        orv_keep_output_map();
+        return status;
+    }
+    return 2;
+}

@@ -1,0 +1,143 @@
+// The table-driven actions: VSAM (-V), VSAM_CEDA (-v), GDG (-N) and RECORD
+// PROPERTY (-r). Each reads its table, lists the map entries that the table
+// names (-p) and updates them; one skeleton runs them all, and each action's
+// unit describes what is its own.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "console.h"
+#include "dataset_index.h"
+#include "filemap.h"
+#include "options.h"
+#include "table_file.h"
+
+// What the skeleton needs of an action, whatever its rows.
+struct table_action_info {
+    // The action's steps by name, as the trace shows them.
+    const char* load_step;
+    const char* compare_step;
+    const char* update_step;
+    const std::string* table_file;  // the run option that names the table
+    int open_message;               // the table cannot be read: its name, errno
+    int compare_stop;               // nothing to list: names the map, then the table,
+    bool compare_names_table_first;  // or, when this is set, the table first
+    int update_stop;                 // nothing updated: names the map, then the table
+    const char* update_none_note;    // traced when nothing was updated
+    const char* update_count_note;   // what the traced count counts
+};
+
+template <class Row>
+class table_action_of;
+
+// One action: the skeleton's part and the part of its unit.
+template <class Row>
+struct table_descriptor {
+    table_action_info info;
+    int text_alloc_message;  // storage for the table's text
+    storage_site row_site;   // storage for a row, until the parser names another
+    // The table's text into rows and the diagnostics of its lines.
+    void (*parse)(std::string_view text, std::vector<Row>& rows, reader_log& log, storage_site& site);
+    // Rows that hold views into the text keep the text; others let it go.
+    bool rows_view_text;
+    std::string_view (*dsname_of)(const Row& row);
+    int index_alloc_message;  // 0: the index's storage is reported as the last site's
+    // Applies the rows to the map entries they name; the pairs updated.
+    long (*update)(table_action_of<Row>& table);
+};
+
+// The steps of one action over the state of one run: the table as read and
+// the index of its names. A new run starts from a new object.
+class table_action {
+public:
+    explicit table_action(const table_action_info& info) : info_(info) {}
+    virtual ~table_action() = default;
+    table_action(const table_action&) = delete;
+    table_action& operator=(const table_action&) = delete;
+
+    const table_action_info& info() const { return info_; }
+    // The table's reading, for the map's load to take beside the map. The
+    // object must outlive the load.
+    table_reading reading();
+    // The steps, in the order run_table_action runs them.
+    void load();
+    void compare();
+    void update();
+
+protected:
+    // Opens and reads the table, keeping any failure; parses the text taken,
+    // reporting nothing.
+    virtual void take_text() = 0;
+    virtual void parse_text() = 0;
+    virtual bool text_taken() const = 0;
+    virtual int read_error() const = 0;
+    virtual const reader_log& parse_log() const = 0;
+    virtual const std::optional<storage_site>& parse_no_storage() const = 0;
+    // Takes the parsed rows as the table; their number.
+    virtual std::size_t take_rows() = 0;
+    // Makes the index of the rows' names, if it is not made yet; calls
+    // f(entry) for every map entry a row names, pair by pair.
+    virtual void make_index() = 0;
+    virtual void for_each_match(const std::function<void(const filemap_entry&)>& f) = 0;
+    virtual long apply() = 0;
+
+private:
+    const table_action_info& info_;
+};
+
+template <class Row>
+class table_action_of : public table_action {
+public:
+    explicit table_action_of(const table_descriptor<Row>& d) : table_action(d.info), d_(d) {}
+    const std::vector<Row>& rows() const { return rows_; }
+    // The steps change no dataset name, so one index serves them all.
+    const dataset_index& index()
+    {
+        if (!index_built_) {
+            if (d_.index_alloc_message != 0)
+                set_alloc_site(d_.index_alloc_message, static_cast<long>(filemap_list.size() * sizeof(std::uint32_t)));
+            index_.build_for(rows_, d_.dsname_of);
+            index_built_ = true;
+        }
+        return index_;
+    }
+
+protected:
+    void take_text() override { reading_.take(*d_.info.table_file, d_.text_alloc_message); }
+    void parse_text() override { reading_.parse(orv_debugfd != nullptr, d_.row_site, d_.parse); }
+    bool text_taken() const override { return reading_.taken; }
+    int read_error() const override { return reading_.err; }
+    const reader_log& parse_log() const override { return reading_.log; }
+    const std::optional<storage_site>& parse_no_storage() const override { return reading_.no_storage; }
+    std::size_t take_rows() override
+    {
+        rows_ = std::move(reading_.rows);
+        if (!d_.rows_view_text)
+            reading_ = {};
+        return rows_.size();
+    }
+    void make_index() override { index(); }
+    void for_each_match(const std::function<void(const filemap_entry&)>& f) override
+    {
+        index().for_each_pair(rows_, [&](const Row&, const filemap_entry& entry) { f(entry); });
+    }
+    long apply() override { return d_.update(*this); }
+
+private:
+
+    const table_descriptor<Row>& d_;
+    table_reading_of<Row> reading_;
+    std::vector<Row> rows_;
+    dataset_index index_;
+    bool index_built_ = false;
+};
+
+// The steps in their order: read the table; compare, with -p; update; the
+// change report, with -P; the output map, with -o.
+void run_table_action(table_action& action);

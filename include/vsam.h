@@ -1,0 +1,26 @@
+// The VSAM actions: the file table as DFHFCT macros (-V) or as CEDA
+// definitions (-v), and the update that makes the entries it names VSAM
+// entries.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console.h"
+#include "table_action.h"
+
+// One file definition of the VSAM table: the name the transaction system
+// knows the file by, and the dataset name the map uses.
+struct vsam_entry {
+    std::string file;
+    std::string dsname;
+};
+
+extern const table_descriptor<vsam_entry> fct_table_action;
+extern const table_descriptor<vsam_entry> ceda_table_action;
+
+// The VSAM table readers on their own: the table's text into entries and
+// the diagnostics of its lines.
+void parse_fct_table(std::string_view text, std::vector<vsam_entry>& list, reader_log& log, storage_site& site);
+void parse_ceda_table(std::string_view text, std::vector<vsam_entry>& list, reader_log& log, storage_site& site);
