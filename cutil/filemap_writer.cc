@@ -1,4 +1,5 @@
-// The File_Map writer: the entries that are not erased, in list order.
+#include "filemap_writer.h"
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 
 #include "console.h"
 #include "filemap.h"
+#include "filemap_reader.h"
 #include "options.h"
 #include "write_all.h"
 

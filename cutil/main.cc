@@ -6,6 +6,8 @@
 
 #include "console.h"
 #include "filemap.h"
+#include "filemap_reader.h"
+#include "filemap_writer.h"
 #include "options.h"
 #include "steps.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console.h"
+#include "name_split.h"
 #include "options.h"
 
 namespace {

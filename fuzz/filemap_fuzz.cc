@@ -7,6 +7,7 @@
 
 #include "filemap.h"
 #include "fuzz_support.h"
+#include "name_split.h"
 #include "options.h"
 #include "steps.h"
 

@@ -12,6 +12,8 @@
 #include <stdexcept>
 
 #include "filemap.h"
+#include "filemap_reader.h"
+#include "filemap_writer.h"
 #include "options.h"
 #include "steps.h"
 #include "template.h"

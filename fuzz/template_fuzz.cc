@@ -9,6 +9,7 @@
 #include <cctype>
 
 #include "fuzz_support.h"
+#include "name_split.h"
 #include "options.h"
 #include "steps.h"
 #include "template.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "filemap.h"
+#include "filemap_reader.h"
 
 // Selection, listings and erase.
 bool entry_matches_filter(const filemap_entry& entry);
