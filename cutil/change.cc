@@ -1,3 +1,5 @@
+#include "change.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +10,8 @@
 #include "console.h"
 #include "options.h"
 #include "parallel.h"
-#include "steps.h"
+#include "filemap.h"
+#include "select.h"
 #include "template.h"
 
 namespace {

@@ -373,8 +373,6 @@ void print_err_msg(int errnum, char severity, const char* text)
     check_out();
 }
 
-extern int hprint_help;
-
 void print_Usage(int line, const char* message)
 {
     ORV_TRACE("print_Usage begin, line %d", line);

@@ -1,3 +1,5 @@
+#include "filecheck.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -10,7 +12,6 @@
 #include "filemap.h"
 #include "options.h"
 #include "parallel.h"
-#include "steps.h"
 
 // A node of the tree as the walk sees it: its children are a run of the
 // walk's nodes.

@@ -4,11 +4,14 @@
 #include <csignal>
 #include <new>
 
+#include "change.h"
 #include "console.h"
+#include "filecheck.h"
 #include "filemap.h"
 #include "filemap_reader.h"
 #include "filemap_writer.h"
 #include "options.h"
+#include "select.h"
 #include "steps.h"
 
 namespace {

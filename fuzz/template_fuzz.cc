@@ -8,6 +8,8 @@
 
 #include <cctype>
 
+#include "change.h"
+#include "filemap_reader.h"
 #include "fuzz_support.h"
 #include "name_split.h"
 #include "options.h"

@@ -9,8 +9,10 @@
 
 #include <unordered_map>
 
+#include "filemap_reader.h"
 #include "fuzz_support.h"
 #include "options.h"
+#include "select.h"
 #include "steps.h"
 
 namespace {

@@ -8,21 +8,7 @@
 
 #include "filemap.h"
 #include "filemap_reader.h"
-
-// Selection, listings and erase.
-bool entry_matches_filter(const filemap_entry& entry);
-void printline();
-void print_search_header();
-void print_change_header();
-void print_dataset_gdg_header();
-void print_entry_line(const filemap_entry& entry);
-void orv_search_filemap();
-void orv_print_changes();
-void orv_print_dataset_gdg();
-void orv_delete_filemap_entry();
-
-// Change engine.
-void orv_update_filemap();
+#include "select.h"
 
 // Table-driven updates.
 // One file definition of the VSAM table: the name the transaction system
@@ -48,12 +34,6 @@ void orv_update_filemap_recordproperty();
 void orv_reset_vsam_table();
 void orv_reset_gdg_table();
 void orv_reset_rec_table();
-
-// Integrity check.
-struct path_entry;
-extern path_entry hroot;
-void orv_create_pathnames();
-void orv_file_check_print_dirs(const char* previousdir, path_entry* curr_path_entry, int mode);
 
 // The readings of the tables, for the map's load to take beside the map.
 // The VSAM one reads the table of the action: -V or -v.

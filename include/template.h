@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "filemap.h"
+#include "filemap_entry.h"
 
 // Which value a template is: the two differ in their messages and in the
 // whole-name forms, which only -F knows.
