@@ -164,50 +164,52 @@ bool filemap_entry::rewrite_in(rewrite_room& r, int field, std::string_view valu
 
 namespace {
 
+// A split of a field as read, once made.
+struct entry_split {
+    bool done = false;
+    std::vector<std::string> parts;
+};
+
 struct entry_splits {
     const filemap_entry* owner = nullptr;
-    bool dataset_done = false;
-    bool pathname_done = false;
-    std::vector<std::string> dataset_field;
-    std::vector<std::string> pathname_field;
+    entry_split dataset;
+    entry_split pathname;
 };
 entry_splits splits;
 
-entry_splits& splits_of(const filemap_entry* entry)
+// The split of the dataset name or the path name of the entry worked on,
+// made when first asked for.
+std::vector<std::string>& split_of(const filemap_entry& entry, int field)
 {
-    if (splits.owner != entry) {
-        splits.owner = entry;
-        splits.dataset_done = false;
-        splits.pathname_done = false;
+    if (splits.owner != &entry) {
+        splits.owner = &entry;
+        splits.dataset.done = false;
+        splits.pathname.done = false;
     }
-    return splits;
+    entry_split& s = field == FIELD_DATASET ? splits.dataset : splits.pathname;
+    if (!s.done) {
+        const std::string_view text = entry.as_read(field);
+        s.parts = field == FIELD_DATASET ? split_dataset_name(text) : split_pathname(text);
+        s.done = true;
+    }
+    return s.parts;
 }
 
 }  // namespace
 
 std::vector<std::string>& filemap_entry::dataset_field()
 {
-    entry_splits& s = splits_of(this);
-    if (!s.dataset_done) {
-        s.dataset_field = split_dataset_name(as_read(FIELD_DATASET));
-        s.dataset_done = true;
-    }
-    return s.dataset_field;
+    return split_of(*this, FIELD_DATASET);
 }
 
 const std::vector<std::string>* filemap_entry::dataset_field_made() const
 {
-    return splits.owner == this && splits.dataset_done ? &splits.dataset_field : nullptr;
+    return splits.owner == this && splits.dataset.done ? &splits.dataset.parts : nullptr;
 }
 
 std::vector<std::string>& filemap_entry::pathname_field()
 {
-    entry_splits& s = splits_of(this);
-    if (!s.pathname_done) {
-        s.pathname_field = split_pathname(as_read(FIELD_PATHNAME));
-        s.pathname_done = true;
-    }
-    return s.pathname_field;
+    return split_of(*this, FIELD_PATHNAME);
 }
 
 void forget_entry_splits()
