@@ -11,6 +11,10 @@
 
 namespace {
 
+// Where a line's text stands: at an offset of the map, or in storage of its
+// own.
+constexpr long own_storage = -1;
+
 // A map in memory as the reader leaves it: the text followed by a NUL byte
 // and room for a word, its lines parsed into entries.
 class FilemapEntryRewrite : public ::testing::Test {
@@ -35,6 +39,7 @@ protected:
     }
 
     bool in_map(const filemap_entry& e) const { return e.text() >= text_.data() && e.text() < text_.data() + size_; }
+    long offset_in_map(const filemap_entry& e) const { return in_map(e) ? e.text() - text_.data() : own_storage; }
     // Whether the writer finds the line end right behind the text.
     static bool ends_in_line_end(const filemap_entry& e) { return e.text()[e.fields_text().size()] == '\n'; }
     filemap_entry& entry(std::size_t i) { return entries_[i]; }
@@ -50,79 +55,75 @@ const std::string three_lines =
     "C.D;CAT;FS;/c;;0;\n"
     "E.F;CAT;FS;/e;;0;\n";
 
-TEST_F(FilemapEntryRewrite, ShorterLineStaysInPlaceWithItsLineEnd)
-{
-    load(three_lines);
-    const char* line = entry(0).line;
-    entry(0).rewrite(FIELD_PATHNAME, "/a");
-    EXPECT_EQ(entry(0).fields_text(), "A.B;CAT;FS;/a;;0;");
-    EXPECT_EQ(entry(0).text(), line);
-    EXPECT_TRUE(ends_in_line_end(entry(0)));
-    EXPECT_EQ(entry(0).pathname(), "/a");
-    EXPECT_EQ(entry(1).fields_text(), "C.D;CAT;FS;/c;;0;");
-}
+struct rewrite_step {
+    std::size_t entry;
+    int field;
+    const char* value;
+};
 
-TEST_F(FilemapEntryRewrite, LineThatFillsItsRoomTakesTheLineEndsPlace)
-{
-    load(three_lines);
-    // 33 bytes: the line as read and its line end.
-    entry(0).rewrite(FIELD_PATHNAME, "/data/a/long/path/");
-    EXPECT_EQ(entry(0).fields_text(), "A.B;CAT;FS;/data/a/long/path/;;0;");
-    EXPECT_EQ(entry(0).text(), entry(0).line);
-    EXPECT_FALSE(ends_in_line_end(entry(0)));
-    EXPECT_EQ(entry(1).fields_text(), "C.D;CAT;FS;/c;;0;");
-}
+struct rewrite_case {
+    const char* name;
+    std::vector<rewrite_step> steps;
+    // Per entry afterwards: its fields, where they stand, and whether the
+    // line end follows them there.
+    std::vector<const char*> fields;
+    std::vector<long> place;
+    std::vector<bool> line_end;
+};
 
-TEST_F(FilemapEntryRewrite, LongerLineTakesTheSlackOfTheLineBefore)
+TEST_F(FilemapEntryRewrite, PlacesTheNewLine)
 {
-    load(three_lines);
-    entry(0).rewrite(FIELD_PATHNAME, "/a");
-    // Line 2 has 18 bytes of its own and the 15 that line 1 gave up.
-    entry(1).rewrite(FIELD_PATHNAME, "/c/a/longer/path");
-    EXPECT_EQ(entry(1).fields_text(), "C.D;CAT;FS;/c/a/longer/path;;0;");
-    EXPECT_EQ(entry(1).text(), entry(0).line + 18);
-    EXPECT_TRUE(ends_in_line_end(entry(1)));
-    EXPECT_EQ(entry(0).fields_text(), "A.B;CAT;FS;/a;;0;");
-    EXPECT_EQ(entry(2).fields_text(), "E.F;CAT;FS;/e;;0;");
-}
-
-TEST_F(FilemapEntryRewrite, LongerLineThanItsRoomMovesOutAndGivesUpItsBytes)
-{
-    load(three_lines);
-    entry(0).rewrite(FIELD_PATHNAME, "/data/a/much/longer/path/than/before");
-    EXPECT_EQ(entry(0).fields_text(), "A.B;CAT;FS;/data/a/much/longer/path/than/before;;0;");
-    EXPECT_FALSE(in_map(entry(0)));
-    EXPECT_TRUE(ends_in_line_end(entry(0)));
-    // The next line that grows begins where line 1 began.
-    entry(1).rewrite(FIELD_PATHNAME, "/c/longer/path/name");
-    EXPECT_EQ(entry(1).fields_text(), "C.D;CAT;FS;/c/longer/path/name;;0;");
-    EXPECT_EQ(entry(1).text(), entry(0).line);
-    EXPECT_EQ(entry(0).fields_text(), "A.B;CAT;FS;/data/a/much/longer/path/than/before;;0;");
-    EXPECT_EQ(entry(2).fields_text(), "E.F;CAT;FS;/e;;0;");
-}
-
-TEST_F(FilemapEntryRewrite, SlackIsNotTakenPastALineLeftAlone)
-{
-    load(three_lines);
-    entry(0).rewrite(FIELD_PATHNAME, "/a");
-    // Line 3 follows line 2, which kept its bytes: it has its own 18 only.
-    entry(2).rewrite(FIELD_PATHNAME, "/e/longer/path");
-    EXPECT_EQ(entry(2).fields_text(), "E.F;CAT;FS;/e/longer/path;;0;");
-    EXPECT_FALSE(in_map(entry(2)));
-    EXPECT_EQ(entry(1).fields_text(), "C.D;CAT;FS;/c;;0;");
-}
-
-TEST_F(FilemapEntryRewrite, SecondRewriteOfALine)
-{
-    load(three_lines);
-    entry(0).rewrite(FIELD_PATHNAME, "/a/b");
-    entry(0).rewrite(FIELD_CATALOG, "C");
-    EXPECT_EQ(entry(0).fields_text(), "A.B;C;FS;/a/b;;0;");
-    EXPECT_EQ(entry(0).text(), entry(0).line);
-    EXPECT_TRUE(ends_in_line_end(entry(0)));
-    entry(0).rewrite(FIELD_CATALOG, "LONGCAT");
-    EXPECT_EQ(entry(0).fields_text(), "A.B;LONGCAT;FS;/a/b;;0;");
-    EXPECT_EQ(entry(1).fields_text(), "C.D;CAT;FS;/c;;0;");
+    // Lines 2 and 3 begin at 33 and 51.
+    const std::vector<rewrite_case> cases = {
+        {"ShorterLineStaysInPlace",
+         {{0, FIELD_PATHNAME, "/a"}},
+         {"A.B;CAT;FS;/a;;0;", "C.D;CAT;FS;/c;;0;", "E.F;CAT;FS;/e;;0;"},
+         {0, 33, 51},
+         {true, true, true}},
+        {"LineThatFillsItsRoomTakesTheLineEndsPlace",
+         {{0, FIELD_PATHNAME, "/data/a/long/path/"}},
+         {"A.B;CAT;FS;/data/a/long/path/;;0;", "C.D;CAT;FS;/c;;0;", "E.F;CAT;FS;/e;;0;"},
+         {0, 33, 51},
+         {false, true, true}},
+        {"LongerLineTakesTheSlackOfTheLineBefore",
+         {{0, FIELD_PATHNAME, "/a"}, {1, FIELD_PATHNAME, "/c/a/longer/path"}},
+         {"A.B;CAT;FS;/a;;0;", "C.D;CAT;FS;/c/a/longer/path;;0;", "E.F;CAT;FS;/e;;0;"},
+         {0, 18, 51},
+         {true, true, true}},
+        {"LineLongerThanItsRoomMovesOutAndLeavesItsBytesToTheNext",
+         {{0, FIELD_PATHNAME, "/data/a/much/longer/path/than/before"}, {1, FIELD_PATHNAME, "/c/longer/path/name"}},
+         {"A.B;CAT;FS;/data/a/much/longer/path/than/before;;0;", "C.D;CAT;FS;/c/longer/path/name;;0;",
+          "E.F;CAT;FS;/e;;0;"},
+         {own_storage, 0, 51},
+         {true, true, true}},
+        {"SlackIsNotTakenPastALineLeftAlone",
+         {{0, FIELD_PATHNAME, "/a"}, {2, FIELD_PATHNAME, "/e/longer/path"}},
+         {"A.B;CAT;FS;/a;;0;", "C.D;CAT;FS;/c;;0;", "E.F;CAT;FS;/e/longer/path;;0;"},
+         {0, 33, own_storage},
+         {true, true, true}},
+        {"SecondRewriteShrinksInPlace",
+         {{0, FIELD_PATHNAME, "/a/b"}, {0, FIELD_CATALOG, "C"}},
+         {"A.B;C;FS;/a/b;;0;", "C.D;CAT;FS;/c;;0;", "E.F;CAT;FS;/e;;0;"},
+         {0, 33, 51},
+         {true, true, true}},
+        {"SecondRewriteGrowsPastItsText",
+         {{0, FIELD_PATHNAME, "/a/b"}, {0, FIELD_CATALOG, "LONGCAT"}},
+         {"A.B;LONGCAT;FS;/a/b;;0;", "C.D;CAT;FS;/c;;0;", "E.F;CAT;FS;/e;;0;"},
+         {own_storage, 33, 51},
+         {true, true, true}},
+    };
+    for (const rewrite_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(three_lines);
+        for (const rewrite_step& step : c.steps)
+            entry(step.entry).rewrite(step.field, step.value);
+        for (std::size_t i = 0; i < c.fields.size(); ++i) {
+            SCOPED_TRACE("entry " + std::to_string(i + 1));
+            EXPECT_EQ(entry(i).fields_text(), c.fields[i]);
+            EXPECT_EQ(offset_in_map(entry(i)), c.place[i]);
+            EXPECT_EQ(ends_in_line_end(entry(i)), c.line_end[i]);
+        }
+    }
 }
 
 TEST_F(FilemapEntryRewrite, ValueTakenFromTheLineItself)
