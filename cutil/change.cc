@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "console.h"
+#include "filemap.h"
 #include "options.h"
 #include "parallel.h"
-#include "filemap.h"
 #include "select.h"
 #include "template.h"
 
