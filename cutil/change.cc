@@ -1,3 +1,5 @@
+#include "change.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -6,9 +8,10 @@
 #include <vector>
 
 #include "console.h"
+#include "filemap.h"
 #include "options.h"
 #include "parallel.h"
-#include "steps.h"
+#include "select.h"
 #include "template.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "options.h"
+#include "write_all.h"
 #include "zucat.h"
 
 namespace {
@@ -187,22 +188,6 @@ std::size_t out_used = 0;
 bool out_unbuffered = false;
 const std::size_t out_capacity = 1 << 20;
 
-// False, with errno set, when a write fails.
-bool write_all(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // A failed write to standard output fails the run: the reports are what a
 // script reads. After the first failure nothing more is written there.
 int out_error = 0;
@@ -217,8 +202,8 @@ struct quiet_output {
 
 void put_out(const char* data, std::size_t size)
 {
-    if (out_error == 0 && !write_all(1, data, size))
-        out_error = errno;
+    if (out_error == 0)
+        out_error = write_all(1, data, size);
 }
 
 void check_out()
@@ -387,8 +372,6 @@ void print_err_msg(int errnum, char severity, const char* text)
     }
     check_out();
 }
-
-extern int hprint_help;
 
 void print_Usage(int line, const char* message)
 {

@@ -7,12 +7,16 @@
 #include <new>
 #include <variant>
 
+#include "change.h"
 #include "console.h"
+#include "filecheck.h"
 #include "filemap.h"
+#include "filemap_reader.h"
+#include "filemap_writer.h"
 #include "gdg.h"
 #include "options.h"
 #include "recprop.h"
-#include "steps.h"
+#include "select.h"
 #include "table_action.h"
 #include "vsam.h"
 

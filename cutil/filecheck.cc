@@ -12,6 +12,8 @@
 // have met them one after another. All of this is plain computation on the
 // entry list, done in pieces on all processors; the run then writes the
 // warnings and the lists in their order.
+#include "filecheck.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -24,7 +26,6 @@
 #include "huge_array.h"
 #include "options.h"
 #include "parallel.h"
-#include "steps.h"
 
 // Known to the driver by address: the lists start at the root.
 struct path_entry {

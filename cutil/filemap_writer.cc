@@ -1,4 +1,5 @@
-// The File_Map writer: the entries that are not erased, in list order.
+#include "filemap_writer.h"
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -15,7 +16,9 @@
 
 #include "console.h"
 #include "filemap.h"
+#include "filemap_reader.h"
 #include "options.h"
+#include "write_all.h"
 
 namespace {
 
@@ -126,7 +129,7 @@ public:
         if (text.size() >= direct || buffer_.size() + text.size() > capacity)
             flush();
         for (; text.size() >= direct; text.remove_prefix(std::min(text.size(), capacity)))
-            write_all(text.data(), std::min(text.size(), capacity));
+            write_out(text.data(), std::min(text.size(), capacity));
         if (text.empty())
             return;
         buffer_.append(text);
@@ -227,22 +230,14 @@ private:
 
     void flush()
     {
-        write_all(buffer_.data(), buffer_.size());
+        write_out(buffer_.data(), buffer_.size());
         buffer_.clear();
     }
 
-    void write_all(const char* data, std::size_t size)
+    void write_out(const char* data, std::size_t size)
     {
-        while (size > 0) {
-            ssize_t n = ::write(fd_, data, size);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                fail("write()", errno);
-            }
-            data += n;
-            size -= static_cast<std::size_t>(n);
-        }
+        if (int err = write_all(fd_, data, size))
+            fail("write()", err);
     }
 
     [[noreturn]] void fail(const char* label, int err)

@@ -1,8 +1,10 @@
+#include "select.h"
+
 #include <string>
 
 #include "console.h"
+#include "filemap.h"
 #include "options.h"
-#include "steps.h"
 
 bool entry_matches_filter(const filemap_entry& entry)
 {

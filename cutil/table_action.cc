@@ -1,8 +1,9 @@
 #include "table_action.h"
 
 #include "driver.h"
+#include "filemap_writer.h"
 #include "parallel.h"
-#include "steps.h"
+#include "select.h"
 
 table_reading table_action::reading()
 {

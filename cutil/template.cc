@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console.h"
+#include "name_split.h"
 #include "options.h"
 
 namespace {
@@ -272,8 +273,11 @@ struct prepared_template {
 
 prepared_template dataset_template;
 prepared_template pathname_template;
-std::vector<std::string> p;
-std::string tmpstrbuf;
+// The texts of the numbered references of the value being applied, kept
+// from one entry to the next for their storage.
+std::vector<std::string> reference_texts;
+// The whole name that build_whole_name returns.
+std::string whole_name_text;
 
 const prepared_template& prepare(prepared_template& t, const std::string& value, change_option option)
 {
@@ -510,8 +514,8 @@ void whole_name_into(const filemap_entry& entry, whole_name_form form, std::stri
 
 const std::string& build_whole_name(const filemap_entry& entry, whole_name_form form)
 {
-    whole_name_into(entry, form, tmpstrbuf);
-    return tmpstrbuf;
+    whole_name_into(entry, form, whole_name_text);
+    return whole_name_text;
 }
 
 bool pathname_from_whole_name()
@@ -532,9 +536,9 @@ void rebuild_dataset_name(filemap_entry& entry)
 {
     ORV_TRACE("rebuild_dataset_name begin");
     const prepared_template& t = prepare(dataset_template, *h_modify_DATASET, OPTION_D);
-    resolve_field_references(entry, OPTION_D, t.refs, p);
+    resolve_field_references(entry, OPTION_D, t.refs, reference_texts);
     static std::string name;
-    fill_format(t, p.data(), static_cast<std::size_t>(t.refs.count), name);
+    fill_format(t, reference_texts.data(), static_cast<std::size_t>(t.refs.count), name);
     if (name.size() > field_limit[FIELD_DATASET])
         orv_abort(79, name.c_str(), static_cast<int>(field_limit[FIELD_DATASET]));
     // The written map must read back: its reader takes a line that begins so
@@ -557,8 +561,8 @@ void rebuild_pathname(filemap_entry& entry)
         const std::string& whole = build_whole_name(entry, static_cast<whole_name_form>(t.whole));
         fill_format(t, &whole, 1, path);
     } else {
-        resolve_field_references(entry, OPTION_F, t.refs, p);
-        fill_format(t, p.data(), static_cast<std::size_t>(t.refs.count), path);
+        resolve_field_references(entry, OPTION_F, t.refs, reference_texts);
+        fill_format(t, reference_texts.data(), static_cast<std::size_t>(t.refs.count), path);
     }
     store_rebuilt_pathname(entry, path);
 }

@@ -6,9 +6,11 @@
 #include <array>
 
 #include "filemap.h"
+#include "filemap_reader.h"
 #include "fuzz_support.h"
+#include "name_split.h"
 #include "options.h"
-#include "steps.h"
+#include "select.h"
 
 namespace {
 

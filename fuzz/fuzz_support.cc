@@ -13,8 +13,9 @@
 
 #include "driver.h"
 #include "filemap.h"
+#include "filemap_reader.h"
+#include "filemap_writer.h"
 #include "options.h"
-#include "steps.h"
 #include "template.h"
 
 namespace {

@@ -4,9 +4,10 @@
 // which must be one the map can hold.
 #include <unistd.h>
 
+#include "filemap_reader.h"
 #include "fuzz_support.h"
 #include "options.h"
-#include "steps.h"
+#include "select.h"
 #include "gdg.h"
 
 namespace {

@@ -9,9 +9,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "filemap_reader.h"
 #include "fuzz_support.h"
 #include "options.h"
-#include "steps.h"
+#include "select.h"
 #include "recprop.h"
 
 namespace {

@@ -8,9 +8,11 @@
 
 #include <cctype>
 
+#include "change.h"
+#include "filemap_reader.h"
 #include "fuzz_support.h"
+#include "name_split.h"
 #include "options.h"
-#include "steps.h"
 #include "template.h"
 
 namespace {

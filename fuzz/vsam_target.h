@@ -9,9 +9,10 @@
 
 #include <unordered_map>
 
+#include "filemap_reader.h"
 #include "fuzz_support.h"
 #include "options.h"
-#include "steps.h"
+#include "select.h"
 #include "vsam.h"
 
 namespace {

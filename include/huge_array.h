@@ -10,8 +10,7 @@
 #include <type_traits>
 #include <utility>
 
-// Reports exhausted storage as operator new does, through the new-handler.
-[[noreturn]] void storage_exhausted();
+#include "map_storage.h"
 
 template <class T>
 class huge_array {

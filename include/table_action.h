@@ -15,6 +15,7 @@
 #include "console.h"
 #include "dataset_index.h"
 #include "filemap.h"
+#include "filemap_reader.h"
 #include "options.h"
 #include "table_file.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "filemap.h"
+#include "filemap_entry.h"
 
 // Which value a template is: the two differ in their messages and in the
 // whole-name forms, which only -F knows.
@@ -53,9 +53,9 @@ void reset_change_templates();
 void rebuild_dataset_name(filemap_entry& entry);
 void rebuild_pathname(filemap_entry& entry);
 // The texts of the numbered references of the value being applied, in order,
-// into p (its strings are reused from one entry to the next).
+// into `values` (its strings are reused from one entry to the next).
 void resolve_field_references(filemap_entry& entry, change_option option, const field_references& refs,
-                              std::vector<std::string>& p);
+                              std::vector<std::string>& values);
 // The text of a whole-name form for the entry; valid until the next call.
 const std::string& build_whole_name(const filemap_entry& entry, whole_name_form form);
 // The -F template, once prepared, is one whole-name reference with text

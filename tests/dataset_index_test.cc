@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dataset_index.h"
+#include "filemap_reader.h"
 #include "filemap.h"
 
 namespace {

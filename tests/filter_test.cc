@@ -8,7 +8,7 @@
 #include "listing.h"
 #include "options.h"
 #include "run_trel.h"
-#include "steps.h"
+#include "select.h"
 
 namespace {
 

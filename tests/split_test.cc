@@ -3,7 +3,8 @@
 
 #include <climits>
 
-#include "filemap.h"
+#include "filemap_entry.h"
+#include "name_split.h"
 #include "options.h"
 
 namespace {

@@ -11,6 +11,8 @@
 
 #include "console.h"
 #include "filemap.h"
+#include "filemap_reader.h"
+#include "filemap_writer.h"
 #include "listing.h"
 #include "options.h"
 #include "run_trel.h"

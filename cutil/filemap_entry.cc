@@ -1,0 +1,218 @@
+#include "filemap_entry.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "console.h"
+#include "map_storage.h"
+#include "name_split.h"
+
+std::string_view filemap_entry::as_read(int field) const
+{
+    if (rebuilt == nullptr)
+        return get(field);
+    const char* p = line;
+    for (int i = 0; i < field; ++i)
+        p = std::strchr(p, ';') + 1;
+    const char* semi = std::strchr(p, ';');
+    return std::string_view(p, static_cast<std::size_t>(semi - p));
+}
+
+namespace {
+
+// The texts of entries whose fields were replaced: many small pieces that
+// live until the run ends, carved from blocks that grow with the need.
+char* text_next = nullptr;
+std::size_t text_left = 0;
+
+// The free bytes of the loaded map for the rewrites made one by one.
+rewrite_room main_room;
+
+// The loaded map.
+const char* map_text = nullptr;
+std::size_t map_text_size = 0;
+
+bool in_loaded_map(const char* p)
+{
+    return p >= map_text && p < map_text + map_text_size;
+}
+
+char* text_storage(std::size_t size)
+{
+    static std::size_t block = std::size_t(1) << 16;
+    char*& next = text_next;
+    std::size_t& left = text_left;
+    if (size > left) {
+        if (block < (std::size_t(32) << 20))
+            block *= 2;
+        std::size_t want = std::max(block, size);
+        set_alloc_site(24, static_cast<long>(want));
+        next = map_storage(want);
+        left = want;
+    }
+    char* p = next;
+    next += size;
+    left -= size;
+    return p;
+}
+
+}  // namespace
+
+void set_loaded_map(const char* text, std::size_t size)
+{
+    map_text = text;
+    map_text_size = size;
+}
+
+void forget_entry_texts()
+{
+    text_next = nullptr;
+    text_left = 0;
+    main_room = rewrite_room{};
+}
+
+void filemap_entry::put_fields(char* out, int field, std::string_view value) const
+{
+    const std::string_view text = fields_text();
+    const std::string_view old = get(field);
+    const std::size_t before = static_cast<std::size_t>(old.data() - text.data());
+    std::memcpy(out, text.data(), before);
+    std::memcpy(out + before, value.data(), value.size());
+    std::memcpy(out + before + value.size(), old.data() + old.size(), text.size() - before - old.size());
+}
+
+void filemap_entry::set(int field, std::string_view value)
+{
+    const std::size_t total = fields_text().size() - length[field] + value.size();
+    // With its line end, so that the writer can take it with its neighbours.
+    char* next = text_storage(total + 1);
+    put_fields(next, field, value);
+    next[total] = '\n';
+    rebuilt = next;
+    length[field] = static_cast<std::uint16_t>(value.size());
+}
+
+void filemap_entry::rewrite(int field, std::string_view value)
+{
+    if (!rewrite_in(main_room, field, value))
+        install(field, value.size(), main_room.scratch);
+}
+
+void filemap_entry::install(int field, std::size_t value_size, std::string_view new_line)
+{
+    char* next = text_storage(new_line.size());
+    std::memcpy(next, new_line.data(), new_line.size());
+    rebuilt = next;
+    length[field] = static_cast<std::uint16_t>(value_size);
+}
+
+bool filemap_entry::rewrite_in(rewrite_room& r, int field, std::string_view value)
+{
+    char* const end = line + room;
+    const std::size_t current = fields_text().size();
+    const std::size_t total = current - length[field] + value.size();
+    auto aside = [&] {
+        // With its line end, so that the writer can take it with its
+        // neighbours.
+        r.scratch.resize(total + 1);
+        put_fields(r.scratch.data(), field, value);
+        r.scratch[total] = '\n';
+        return false;
+    };
+    // Where the new text may go: [start, limit).
+    char* start = line;
+    char* limit = end;
+    if (rebuilt == nullptr) {
+        if (r.slack_end == line)
+            start = r.slack_begin;
+    } else if (in_loaded_map(rebuilt)) {
+        // Placed by an earlier rewrite. The bytes behind its text are its
+        // own only while no later line has been given them.
+        start = const_cast<char*>(rebuilt);
+        if (!(r.slack_end == end && r.slack_begin == start + current))
+            limit = start + current;
+    } else {
+        return aside();
+    }
+    const bool aliased = value.data() < end && start < value.data() + value.size();
+    if (aliased || total > static_cast<std::size_t>(limit - start)) {
+        aside();
+        if (!aliased && limit == end) {
+            // The line as read is given up: its bytes are free from now on.
+            r.slack_begin = start;
+            r.slack_end = end;
+        }
+        return false;
+    }
+    // Made aside first: the new place may overlap the current text.
+    r.scratch.resize(total);
+    put_fields(r.scratch.data(), field, value);
+    std::memcpy(start, r.scratch.data(), total);
+    std::size_t used = total;
+    // With its line end where there is room, so that the writer can take it
+    // with its neighbours.
+    if (total < static_cast<std::size_t>(limit - start))
+        start[used++] = '\n';
+    rebuilt = start;
+    length[field] = static_cast<std::uint16_t>(value.size());
+    if (limit == end) {
+        r.slack_begin = start + used;
+        r.slack_end = end;
+    }
+    return true;
+}
+
+namespace {
+
+// A split of a field as read, once made.
+struct entry_split {
+    bool done = false;
+    std::vector<std::string> parts;
+};
+
+struct entry_splits {
+    const filemap_entry* owner = nullptr;
+    entry_split dataset;
+    entry_split pathname;
+};
+entry_splits splits;
+
+// The split of the dataset name or the path name of the entry worked on,
+// made when first asked for.
+std::vector<std::string>& split_of(const filemap_entry& entry, int field)
+{
+    if (splits.owner != &entry) {
+        splits.owner = &entry;
+        splits.dataset.done = false;
+        splits.pathname.done = false;
+    }
+    entry_split& s = field == FIELD_DATASET ? splits.dataset : splits.pathname;
+    if (!s.done) {
+        const std::string_view text = entry.as_read(field);
+        s.parts = field == FIELD_DATASET ? split_dataset_name(text) : split_pathname(text);
+        s.done = true;
+    }
+    return s.parts;
+}
+
+}  // namespace
+
+std::vector<std::string>& filemap_entry::dataset_field()
+{
+    return split_of(*this, FIELD_DATASET);
+}
+
+const std::vector<std::string>* filemap_entry::dataset_field_made() const
+{
+    return splits.owner == this && splits.dataset.done ? &splits.dataset.parts : nullptr;
+}
+
+std::vector<std::string>& filemap_entry::pathname_field()
+{
+    return split_of(*this, FIELD_PATHNAME);
+}
+
+void forget_entry_splits()
+{
+    splits = entry_splits{};
+}

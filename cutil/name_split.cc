@@ -1,0 +1,63 @@
+#include "name_split.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "byte_scan.h"
+
+std::vector<std::string> split_dataset_name(std::string_view name)
+{
+    std::vector<std::string> parts;
+    for_each_dataset_part(name, [&](std::string_view part) { parts.emplace_back(part); });
+    return parts;
+}
+
+namespace {
+
+// The number of ".", "(" and ")" in a name, eight bytes at a time.
+int separator_count(std::string_view name)
+{
+    const std::uint64_t ones = 0x0101010101010101ull;
+    int count = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= name.size(); i += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, name.data() + i, sizeof v);
+        std::uint64_t hits = zero_bytes(v ^ (ones * '.')) | zero_bytes(v ^ (ones * '(')) |
+                             zero_bytes(v ^ (ones * ')'));
+        // one bit per byte found; the product sums them in the top byte
+        count += static_cast<int>(((hits >> 7) * ones) >> 56);
+    }
+    for (; i < name.size(); ++i)
+        count += name[i] == '.' || name[i] == '(' || name[i] == ')';
+    return count;
+}
+
+}  // namespace
+
+char dataset_part_overflow(std::string_view name)
+{
+    // Fewer separators than parts allowed cannot overflow; most names are short.
+    if (name.size() < max_name_parts)
+        return 0;
+    if (separator_count(name) < max_name_parts)
+        return 0;
+    return for_each_dataset_part(name, [](std::string_view) {});
+}
+
+std::vector<std::string> split_pathname(std::string_view name)
+{
+    std::vector<std::string> parts;
+    std::size_t i = 0;
+    while (i < name.size() && parts.size() < max_name_parts) {
+        while (i < name.size() && name[i] == '/')
+            ++i;
+        std::size_t start = i;
+        while (i < name.size() && name[i] != '/')
+            ++i;
+        if (i > start)
+            parts.emplace_back(name.substr(start, i - start));
+    }
+    return parts;
+}
+

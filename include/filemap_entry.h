@@ -1,0 +1,107 @@
+// One entry of the File_Map held in memory: the fields of an accepted line,
+// the replacing of a field, and the splits of the entry worked on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum filemap_field {
+    FIELD_DATASET = 0,
+    FIELD_CATALOG,
+    FIELD_TYPE,
+    FIELD_PATHNAME,
+    FIELD_RECPROPERTY,
+    FIELD_GDGNUM,
+    FIELD_COUNT
+};
+
+// Widths of the fields, as the File_Map format bounds them.
+inline constexpr std::size_t field_limit[FIELD_COUNT] = {64, 10, 3, 1024, 1024, 4};
+
+// The bytes of the loaded map that rewritten lines have left free: from the
+// end of the text last written there to where the next line begins. A line
+// rewritten right after it may begin there, so that lines that grow can use
+// what lines before them gave up. `scratch` is room to build a line in.
+struct rewrite_room {
+    char* slack_begin = nullptr;
+    char* slack_end = nullptr;
+    std::string scratch;
+};
+
+// One accepted File_Map line. Its six fields stand one after another, each
+// ended by ";", in the loaded map; an entry whose field a step replaces gets
+// a text of its own, so unchanged entries cost no more than a few lengths.
+struct filemap_entry {
+    char* line = nullptr;                  // the line as read, in the loaded map
+    const char* rebuilt = nullptr;         // the current text, once a field was replaced
+    std::uint16_t length[FIELD_COUNT] = {};  // lengths of the current fields
+    std::uint16_t room = 0;                // bytes of the map from `line` that are the line's own
+    std::uint8_t changed = 0;
+    std::uint8_t deleted = 0;
+
+    const char* text() const { return rebuilt ? rebuilt : line; }
+    std::string_view get(int field) const
+    {
+        std::size_t offset = 0;
+        for (int i = 0; i < field; ++i)
+            offset += length[i] + 1u;
+        return std::string_view(text() + offset, length[field]);
+    }
+    // The field as it stood in the input map, whatever a step replaced since.
+    std::string_view as_read(int field) const;
+    void set(int field, std::string_view value);
+    // As set, but the new line is written over the line as read when it
+    // fits there, which spares a copy of the line; the fields as read are
+    // then gone, so only a step that is done with as_read for this entry,
+    // and the steps that never use it, may call it.
+    void rewrite(int field, std::string_view value);
+    // As rewrite, for the entries of one run of the list rewritten in
+    // order with their own `room`: touches nothing but this entry's line
+    // and the bytes the room holds free. When the new line needs storage of
+    // its own, it is left in the room's scratch, with its line end, and
+    // false is returned; install then gives it its place.
+    bool rewrite_in(rewrite_room& room, int field, std::string_view value);
+    void install(int field, std::size_t value_size, std::string_view new_line);
+    // Writes the current line with `field` replaced by `value`, up to its
+    // sixth ";", to `out`, which must not overlap the current text.
+    void put_fields(char* out, int field, std::string_view value) const;
+
+    std::string_view dataset() const { return get(FIELD_DATASET); }
+    std::string_view catalog() const { return get(FIELD_CATALOG); }
+    std::string_view type() const { return get(FIELD_TYPE); }
+    std::string_view pathname() const { return get(FIELD_PATHNAME); }
+    std::string_view recproperty_path() const { return get(FIELD_RECPROPERTY); }
+    std::string_view gdgnum() const { return get(FIELD_GDGNUM); }
+
+    // The dataset name as read, split into its parts, and the path name as
+    // read, split into its components; never split again, and open to
+    // in-place changes that later references of the same entry see. Only the
+    // entry being worked on keeps its splits: the steps that use them finish
+    // one entry before they take the next.
+    std::vector<std::string>& dataset_field();
+    std::vector<std::string>& pathname_field();
+    // The dataset split if one was made for this entry, else null.
+    const std::vector<std::string>* dataset_field_made() const;
+
+    // The current line up to its sixth ";", as the writer puts it out.
+    std::string_view fields_text() const
+    {
+        std::size_t n = FIELD_COUNT;
+        for (auto l : length)
+            n += l;
+        return std::string_view(text(), n);
+    }
+
+    bool is_library() const { return catalog() == "__LIB"; }
+};
+
+// The loaded map, [text, text + size), which rewrite writes new lines over
+// where they fit.
+void set_loaded_map(const char* text, std::size_t size);
+// A map loaded anew: the texts and free bytes kept for the last one go.
+void forget_entry_texts();
+// Forgets the splits made for the entry worked on last.
+void forget_entry_splits();

@@ -1,0 +1,11 @@
+// The File_Map writer: the entries that are not erased, in list order, to
+// the output map.
+#pragma once
+
+void orv_write_file_map();
+// Removes what the map writer has made: its named temporary file, and the
+// output map once it is in place (while it is still the file this run
+// wrote). Safe in a signal handler.
+void orv_remove_output_map_files();
+// The run has ended as it should: the output map stays.
+void orv_keep_output_map();
