@@ -16,6 +16,7 @@
 #include "console.h"
 #include "options.h"
 #include "table_file.h"
+#include "write_all.h"
 
 namespace {
 
@@ -138,9 +139,8 @@ public:
         }
         const char* label = nullptr;
         int err = 0;
-        if (!write_all(fd, line)) {
+        if ((err = write_all(fd, line.data(), line.size())) != 0) {
             label = "fwrite()";
-            err = errno;
         } else if (st.st_size > static_cast<off_t>(line.size()) &&
                    ::ftruncate(fd, static_cast<off_t>(line.size())) != 0) {
             label = "ftruncate()";
@@ -185,20 +185,6 @@ private:
         if (st.st_nlink > 1)
             return EMLINK;
         return 0;
-    }
-
-    static bool write_all(int fd, std::string_view text)
-    {
-        while (!text.empty()) {
-            ssize_t n = ::write(fd, text.data(), text.size());
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            text.remove_prefix(static_cast<std::size_t>(n));
-        }
-        return true;
     }
 
     // Opens the file as a writer would; true when it is still the file this
