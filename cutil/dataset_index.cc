@@ -6,32 +6,12 @@
 #include <new>
 
 #include "console.h"
+#include "name_hash.h"
 #include "parallel.h"
-
-std::uint32_t name_hash(std::string_view name, std::uint64_t seed)
-{
-    const std::uint64_t k = 0x9e3779b97f4a7c15ull;
-    std::uint64_t h = (seed + name.size()) * k;
-    std::size_t i = 0;
-    for (; i + 8 <= name.size(); i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, name.data() + i, sizeof w);
-        h = (h ^ w) * k;
-        h ^= h >> 29;
-    }
-    if (i < name.size()) {
-        std::uint64_t w = 0;
-        std::memcpy(&w, name.data() + i, name.size() - i);
-        h = (h ^ w) * k;
-        h ^= h >> 29;
-    }
-    h *= k;
-    return static_cast<std::uint32_t>(h ^ (h >> 32));
-}
 
 std::uint32_t dataset_index::hash(std::string_view name)
 {
-    return name_hash(name, 0);
+    return static_cast<std::uint32_t>(text_hash(name));
 }
 
 std::size_t dataset_index::find(std::string_view name, std::uint32_t h, std::size_t* free_slot) const

@@ -24,6 +24,7 @@
 #include "console.h"
 #include "filemap.h"
 #include "huge_array.h"
+#include "name_hash.h"
 #include "options.h"
 #include "parallel.h"
 
@@ -50,39 +51,6 @@ constexpr std::uint32_t child_number = 0x3fffffffu;
 std::size_t share(std::size_t total, std::size_t part, std::size_t parts)
 {
     return total * part / parts;
-}
-
-// Hashes that go over a text eight bytes at a time from its start, so that
-// the hashes of all leading parts of a path come from one pass over it.
-constexpr std::uint64_t hash_mix = 0x9e3779b97f4a7c15ull;
-
-std::uint64_t hash_word(std::uint64_t h, const char* p)
-{
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    h = (h ^ w) * hash_mix;
-    return h ^ (h >> 29);
-}
-
-std::uint64_t hash_end(std::uint64_t h, const char* p, std::size_t length)
-{
-    std::uint64_t w = 0;
-    const std::size_t whole = length / 8 * 8;
-    if (length > whole)
-        std::memcpy(&w, p + whole, length - whole);
-    h = (h ^ w ^ (static_cast<std::uint64_t>(length) << 48)) * hash_mix;
-    h ^= h >> 32;
-    h *= 0xd6e8feb86659fd93ull;
-    // Never 0, which stands for no hash.
-    return (h ^ (h >> 32)) | (std::uint64_t(1) << 40);
-}
-
-std::uint64_t text_hash(std::string_view text)
-{
-    std::uint64_t h = hash_mix;
-    for (std::size_t i = 0; i + 8 <= text.size(); i += 8)
-        h = hash_word(h, text.data() + i);
-    return hash_end(h, text.data(), text.size());
 }
 
 // The name hash of a child, with room for the library bit below it.

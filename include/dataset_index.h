@@ -7,8 +7,6 @@
 
 #include "filemap.h"
 
-// A hash of a name for the indexes, eight bytes at a time.
-std::uint32_t name_hash(std::string_view name, std::uint64_t seed);
 
 // The map entries named by a table, for matching the table against the map
 // in time linear in both: the table's names are indexed (a table is small

@@ -10,6 +10,7 @@
 
 #include "dataset_index.h"
 #include "filemap_reader.h"
+#include "name_hash.h"
 #include "filemap.h"
 
 namespace {
@@ -97,19 +98,28 @@ TEST_F(DatasetIndex, EntriesOfANameStayInMapOrderAcrossPieces)
     EXPECT_EQ(pairs_of(table), expected);
 }
 
-// The index looks names up by hash: equal names hash alike, and the seed
-// and every byte of the name take part.
-TEST(NameHash, EqualNamesAlikeEveryByteCounts)
+// The indexes look names and paths up by hash: equal names hash alike,
+// every byte and the length take part, and a path's leading parts hash in
+// one pass as they would alone.
+TEST(NameHash, EqualNamesAlikeEveryByteCountsLeadingPartsInOnePass)
 {
-    EXPECT_EQ(name_hash("PROD.PAYROLL.EMPFILE", 0), name_hash(std::string("PROD.PAYROLL.EMPFILE"), 0));
-    EXPECT_NE(name_hash("PROD.PAYROLL.EMPFILE", 0), name_hash("PROD.PAYROLL.EMPFILE", 1));
+    EXPECT_EQ(text_hash("PROD.PAYROLL.EMPFILE"), text_hash(std::string("PROD.PAYROLL.EMPFILE")));
     const std::string name = "ABCDEFGHIJKLMNOPQRS";
     for (std::size_t i = 0; i < name.size(); ++i) {
         std::string other = name;
         other[i] = 'z';
-        EXPECT_NE(name_hash(name, 0), name_hash(other, 0)) << i;
+        EXPECT_NE(text_hash(name), text_hash(other)) << i;
     }
-    EXPECT_NE(name_hash("", 0), name_hash(std::string_view("\0", 1), 0));
+    EXPECT_NE(text_hash(""), text_hash(std::string_view("\0", 1)));
+    EXPECT_NE(text_hash(""), 0u);
+    // The leading parts of a path, hashed in one pass over it.
+    const std::string path = "/data/prod/payroll/master.dat";
+    std::uint64_t h = hash_mix;
+    for (std::size_t length = 0; length <= path.size(); ++length) {
+        if (length % 8 == 0 && length > 0)
+            h = hash_word(h, path.data() + length - 8);
+        EXPECT_EQ(hash_end(h, path.data(), length), text_hash(std::string_view(path).substr(0, length))) << length;
+    }
 }
 
 }  // namespace
