@@ -59,7 +59,7 @@ namespace {
 
 // The steps of one selected entry; `path`, when given, is the pathname that
 // its -F template gives it, computed beforehand.
-void change_entry(filemap_entry& entry, const std::string_view* path)
+void change_entry(change_templates& templates, filemap_entry& entry, const std::string_view* path)
 {
     ORV_TRACE("orv_update_filemap changing %s", std::string(entry.dataset()).c_str());
     if (h_modify_TYPE) {
@@ -69,7 +69,7 @@ void change_entry(filemap_entry& entry, const std::string_view* path)
     if (h_modify_DATASET) {
         check_length(*h_modify_DATASET, FIELD_DATASET, 79);
         entry.changed = 1;
-        rebuild_dataset_name(entry);
+        rebuild_dataset_name(templates, entry);
     }
     if (h_modify_CATALOG) {
         check_length(*h_modify_CATALOG, FIELD_CATALOG, 94);
@@ -82,7 +82,7 @@ void change_entry(filemap_entry& entry, const std::string_view* path)
         if (path)
             store_rebuilt_pathname(entry, *path);
         else
-            rebuild_pathname(entry);
+            rebuild_pathname(templates, entry);
     }
     if (h_modify_GDG) {
         check_length(*h_modify_GDG, FIELD_GDGNUM, 116);
@@ -108,7 +108,7 @@ struct change_piece {
     rewrite_room room;
 };
 
-void find_changes(change_piece& p, bool store)
+void find_changes(const change_templates& templates, change_piece& p, bool store)
 {
     p.selected.clear();
     p.path_end.clear();
@@ -122,7 +122,7 @@ void find_changes(change_piece& p, bool store)
         filemap_entry& entry = filemap_list[i];
         if (!entry_matches_filter(entry))
             continue;
-        const bool made = h_modify_FILENAME && whole_name_pathname(entry, p.whole, p.path);
+        const bool made = h_modify_FILENAME && whole_name_pathname(templates, entry, p.whole, p.path);
         if (store && made) {
             if (p.path.size() > field_limit[FIELD_PATHNAME]) {
                 p.too_long = i;
@@ -146,7 +146,7 @@ void find_changes(change_piece& p, bool store)
 constexpr std::size_t batch_entries = std::size_t(1) << 17;
 constexpr std::size_t min_piece_entries = 4096;
 
-void change_entries(std::size_t to)
+void change_entries(change_templates& templates, std::size_t to)
 {
     std::size_t i = 0;
     // Up to the first selected entry one by one: it makes the checks of the
@@ -154,7 +154,7 @@ void change_entries(std::size_t to)
     for (; i < to; ++i) {
         filemap_entry& entry = filemap_list[i];
         if (entry_matches_filter(entry)) {
-            change_entry(entry, nullptr);
+            change_entry(templates, entry, nullptr);
             ++i;
             break;
         }
@@ -162,7 +162,7 @@ void change_entries(std::size_t to)
     // Selecting the entries and building the new pathnames are the work of
     // a change run; the pieces do them, and the steps then store the results
     // in list order, as they would one entry after another.
-    const bool in_pieces = (!h_modify_FILENAME || pathname_from_whole_name()) && orv_debugfd == nullptr;
+    const bool in_pieces = (!h_modify_FILENAME || pathname_from_whole_name(templates)) && orv_debugfd == nullptr;
     // A -F change alone is stored there too, each piece placing its lines.
     const bool store = in_pieces && h_modify_FILENAME && !h_modify_TYPE && !h_modify_DATASET && !h_modify_CATALOG &&
                        !h_modify_GDG;
@@ -176,7 +176,7 @@ void change_entries(std::size_t to)
             pieces[k].begin = i + (batch_end - i) * k / count;
             pieces[k].end = i + (batch_end - i) * (k + 1) / count;
         }
-        run_pieces(count, [&](std::size_t k) { find_changes(pieces[k], store); });
+        run_pieces(count, [&](std::size_t k) { find_changes(templates, pieces[k], store); });
         for (std::size_t k = 0; k < count; ++k) {
             const change_piece& p = pieces[k];
             std::uint32_t from = 0;
@@ -185,9 +185,9 @@ void change_entries(std::size_t to)
                 from = p.path_end[s];
                 filemap_entry& entry = filemap_list[p.begin + p.selected[s]];
                 if (!p.has_path[s]) {
-                    change_entry(entry, nullptr);
+                    change_entry(templates, entry, nullptr);
                 } else if (!store) {
-                    change_entry(entry, &text);
+                    change_entry(templates, entry, &text);
                 } else {
                     // The whole new line, with its line end; the entry still
                     // has its old lengths.
@@ -206,7 +206,7 @@ void change_entries(std::size_t to)
             __builtin_prefetch(filemap_list[i + 8].text());
         filemap_entry& entry = filemap_list[i];
         if (entry_matches_filter(entry))
-            change_entry(entry, nullptr);
+            change_entry(templates, entry, nullptr);
     }
 }
 
@@ -220,6 +220,7 @@ void orv_update_filemap()
         return;
     }
     refresh_case_mappings();
-    change_entries(filemap_list.size());
+    change_templates templates;
+    change_entries(templates, filemap_list.size());
     ORV_TRACE("orv_update_filemap return OK");
 }

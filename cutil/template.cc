@@ -262,23 +262,6 @@ void append_path_qualifier(std::string& out, std::string_view q, bool lower)
         upper_range(out.data() + at, out.data() + out.size());
 }
 
-// A value parsed once per run, when the first selected entry reaches its step.
-struct prepared_template {
-    bool ready = false;
-    field_references refs;
-    int whole = -1;  // the whole-name form in use, if any
-    std::string formatstr;
-    std::vector<std::string> pieces;  // the literal text around the placeholders
-};
-
-prepared_template dataset_template;
-prepared_template pathname_template;
-// The texts of the numbered references of the value being applied, kept
-// from one entry to the next for their storage.
-std::vector<std::string> reference_texts;
-// The whole name that build_whole_name returns.
-std::string whole_name_text;
-
 const prepared_template& prepare(prepared_template& t, const std::string& value, change_option option)
 {
     if (t.ready)
@@ -512,33 +495,35 @@ void whole_name_into(const filemap_entry& entry, whole_name_form form, std::stri
 
 }  // namespace
 
-const std::string& build_whole_name(const filemap_entry& entry, whole_name_form form)
+const std::string& build_whole_name(change_templates& templates, const filemap_entry& entry, whole_name_form form)
 {
-    whole_name_into(entry, form, whole_name_text);
-    return whole_name_text;
+    whole_name_into(entry, form, templates.whole_name);
+    return templates.whole_name;
 }
 
-bool pathname_from_whole_name()
+bool pathname_from_whole_name(const change_templates& templates)
 {
-    return pathname_template.ready && pathname_template.whole >= 0 && orv_debugfd == nullptr;
+    return templates.pathname.ready && templates.pathname.whole >= 0 && orv_debugfd == nullptr;
 }
 
-bool whole_name_pathname(const filemap_entry& entry, std::string& whole, std::string& path)
+bool whole_name_pathname(const change_templates& templates, const filemap_entry& entry, std::string& whole,
+                         std::string& path)
 {
-    if (!pathname_from_whole_name() || entry.dataset_field_made() != nullptr)
+    if (!pathname_from_whole_name(templates) || entry.dataset_field_made() != nullptr)
         return false;
-    whole_name_into(entry, static_cast<whole_name_form>(pathname_template.whole), whole);
-    fill_format(pathname_template, &whole, 1, path);
+    const prepared_template& t = templates.pathname;
+    whole_name_into(entry, static_cast<whole_name_form>(t.whole), whole);
+    fill_format(t, &whole, 1, path);
     return true;
 }
 
-void rebuild_dataset_name(filemap_entry& entry)
+void rebuild_dataset_name(change_templates& templates, filemap_entry& entry)
 {
     ORV_TRACE("rebuild_dataset_name begin");
-    const prepared_template& t = prepare(dataset_template, *h_modify_DATASET, OPTION_D);
-    resolve_field_references(entry, OPTION_D, t.refs, reference_texts);
-    static std::string name;
-    fill_format(t, reference_texts.data(), static_cast<std::size_t>(t.refs.count), name);
+    const prepared_template& t = prepare(templates.dataset, *h_modify_DATASET, OPTION_D);
+    resolve_field_references(entry, OPTION_D, t.refs, templates.reference_texts);
+    std::string& name = templates.dataset_name;
+    fill_format(t, templates.reference_texts.data(), static_cast<std::size_t>(t.refs.count), name);
     if (name.size() > field_limit[FIELD_DATASET])
         orv_abort(79, name.c_str(), static_cast<int>(field_limit[FIELD_DATASET]));
     // The written map must read back: its reader takes a line that begins so
@@ -552,17 +537,17 @@ void rebuild_dataset_name(filemap_entry& entry)
     ORV_TRACE("rebuild_dataset_name return OK");
 }
 
-void rebuild_pathname(filemap_entry& entry)
+void rebuild_pathname(change_templates& templates, filemap_entry& entry)
 {
     ORV_TRACE("rebuild_pathname begin");
-    const prepared_template& t = prepare(pathname_template, *h_modify_FILENAME, OPTION_F);
-    static std::string path;
+    const prepared_template& t = prepare(templates.pathname, *h_modify_FILENAME, OPTION_F);
+    std::string& path = templates.path;
     if (t.whole >= 0) {
-        const std::string& whole = build_whole_name(entry, static_cast<whole_name_form>(t.whole));
+        const std::string& whole = build_whole_name(templates, entry, static_cast<whole_name_form>(t.whole));
         fill_format(t, &whole, 1, path);
     } else {
-        resolve_field_references(entry, OPTION_F, t.refs, reference_texts);
-        fill_format(t, reference_texts.data(), static_cast<std::size_t>(t.refs.count), path);
+        resolve_field_references(entry, OPTION_F, t.refs, templates.reference_texts);
+        fill_format(t, templates.reference_texts.data(), static_cast<std::size_t>(t.refs.count), path);
     }
     store_rebuilt_pathname(entry, path);
 }
@@ -575,12 +560,6 @@ void store_rebuilt_pathname(filemap_entry& entry, std::string_view path)
     // The last step that reads this entry as read.
     entry.rewrite(FIELD_PATHNAME, path);
     ORV_TRACE("rebuild_pathname return OK");
-}
-
-void reset_change_templates()
-{
-    dataset_template = prepared_template{};
-    pathname_template = prepared_template{};
 }
 
 void refresh_case_mappings()

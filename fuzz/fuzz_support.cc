@@ -16,7 +16,6 @@
 #include "filemap_reader.h"
 #include "filemap_writer.h"
 #include "options.h"
-#include "template.h"
 
 namespace {
 
@@ -136,7 +135,6 @@ void fuzz_reset_run()
     orv_debugfd = nullptr;
     errstr.clear();
     orv_initialize_list();
-    reset_change_templates();
     h_locked = 0;
     optind = 0;  // glibc's getopt starts over, its inner state too
 }

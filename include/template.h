@@ -45,26 +45,43 @@ std::string& change_case_upper(std::string& text);
 std::string& change_case_lower(std::string& text);
 // Takes the case mappings of the locale now in effect.
 void refresh_case_mappings();
-// Forgets the -D and -F values parsed, so that one process can apply other
-// values (the fuzz targets do).
-void reset_change_templates();
+
+// A -D or -F value, parsed when the first selected entry reaches its step.
+struct prepared_template {
+    bool ready = false;
+    field_references refs;
+    int whole = -1;  // the whole-name form in use, if any
+    std::string formatstr;
+    std::vector<std::string> pieces;  // the literal text around the placeholders
+};
+
+// What the change step keeps from one entry to the next: the two values as
+// parsed, and the texts whose storage is reused. One per run of the step.
+struct change_templates {
+    prepared_template dataset;
+    prepared_template pathname;
+    std::vector<std::string> reference_texts;  // of the numbered references
+    std::string whole_name;                    // what build_whole_name returns
+    std::string dataset_name, path;            // the names being rebuilt
+};
 
 // Apply the -D or -F value of the run to one selected entry.
-void rebuild_dataset_name(filemap_entry& entry);
-void rebuild_pathname(filemap_entry& entry);
+void rebuild_dataset_name(change_templates& templates, filemap_entry& entry);
+void rebuild_pathname(change_templates& templates, filemap_entry& entry);
 // The texts of the numbered references of the value being applied, in order,
 // into `values` (its strings are reused from one entry to the next).
 void resolve_field_references(filemap_entry& entry, change_option option, const field_references& refs,
                               std::vector<std::string>& values);
 // The text of a whole-name form for the entry; valid until the next call.
-const std::string& build_whole_name(const filemap_entry& entry, whole_name_form form);
+const std::string& build_whole_name(change_templates& templates, const filemap_entry& entry, whole_name_form form);
 // The -F template, once prepared, is one whole-name reference with text
 // around it, and no trace is being written.
-bool pathname_from_whole_name();
+bool pathname_from_whole_name(const change_templates& templates);
 // The pathname that rebuild_pathname would give the entry, computed without
 // touching the entry or anything shared, into `path` (`whole` is working
 // room); false when it must be built the ordinary way. For entries that no
 // -D reference has split, it may run for many entries at once.
-bool whole_name_pathname(const filemap_entry& entry, std::string& whole, std::string& path);
+bool whole_name_pathname(const change_templates& templates, const filemap_entry& entry, std::string& whole,
+                         std::string& path);
 // The last part of rebuild_pathname: checks the new pathname and stores it.
 void store_rebuilt_pathname(filemap_entry& entry, std::string_view path);
