@@ -65,13 +65,15 @@ void run_action(table_action* table)
         if (!h_fileoutput.empty())
             ORV_STEP(orv_write_file_map);
         break;
-    case ACTION_FILE_CHECK:
-        ORV_STEP(orv_create_pathnames);
+    case ACTION_FILE_CHECK: {
+        file_check check;
+        ORV_STEP(orv_create_pathnames, check);
         if (h_file_check_print_dirs)
-            ORV_STEP(orv_file_check_print_dirs, nullptr, &hroot, 2);
+            ORV_STEP(orv_file_check_print_dirs, check, nullptr, &check.hroot, 2);
         if (h_file_check_print_files)
-            ORV_STEP(orv_file_check_print_dirs, nullptr, &hroot, 1);
+            ORV_STEP(orv_file_check_print_dirs, check, nullptr, &check.hroot, 1);
         break;
+    }
     }
     ORV_TRACE("end main action %s", action_name(action));
 }

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,14 +28,6 @@
 #include "name_hash.h"
 #include "options.h"
 #include "parallel.h"
-
-// Known to the driver by address: the lists start at the root.
-struct path_entry {
-    static constexpr int DIR = 0;
-    static constexpr int FILE = 1;
-    int type = DIR;
-};
-path_entry hroot;
 
 namespace {
 
@@ -69,11 +62,6 @@ bool in_tree(const filemap_entry& entry)
 {
     return entry.type() != "VS";
 }
-
-// Per entry: its directory (a node number; none for an entry outside the
-// tree), and its name key with the library bit.
-huge_array<std::uint32_t> entry_dir;
-huge_array<std::uint32_t> entry_name;
 
 // The directories of one group (by hash), numbered in the order the group
 // met them.
@@ -247,6 +235,95 @@ struct group_dirs {
 // directory's hash, in map order.
 using entries_by_group = std::vector<std::vector<std::uint32_t>>;
 
+// A directory of the tree. Number 0 is the root.
+struct dir_node {
+    const char* text;         // its path, a leading part of a mapped name
+    std::uint32_t first;      // the first entry below it
+    std::uint32_t parent;
+    std::uint32_t first_file; // the first entry mapped to its very path, or none
+    std::uint16_t length;
+
+    std::string_view path() const { return std::string_view(text, length); }
+    std::uint32_t first_reached() const { return std::min(first, first_file); }
+};
+
+// A warning block, by the entry whose turn writes it.
+struct warning {
+    std::uint32_t entry;
+    std::uint32_t order;  // among the entry's blocks: the component's length; last the final component
+    std::uint32_t found;  // the entry of the node met
+    int number;
+    std::string_view component;
+};
+
+struct dir_layout {
+    std::uint32_t child_begin;
+    std::uint32_t child_count;
+    // Its subdirectories, in their order: subdir_places[subdir_begin, + subdir_count).
+    std::uint32_t subdir_begin;
+    std::uint32_t subdir_count;
+};
+
+struct subdir_place {
+    std::uint32_t at;  // in children
+    std::uint32_t dir;
+};
+
+// The lists: the leaves of the tree in the order of the walk, as runs of
+// children of one directory between its subdirectories.
+struct leaf_run {
+    std::uint32_t dir;
+    std::uint32_t begin;  // in children
+    std::uint32_t end;
+};
+
+struct group_work;
+struct list_text;
+struct list_piece;
+
+// The tree, from building it to printing its lists: what orv_create_pathnames
+// leaves for orv_file_check_print_dirs. The work on it is done in pieces, each
+// on its own part of these arrays.
+struct tree_state {
+    // Per entry while the tree is built: its directory (a node number; none
+    // for an entry outside the tree), and its name key with the library bit.
+    huge_array<std::uint32_t> entry_dir;
+    huge_array<std::uint32_t> entry_name;
+    huge_array<dir_node> dirs;
+    std::size_t dir_count = 0;  // the root included
+    // The children of every directory, each run in the reverse order of the
+    // nodes' first occurrence, stand at [child_begin, + child_count) of the
+    // directory's layout.
+    huge_array<std::uint32_t> children;
+    huge_array<dir_layout> layout;
+    huge_array<subdir_place> subdir_places;
+    std::vector<warning> warnings;
+    // The texts of the warning blocks, looked up once.
+    std::string warning_texts[149 - 141];
+    std::vector<leaf_run> runs;
+    bool runs_made = false;
+    std::string_view previous_dir_printed;
+
+    void hash_entries(std::size_t begin, std::size_t end, const std::uint8_t* group_of_part, entries_by_group& out);
+    void find_dirs(std::size_t g, const std::vector<entries_by_group>& pieces, group_dirs& found);
+    bool is_library(std::uint32_t e) const;
+    warning last_component_warning(std::uint32_t e, std::uint32_t found, bool found_file) const;
+    std::string_view name_of_item(std::uint32_t item) const;
+    std::uint32_t take_group(std::uint32_t* items, std::uint32_t count, std::uint32_t begin, subdir_place* places,
+                             group_work& work);
+    void find_directories(std::size_t pieces);
+    void lay_out_children(std::size_t pieces);
+    void build_tree();
+    const std::string& warning_text(int number);
+    void write_warning(const warning& w);
+    void add_runs(std::uint32_t d, std::vector<leaf_run>& out) const;
+    void make_runs();
+    void write_file_lines(const list_piece& piece, list_text& out) const;
+    void write_dir_lines(const list_piece& piece, list_text& out) const;
+    void write_list_piece(const list_piece& piece, bool dir_list, list_text& out) const;
+    void write_list(bool dir_list);
+};
+
 std::uint64_t dir_hash(std::string_view path, std::size_t slash)
 {
     return text_hash(path.substr(0, slash));
@@ -254,7 +331,8 @@ std::uint64_t dir_hash(std::string_view path, std::size_t slash)
 
 // The name keys of the entries [begin, end), and their directories to
 // their groups: group_of_part[p] for part p of the joined table.
-void hash_entries(std::size_t begin, std::size_t end, const std::uint8_t* group_of_part, entries_by_group& out)
+void tree_state::hash_entries(std::size_t begin, std::size_t end, const std::uint8_t* group_of_part,
+                              entries_by_group& out)
 {
     for (std::size_t e = begin; e < end; ++e) {
         const filemap_entry& entry = filemap_list[e];
@@ -282,7 +360,7 @@ std::uint32_t group_ref(std::size_t group, std::uint32_t number)
 
 // The directories of group g, from its entries in map order (piece after
 // piece), then their leading parts.
-void find_dirs(std::size_t g, const std::vector<entries_by_group>& pieces, group_dirs& found)
+void tree_state::find_dirs(std::size_t g, const std::vector<entries_by_group>& pieces, group_dirs& found)
 {
     for (const entries_by_group& piece : pieces) {
         const std::vector<std::uint32_t>& list = piece[g];
@@ -330,20 +408,6 @@ void find_dirs(std::size_t g, const std::vector<entries_by_group>& pieces, group
     found.sort_by_part();
 }
 
-// A directory of the tree. Number 0 is the root.
-struct dir_node {
-    const char* text;         // its path, a leading part of a mapped name
-    std::uint32_t first;      // the first entry below it
-    std::uint32_t parent;
-    std::uint32_t first_file; // the first entry mapped to its very path, or none
-    std::uint16_t length;
-
-    std::string_view path() const { return std::string_view(text, length); }
-    std::uint32_t first_reached() const { return std::min(first, first_file); }
-};
-huge_array<dir_node> dirs;
-std::size_t dir_count = 0;  // the root included
-
 // One part of the joined table of directories.
 struct merged_part {
     struct owner {
@@ -355,52 +419,25 @@ struct merged_part {
     text_index index;
 };
 
-// A warning block, by the entry whose turn writes it.
-struct warning {
-    std::uint32_t entry;
-    std::uint32_t order;  // among the entry's blocks: the component's length; last the final component
-    std::uint32_t found;  // the entry of the node met
-    int number;
-    std::string_view component;
-};
-
 bool before(const warning& a, const warning& b)
 {
     return a.entry != b.entry ? a.entry < b.entry : a.order < b.order;
 }
 
-// The children of every directory, each run in the reverse order of the
-// nodes' first occurrence, stand at [child_begin, + child_count) of the
-// directory's layout.
-huge_array<std::uint32_t> children;
-struct dir_layout {
-    std::uint32_t child_begin;
-    std::uint32_t child_count;
-    // Its subdirectories, in their order: subdir_places[subdir_begin, + subdir_count).
-    std::uint32_t subdir_begin;
-    std::uint32_t subdir_count;
-};
-huge_array<dir_layout> layout;
-struct subdir_place {
-    std::uint32_t at;  // in children
-    std::uint32_t dir;
-};
-huge_array<subdir_place> subdir_places;
-std::vector<warning> warnings;
 
 bool same_dataset(std::uint32_t a, std::uint32_t b)
 {
     return filemap_list[a].dataset() == filemap_list[b].dataset();
 }
 
-bool is_library(std::uint32_t e)
+bool tree_state::is_library(std::uint32_t e) const
 {
     return (entry_name[e] & 1u) != 0;
 }
 
 // The block for entry e whose last component meets a node that is a file
 // (or not) of entry `found`.
-warning last_component_warning(std::uint32_t e, std::uint32_t found, bool found_file)
+warning tree_state::last_component_warning(std::uint32_t e, std::uint32_t found, bool found_file) const
 {
     int number;
     if (same_dataset(e, found))
@@ -428,7 +465,7 @@ struct group_work {
     std::vector<warning> found;
 };
 
-std::string_view name_of_item(std::uint32_t item)
+std::string_view tree_state::name_of_item(std::uint32_t item) const
 {
     if (item & dir_child)
         return last_component(dirs[item & child_number].path());
@@ -439,8 +476,8 @@ std::string_view name_of_item(std::uint32_t item)
 // `begin` in children (subdirectories first, entries in map order): finds
 // its children and their conflicts, writes the children over `items`, and
 // where its subdirectories went to `places`.
-std::uint32_t take_group(std::uint32_t* items, std::uint32_t count, std::uint32_t begin, subdir_place* places,
-                         group_work& work)
+std::uint32_t tree_state::take_group(std::uint32_t* items, std::uint32_t count, std::uint32_t begin,
+                                     subdir_place* places, group_work& work)
 {
     work.subdirs.clear();
     work.files.clear();
@@ -502,7 +539,7 @@ std::uint32_t take_group(std::uint32_t* items, std::uint32_t count, std::uint32_
     }
     // Newest first: the files came in map order, the subdirectories by the
     // first entry that reached them.
-    std::sort(work.subdirs.begin(), work.subdirs.end(), [](std::uint32_t a, std::uint32_t b) {
+    std::sort(work.subdirs.begin(), work.subdirs.end(), [this](std::uint32_t a, std::uint32_t b) {
         return dirs[a].first_reached() > dirs[b].first_reached();
     });
     std::uint32_t out = 0;
@@ -523,7 +560,7 @@ std::uint32_t take_group(std::uint32_t* items, std::uint32_t count, std::uint32_
 
 // Fills dirs with every directory of the tree, with its parent and the first
 // entry below it, and entry_dir with the directory of each entry.
-void find_directories(std::size_t pieces)
+void tree_state::find_directories(std::size_t pieces)
 {
     const std::size_t entries = filemap_list.size();
     const std::size_t groups = std::min<std::size_t>(pieces, 32);
@@ -616,7 +653,7 @@ void find_directories(std::size_t pieces)
 
 // Lays the children of every directory out in children, in their order, with
 // the warnings of their conflicts.
-void lay_out_children(std::size_t pieces)
+void tree_state::lay_out_children(std::size_t pieces)
 {
     const std::size_t entries = filemap_list.size();
     // Every directory's subdirectories and entries in one group: sources
@@ -714,7 +751,7 @@ void lay_out_children(std::size_t pieces)
     std::sort(warnings.begin(), warnings.end(), before);
 }
 
-void build_tree()
+void tree_state::build_tree()
 {
     const std::size_t entries = filemap_list.size();
     entry_dir.assign_zero(entries);
@@ -726,11 +763,9 @@ void build_tree()
     entry_name.release();
 }
 
-// The texts of the warning blocks, looked up once.
-const std::string& warning_text(int number)
+const std::string& tree_state::warning_text(int number)
 {
-    static std::string texts[149 - 141];
-    std::string& text = texts[number - 141];
+    std::string& text = warning_texts[number - 141];
     if (text.empty())
         text = nonum_text(number);
     return text;
@@ -741,7 +776,7 @@ std::string text_of(std::string_view view)
     return std::string(view);
 }
 
-void write_warning(const warning& w)
+void tree_state::write_warning(const warning& w)
 {
     const filemap_entry& entry = filemap_list[w.entry];
     const filemap_entry& found = filemap_list[w.found];
@@ -763,18 +798,8 @@ void write_warning(const warning& w)
     }
 }
 
-// The lists: the leaves of the tree in the order of the walk, as runs of
-// children of one directory between its subdirectories.
-struct leaf_run {
-    std::uint32_t dir;
-    std::uint32_t begin;  // in children
-    std::uint32_t end;
-};
-std::vector<leaf_run> runs;
-bool runs_made = false;
-
 // The runs of directory d and of everything below it, in the order of the walk.
-void add_runs(std::uint32_t d, std::vector<leaf_run>& out)
+void tree_state::add_runs(std::uint32_t d, std::vector<leaf_run>& out) const
 {
     struct frame {
         std::uint32_t dir;
@@ -783,7 +808,7 @@ void add_runs(std::uint32_t d, std::vector<leaf_run>& out)
         std::uint32_t subdir;  // the next subdirectory
         std::uint32_t subdirs_end;
     };
-    auto frame_of = [](std::uint32_t dir) {
+    auto frame_of = [this](std::uint32_t dir) {
         const dir_layout& l = layout[dir];
         // The walk goes on into the subdirectories: their layouts are
         // asked for now.
@@ -814,7 +839,7 @@ void add_runs(std::uint32_t d, std::vector<leaf_run>& out)
 
 // The walk is cut into the runs and the subtrees of the top levels, as many
 // as keep all processors busy, and the subtrees are walked at once.
-void make_runs()
+void tree_state::make_runs()
 {
     runs.clear();
     const std::size_t pieces = parallel_pieces(dir_count, 4096);
@@ -886,7 +911,7 @@ void put_line(list_text& out, std::string_view line, std::string_view end)
 }
 
 // The file lines of the leaves of a piece.
-void write_file_lines(const list_piece& piece, list_text& out)
+void tree_state::write_file_lines(const list_piece& piece, list_text& out) const
 {
     // The files of the piece, whose entries lie all over the list and
     // whose lines lie all over the map: both are asked for some files ahead.
@@ -920,7 +945,7 @@ void write_file_lines(const list_piece& piece, list_text& out)
 // The directory lines of the leaves of a piece: a file's directory line is
 // its directory's path; a library's directory and a file directly under the
 // root are listed whole. A line that repeats the one before it is left out.
-void write_dir_lines(const list_piece& piece, list_text& out)
+void tree_state::write_dir_lines(const list_piece& piece, list_text& out) const
 {
     std::size_t r = piece.run;
     std::size_t k = runs[r].begin + piece.offset;
@@ -941,7 +966,7 @@ void write_dir_lines(const list_piece& piece, list_text& out)
     }
 }
 
-void write_list_piece(const list_piece& piece, bool dir_list, list_text& out)
+void tree_state::write_list_piece(const list_piece& piece, bool dir_list, list_text& out) const
 {
     if (dir_list)
         write_dir_lines(piece, out);
@@ -949,9 +974,7 @@ void write_list_piece(const list_piece& piece, bool dir_list, list_text& out)
         write_file_lines(piece, out);
 }
 
-std::string_view previous_dir_printed;
-
-void write_list(bool dir_list)
+void tree_state::write_list(bool dir_list)
 {
     const std::size_t per_piece = 32768;
     std::vector<list_piece> pieces;
@@ -1012,13 +1035,19 @@ const char list_end[] =
 
 }  // namespace
 
-void orv_create_pathnames()
+struct path_tree : tree_state {};
+
+file_check::file_check() = default;
+file_check::~file_check() = default;
+
+void orv_create_pathnames(file_check& check)
 {
     ORV_TRACE("orv_create_pathnames begin");
     set_alloc_site(142, 142);
-    runs_made = false;
-    previous_dir_printed = {};
-    build_tree();
+    check.tree = std::make_unique<path_tree>();
+    path_tree& tree = *check.tree;
+    tree.build_tree();
+    const std::vector<warning>& warnings = tree.warnings;
     auto next = warnings.begin();
     for (std::size_t e = 0; e < filemap_list.size(); ++e) {
         if (orv_debugfd != nullptr) {
@@ -1033,12 +1062,12 @@ void orv_create_pathnames()
             e = next->entry;
         }
         for (; next != warnings.end() && next->entry == e; ++next)
-            write_warning(*next);
+            tree.write_warning(*next);
     }
     ORV_TRACE("orv_create_pathnames return OK");
 }
 
-void orv_file_check_print_dirs(const char* previousdir, path_entry* curr_path_entry, int mode)
+void orv_file_check_print_dirs(file_check& check, const char* previousdir, path_entry* curr_path_entry, int mode)
 {
     (void)previousdir;
     ORV_TRACE("orv_file_check_print_dirs begin mode=%d", mode);
@@ -1047,12 +1076,13 @@ void orv_file_check_print_dirs(const char* previousdir, path_entry* curr_path_en
         return;
     }
     set_alloc_site(136, 136);
-    if (!runs_made) {
-        make_runs();
-        runs_made = true;
+    path_tree& tree = *check.tree;
+    if (!tree.runs_made) {
+        tree.make_runs();
+        tree.runs_made = true;
     }
     out_write(mode == 1 ? list_of_files : list_of_directories);
-    write_list(mode == 2);
+    tree.write_list(mode == 2);
     out_write(list_end);
     ORV_TRACE("orv_file_check_print_dirs return OK");
 }
