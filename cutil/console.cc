@@ -60,6 +60,19 @@ const message_def& message_of(int number)
 
 namespace {
 
+// Past the flags, width, precision and length of the conversion that begins
+// at p (behind its "%"): at its conversion letter, or at the end.
+const char* past_conversion_options(const char* p)
+{
+    while (*p != '\0' && std::strchr("-+ #0'", *p) != nullptr)
+        ++p;
+    while (*p != '\0' && std::strchr("0123456789.*", *p) != nullptr)
+        ++p;
+    while (*p != '\0' && std::strchr("hlLqjzt", *p) != nullptr)
+        ++p;
+    return p;
+}
+
 // The conversions of a printf format, in order, "%%" left out, each with its
 // flags, width and precision: a catalog text is used only if it asks for
 // exactly the arguments its default asks for, and shows them as the default
@@ -75,12 +88,7 @@ std::string conversions(const char* format)
         if (*p == '%')
             continue;
         const char* start = p;
-        while (*p != '\0' && std::strchr("-+ #0'", *p) != nullptr)
-            ++p;
-        while (*p != '\0' && std::strchr("0123456789.*", *p) != nullptr)
-            ++p;
-        while (*p != '\0' && std::strchr("hlLqjzt", *p) != nullptr)
-            ++p;
+        p = past_conversion_options(p);
         if (*p == '\0')
             return out.append(start, p) + "?";
         out.append(start, p + 1);
@@ -119,7 +127,6 @@ std::string nonum_text(int number)
     return text.substr(paren + 1);
 }
 
-// The format is a plain pointer: va_start on a reference is undefined.
 namespace {
 
 // The format with every "%" that opens no conversion (such as the "%{" of
@@ -138,12 +145,7 @@ std::string plain_unknown_directives(const char* format)
             p = q;
             continue;
         }
-        while (*q != '\0' && std::strchr("-+ #0'", *q) != nullptr)
-            ++q;
-        while (*q != '\0' && std::strchr("0123456789.*", *q) != nullptr)
-            ++q;
-        while (*q != '\0' && std::strchr("hlLqjzt", *q) != nullptr)
-            ++q;
+        q = past_conversion_options(q);
         if (*q == '\0' || std::strchr("diouxXeEfFgGaAcsp", *q) == nullptr)
             out += '%';
     }
@@ -152,6 +154,7 @@ std::string plain_unknown_directives(const char* format)
 
 }  // namespace
 
+// The format is a plain pointer: va_start on a reference is undefined.
 std::string format_c_text(const char* given, ...)
 {
     const std::string checked = plain_unknown_directives(given);
