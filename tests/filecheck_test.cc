@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,83 +29,106 @@ std::string vsam(const std::string& dataset, const std::string& path)
     return dataset + ";CAT;VS;" + path + ";;0;\n";
 }
 
-struct check_case {
-    const char* name;
-    std::string map;
-    std::vector<std::string> options;  // after -i in.map -K
-    std::string out;
-};
-
-void run_cases(const std::vector<check_case>& cases)
+void expect_runs(const std::vector<trel_case>& cases)
 {
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        scratch_dir dir;
-        dir.write("in.map", c.map);
-        std::vector<std::string> args = {"-i", "in.map", "-K"};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        auto r = run_trel(args, dir.path());
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, "");
-    }
+    for (const trel_case& c : cases)
+        expect_run(c);
 }
 
 TEST(FileCheck, WarningBlocks)
 {
-    run_cases({
-        {"same dataset and mapped name", file("A", "/u/x") + file("A", "/u/x"), {}, same_dataset_warning("A")},
-        {"file mapped twice", file("A", "/u/x") + file("B", "/u/x"), {}, two_files_warning("/u/x", "A", "B")},
+    expect_runs({
+        {"same dataset and mapped name",
+         {{"in.map", file("A", "/u/x") + file("A", "/u/x")}},
+         {"-i", "in.map", "-K"},
+         same_dataset_warning("A")},
+        {"file mapped twice",
+         {{"in.map", file("A", "/u/x") + file("B", "/u/x")}},
+         {"-i", "in.map", "-K"},
+         two_files_warning("/u/x", "A", "B")},
         {"file becomes directory",
-         file("A", "/u/data/x") + file("B", "/u/data/x/y") + file("C", "/u/data/x/z"),
-         {"-y"},
+         {{"in.map", file("A", "/u/data/x") + file("B", "/u/data/x/y") + file("C", "/u/data/x/z")}},
+         {"-i", "in.map", "-K", "-y"},
          file_then_directory_warning("x", "A", "/u/data/x", "B", "/u/data/x/y") +
              file_list_of({"/u/data/x/z", "/u/data/x/y"})},
         {"the directory made from a file belongs to the entry that made it",
-         file("A", "/u/data/x") + file("B", "/u/data/x/y") + file("C", "/u/data/x"),
-         {},
+         {{"in.map", file("A", "/u/data/x") + file("B", "/u/data/x/y") + file("C", "/u/data/x")}},
+         {"-i", "in.map", "-K"},
          file_then_directory_warning("x", "A", "/u/data/x", "B", "/u/data/x/y") +
              directory_then_file_warning("x", "B", "/u/data/x/y", "C", "/u/data/x")},
-        {"directory then file", file("B", "/u/data/x/y") + file("A", "/u/data/x"), {"-y"},
+        {"directory then file",
+         {{"in.map", file("B", "/u/data/x/y") + file("A", "/u/data/x")}},
+         {"-i", "in.map", "-K", "-y"},
          directory_then_file_warning("x", "B", "/u/data/x/y", "A", "/u/data/x") + file_list_of({"/u/data/x/y"})},
-        {"library mapped twice", library("L1", "/lib/one") + library("L2", "/lib/one"), {},
+        {"library mapped twice",
+         {{"in.map", library("L1", "/lib/one") + library("L2", "/lib/one")}},
+         {"-i", "in.map", "-K"},
          two_directories_warning("/lib/one", "L1", "L2")},
-        {"library over a file", file("A", "/lib/one") + library("L", "/lib/one"), {"-x", "-y"},
-         file_then_directory_warning("one", "A", "/lib/one", "L", "/lib/one") + directory_list_of({"/lib"}) + file_list_of({"/lib/one"})},
-        {"file over a library", library("L", "/lib/one") + file("A", "/lib/one"), {"-x", "-y"},
-         directory_then_file_warning("one", "L", "/lib/one", "A", "/lib/one") + directory_list_of({"/lib/one"}) + file_list_of({})},
-        {"inner component of the root", file("A", "top") + file("B", "top/f"), {},
+        {"library over a file",
+         {{"in.map", file("A", "/lib/one") + library("L", "/lib/one")}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         file_then_directory_warning("one", "A", "/lib/one", "L", "/lib/one") + directory_list_of({"/lib"}) +
+             file_list_of({"/lib/one"})},
+        {"file over a library",
+         {{"in.map", library("L", "/lib/one") + file("A", "/lib/one")}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_then_file_warning("one", "L", "/lib/one", "A", "/lib/one") + directory_list_of({"/lib/one"}) +
+             file_list_of({})},
+        {"inner component of the root",
+         {{"in.map", file("A", "top") + file("B", "top/f")}},
+         {"-i", "in.map", "-K"},
          file_then_directory_warning("top", "A", "top", "B", "top/f")},
         {"each conflict has its block, in map order",
-         file("A", "/u/x") + file("B", "/u/x") + file("C", "/u/x") + file("A", "/u/x"), {},
+         {{"in.map", file("A", "/u/x") + file("B", "/u/x") + file("C", "/u/x") + file("A", "/u/x")}},
+         {"-i", "in.map", "-K"},
          two_files_warning("/u/x", "A", "B") + two_files_warning("/u/x", "A", "C") + same_dataset_warning("A")},
-        {"names differing in case do not conflict", file("A", "/u/A") + file("B", "/u/a"), {"-y"},
+        {"names differing in case do not conflict",
+         {{"in.map", file("A", "/u/A") + file("B", "/u/a")}},
+         {"-i", "in.map", "-K", "-y"},
          file_list_of({"/u/a", "/u/A"})},
-        {"no conflict writes nothing", file("A", "/u/a/f1") + file("B", "/u/a/f2") + library("L", "/lib"), {},
+        {"no conflict writes nothing",
+         {{"in.map", file("A", "/u/a/f1") + file("B", "/u/a/f2") + library("L", "/lib")}},
+         {"-i", "in.map", "-K"},
          ""},
-        {"VS entries take no part", file("A", "/u/x") + vsam("V", "/u/x") + vsam("W", "/u/x/y") + vsam("A", "/u/x"),
-         {"-x", "-y"}, directory_list_of({"/u"}) + file_list_of({"/u/x"})},
-        {"only the exact type VS is left out", file("A", "/u/x") + "B;CAT;VSX;/u/x;;0;\n", {},
+        {"VS entries take no part",
+         {{"in.map", file("A", "/u/x") + vsam("V", "/u/x") + vsam("W", "/u/x/y") + vsam("A", "/u/x")}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_list_of({"/u"}) + file_list_of({"/u/x"})},
+        {"only the exact type VS is left out",
+         {{"in.map", file("A", "/u/x") + "B;CAT;VSX;/u/x;;0;\n"}},
+         {"-i", "in.map", "-K"},
          two_files_warning("/u/x", "A", "B")},
     });
 }
 
 TEST(FileCheck, FirstRuleForTheLastComponentWins)
 {
-    run_cases({
-        {"same dataset before library over file", file("A", "/u/x") + library("A", "/u/x"), {},
+    expect_runs({
+        {"same dataset before library over file",
+         {{"in.map", file("A", "/u/x") + library("A", "/u/x")}},
+         {"-i", "in.map", "-K"},
          same_dataset_warning("A")},
-        {"same dataset before library over directory", library("L", "/u/x") + library("L", "/u/x"), {},
+        {"same dataset before library over directory",
+         {{"in.map", library("L", "/u/x") + library("L", "/u/x")}},
+         {"-i", "in.map", "-K"},
          same_dataset_warning("L")},
-        {"same dataset before file over directory", file("A", "/u/d/f") + file("A", "/u/d"), {},
+        {"same dataset before file over directory",
+         {{"in.map", file("A", "/u/d/f") + file("A", "/u/d")}},
+         {"-i", "in.map", "-K"},
          same_dataset_warning("A")},
-        {"library over an inner directory", file("A", "/u/d/f") + library("L", "/u/d"), {},
+        {"library over an inner directory",
+         {{"in.map", file("A", "/u/d/f") + library("L", "/u/d")}},
+         {"-i", "in.map", "-K"},
          two_directories_warning("/u/d", "A", "L")},
-        {"file over an inner directory", file("A", "/u/d/f") + file("B", "/u/d"), {},
+        {"file over an inner directory",
+         {{"in.map", file("A", "/u/d/f") + file("B", "/u/d")}},
+         {"-i", "in.map", "-K"},
          directory_then_file_warning("d", "A", "/u/d/f", "B", "/u/d")},
         {"the found node keeps its type and entry",
-         file("A", "/u/x") + library("L", "/u/x") + file("B", "/u/x"), {"-x"},
-         file_then_directory_warning("x", "A", "/u/x", "L", "/u/x") + two_files_warning("/u/x", "A", "B") + directory_list_of({"/u"})},
+         {{"in.map", file("A", "/u/x") + library("L", "/u/x") + file("B", "/u/x")}},
+         {"-i", "in.map", "-K", "-x"},
+         file_then_directory_warning("x", "A", "/u/x", "L", "/u/x") + two_files_warning("/u/x", "A", "B") +
+             directory_list_of({"/u"})},
     });
 }
 
@@ -112,77 +136,126 @@ TEST(FileCheck, ListOrders)
 {
     const std::string two_dirs = file("A", "/u/a/f1") + file("B", "/u/a/f2") + file("C", "/u/b/g1");
     const std::string around_subdir = file("A", "/d/f1") + file("B", "/d/s/g") + file("C", "/d/f2");
-    run_cases({
-        {"directories", two_dirs, {"-x"}, directory_list_of({"/u/b", "/u/a"})},
-        {"files", two_dirs, {"-y"}, file_list_of({"/u/b/g1", "/u/a/f2", "/u/a/f1"})},
-        {"directories before files whatever the option order", two_dirs, {"-y", "-x"},
+    expect_runs({
+        {"directories", {{"in.map", two_dirs}}, {"-i", "in.map", "-K", "-x"}, directory_list_of({"/u/b", "/u/a"})},
+        {"files", {{"in.map", two_dirs}}, {"-i", "in.map", "-K", "-y"}, file_list_of({"/u/b/g1", "/u/a/f2", "/u/a/f1"})},
+        {"directories before files whatever the option order",
+         {{"in.map", two_dirs}},
+         {"-i", "in.map", "-K", "-y", "-x"},
          directory_list_of({"/u/b", "/u/a"}) + file_list_of({"/u/b/g1", "/u/a/f2", "/u/a/f1"})},
-        {"directory written again after a subdirectory", around_subdir, {"-x", "-y"},
+        {"directory written again after a subdirectory",
+         {{"in.map", around_subdir}},
+         {"-i", "in.map", "-K", "-x", "-y"},
          directory_list_of({"/d", "/d/s", "/d"}) + file_list_of({"/d/f2", "/d/s/g", "/d/f1"})},
-        {"warnings come before the lists", two_dirs + file("D", "/u/b/g1"), {"-x", "-y"},
+        {"warnings come before the lists",
+         {{"in.map", two_dirs + file("D", "/u/b/g1")}},
+         {"-i", "in.map", "-K", "-x", "-y"},
          two_files_warning("/u/b/g1", "C", "D") + directory_list_of({"/u/b", "/u/a"}) +
              file_list_of({"/u/b/g1", "/u/a/f2", "/u/a/f1"})},
         {"a level runs in the reverse order of first occurrence",
-         file("A", "/p/x/1") + file("B", "/q/y") + file("C", "/p/z") + file("D", "/p/x/2"), {"-x", "-y"},
+         {{"in.map", file("A", "/p/x/1") + file("B", "/q/y") + file("C", "/p/z") + file("D", "/p/x/2")}},
+         {"-i", "in.map", "-K", "-x", "-y"},
          directory_list_of({"/q", "/p", "/p/x"}) + file_list_of({"/q/y", "/p/z", "/p/x/2", "/p/x/1"})},
     });
 }
 
 TEST(FileCheck, LineForms)
 {
-    run_cases({
-        {"GDG entry", file("G", "/g/data", "5"), {"-x", "-y"}, directory_list_of({"/g"}) + file_list_of({"/g/data_00"})},
-        {"empty GDG number", file("G", "/g/data", ""), {"-y"}, file_list_of({"/g/data_00"})},
-        {"GDG number not exactly 0", file("G", "/g/a", "00") + file("H", "/g/b", " 0"), {"-y"},
+    expect_runs({
+        {"GDG entry",
+         {{"in.map", file("G", "/g/data", "5")}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_list_of({"/g"}) + file_list_of({"/g/data_00"})},
+        {"empty GDG number",
+         {{"in.map", file("G", "/g/data", "")}},
+         {"-i", "in.map", "-K", "-y"},
+         file_list_of({"/g/data_00"})},
+        {"GDG number not exactly 0",
+         {{"in.map", file("G", "/g/a", "00") + file("H", "/g/b", " 0")}},
+         {"-i", "in.map", "-K", "-y"},
          file_list_of({"/g/b_00", "/g/a_00"})},
-        {"GDG number 0", file("G", "/g/data", "0"), {"-y"}, file_list_of({"/g/data"})},
-        {"library leaf", library("L", "/lib/one"), {"-x", "-y"}, directory_list_of({"/lib/one"}) + file_list_of({})},
-        {"library with files below", library("L", "/lib/one") + file("M", "/lib/one/m"), {"-x", "-y"},
+        {"GDG number 0", {{"in.map", file("G", "/g/data", "0")}}, {"-i", "in.map", "-K", "-y"}, file_list_of({"/g/data"})},
+        {"library leaf",
+         {{"in.map", library("L", "/lib/one")}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_list_of({"/lib/one"}) + file_list_of({})},
+        {"library with files below",
+         {{"in.map", library("L", "/lib/one") + file("M", "/lib/one/m")}},
+         {"-i", "in.map", "-K", "-x", "-y"},
          directory_list_of({"/lib/one"}) + file_list_of({"/lib/one/m"})},
-        {"library leaf between files", file("A", "/l/f") + library("L", "/l/lib") + file("B", "/l/g"),
-         {"-x"}, directory_list_of({"/l", "/l/lib", "/l"})},
-        {"name without a slash", file("A", "data1"), {"-x", "-y"}, directory_list_of({"data1"}) + file_list_of({"data1"})},
-        {"relative name", file("A", "rel/data1"), {"-x", "-y"}, directory_list_of({"rel"}) + file_list_of({"rel/data1"})},
-        {"absolute name", file("A", "/a/b"), {"-x", "-y"}, directory_list_of({"/a"}) + file_list_of({"/a/b"})},
-        {"doubled slash", file("A", "a//b"), {"-x", "-y"}, directory_list_of({"a/"}) + file_list_of({"a//b"})},
-        {"trailing slash", file("A", "/u/"), {"-x", "-y"}, directory_list_of({"/u"}) + file_list_of({"/u/"})},
-        {"a//b and a/b are different", file("A", "a//b") + file("B", "a/b"), {"-y"},
+        {"library leaf between files",
+         {{"in.map", file("A", "/l/f") + library("L", "/l/lib") + file("B", "/l/g")}},
+         {"-i", "in.map", "-K", "-x"},
+         directory_list_of({"/l", "/l/lib", "/l"})},
+        {"name without a slash",
+         {{"in.map", file("A", "data1")}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_list_of({"data1"}) + file_list_of({"data1"})},
+        {"relative name",
+         {{"in.map", file("A", "rel/data1")}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_list_of({"rel"}) + file_list_of({"rel/data1"})},
+        {"absolute name",
+         {{"in.map", file("A", "/a/b")}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_list_of({"/a"}) + file_list_of({"/a/b"})},
+        {"doubled slash",
+         {{"in.map", file("A", "a//b")}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_list_of({"a/"}) + file_list_of({"a//b"})},
+        {"trailing slash",
+         {{"in.map", file("A", "/u/")}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_list_of({"/u"}) + file_list_of({"/u/"})},
+        {"a//b and a/b are different",
+         {{"in.map", file("A", "a//b") + file("B", "a/b")}},
+         {"-i", "in.map", "-K", "-y"},
          file_list_of({"a/b", "a//b"})},
-        {"files in the root directory", file("A", "/f") + file("B", "/g"), {"-x", "-y"},
+        {"files in the root directory",
+         {{"in.map", file("A", "/f") + file("B", "/g")}},
+         {"-i", "in.map", "-K", "-x", "-y"},
          directory_list_of({"", ""}) + file_list_of({"/g", "/f"})},
-        {"empty mapped name", file("A", ""), {"-x", "-y"}, directory_list_of({""}) + file_list_of({""})},
+        {"empty mapped name",
+         {{"in.map", file("A", "")}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_list_of({""}) + file_list_of({""})},
     });
 }
 
 TEST(FileCheck, EmptyTree)
 {
-    run_cases({
-        {"empty map, both lists", "", {"-x", "-y"}, directory_list_of({}) + file_list_of({})},
-        {"comments only, files", "# nothing\n", {"-y"}, file_list_of({})},
-        {"only VS entries", vsam("V", "/u/x") + vsam("W", "/u/y"), {"-x"}, directory_list_of({})},
-        {"no list asked for", file("A", "/u/x"), {}, ""},
+    expect_runs({
+        {"empty map, both lists",
+         {{"in.map", ""}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_list_of({}) + file_list_of({})},
+        {"comments only, files", {{"in.map", "# nothing\n"}}, {"-i", "in.map", "-K", "-y"}, file_list_of({})},
+        {"only VS entries",
+         {{"in.map", vsam("V", "/u/x") + vsam("W", "/u/y")}},
+         {"-i", "in.map", "-K", "-x"},
+         directory_list_of({})},
+        {"no list asked for", {{"in.map", file("A", "/u/x")}}, {"-i", "in.map", "-K"}, ""},
     });
 }
 
 TEST(FileCheck, WritesNoMap)
 {
-    scratch_dir dir;
-    dir.write("in.map", file("A", "/u/x"));
-    auto r = run_trel({"-i", "in.map", "-K", "-y", "-o", "out.map"}, dir.path());
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, file_list_of({"/u/x"}));
-    EXPECT_EQ(r.err, "");
-    EXPECT_FALSE(dir.exists("out.map"));
+    trel_case c = {"-o out.map",
+                   {{"in.map", file("A", "/u/x")}},
+                   {"-i", "in.map", "-K", "-y", "-o", "out.map"},
+                   file_list_of({"/u/x"})};
+    c.results = {{"out.map", std::nullopt}};
+    expect_run(c);
 }
 
 TEST(FileCheck, ReaderWarningMakesStatusOne)
 {
-    scratch_dir dir;
-    dir.write("in.map", "broken\n" + file("A", "/u/x"));
-    auto r = run_trel({"-i", "in.map", "-K", "-y"}, dir.path());
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, file_list_of({"/u/x"}));
-    EXPECT_EQ(r.err, banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 1."));
+    expect_run({"broken first line",
+                {{"in.map", "broken\n" + file("A", "/u/x")}},
+                {"-i", "in.map", "-K", "-y"},
+                file_list_of({"/u/x"}),
+                banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 1."),
+                1});
 }
 
 // A reader that ends the run late in a long map leaves no list and no
@@ -194,13 +267,13 @@ TEST(FileCheck, FatalReaderErrorLateInTheMap)
         map += file("DS" + std::to_string(i), "/data/d" + std::to_string(i % 50) + "/f" + std::to_string(i));
     map += file("DUP", "/data/d0/f0");
     map += "LAST;CAT;FSXX;/x;;0;\n";
-    scratch_dir dir;
-    dir.write("in.map", map);
-    auto r = run_trel({"-i", "in.map", "-K", "-x", "-y"}, dir.path());
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 1.") +
-                         banner("FM0035(S) ERROR dataset type FSXX exceedes the limit of 3. Command aborted."));
+    expect_run({"type too long in the last line",
+                {{"in.map", map}},
+                {"-i", "in.map", "-K", "-x", "-y"},
+                "",
+                banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 1.") +
+                    banner("FM0035(S) ERROR dataset type FSXX exceedes the limit of 3. Command aborted."),
+                2});
 }
 
 TEST(FileCheck, DeepestPaths)
@@ -210,11 +283,16 @@ TEST(FileCheck, DeepestPaths)
     std::string nested;
     for (int i = 0; i < 512; ++i)
         nested += (i == 0 ? "" : "/") + std::string(1, 'a');
-    run_cases({
-        {"only slashes", file("A", slashes), {"-x", "-y"},
+    expect_runs({
+        {"only slashes",
+         {{"in.map", file("A", slashes)}},
+         {"-i", "in.map", "-K", "-x", "-y"},
          directory_list_of({slashes.substr(0, 1023)}) + file_list_of({slashes})},
-        {"many levels", file("A", nested) + file("B", nested), {"-x", "-y"},
-         two_files_warning(nested, "A", "B") + directory_list_of({nested.substr(0, nested.size() - 2)}) + file_list_of({nested})},
+        {"many levels",
+         {{"in.map", file("A", nested) + file("B", nested)}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         two_files_warning(nested, "A", "B") + directory_list_of({nested.substr(0, nested.size() - 2)}) +
+             file_list_of({nested})},
     });
 }
 
@@ -260,7 +338,12 @@ TEST(FileCheck, GeneratedMap)
             files.push_back(*f + (*it != "big" && i % 2 == 1 ? "_00" : ""));
         }
     }
-    run_cases({{"generated", map, {"-x", "-y"}, warnings + directory_list_of(dirs) + file_list_of(files)}});
+    expect_runs({
+        {"generated",
+         {{"in.map", map}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         warnings + directory_list_of(dirs) + file_list_of(files)},
+    });
 }
 
 }  // namespace
@@ -308,7 +391,8 @@ std::string model_run(const std::vector<model_entry>& entries, bool dirs, bool f
                 make(parent, key, false, e);
             } else if (found->second.file) {
                 const model_entry& f = entries[found->second.entry];
-                out += file_then_directory_warning(m.path.substr(start, slash - start), f.dataset, f.path, m.dataset, m.path);
+                out += file_then_directory_warning(m.path.substr(start, slash - start), f.dataset, f.path, m.dataset,
+                                                   m.path);
                 found->second = {false, e, found->second.children};
             }
             parent = key;
@@ -432,16 +516,11 @@ TEST(FileCheck, ManyConflictsOnAnyNumberOfThreads)
                              "and as directory in dataset", "and as file in dataset"})
         ASSERT_NE(expected.find(kind), std::string::npos) << kind;
     ASSERT_GT(std::count(expected.begin(), expected.end(), '#'), 10000);
-    scratch_dir dir;
-    dir.write("in.map", map_text(entries));
+    trel_case c = {"", {{"in.map", map_text(entries)}}, {"-i", "in.map", "-K", "-x", "-y"}, expected};
     for (const char* threads : {"1", "2", "3", "7", ""}) {
-        SCOPED_TRACE(std::string("TREL_THREADS=") + threads);
-        run_options options;
-        options.env["TREL_THREADS"] = threads;
-        auto r = run_trel({"-i", "in.map", "-K", "-x", "-y"}, dir.path(), options);
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, "");
-        EXPECT_TRUE(r.out == expected) << "the output differs from the model's";
+        c.name = std::string("TREL_THREADS=") + threads;
+        c.options.env["TREL_THREADS"] = threads;
+        expect_run(c);
     }
 }
 
