@@ -21,14 +21,14 @@ void expect_runs_leaving_only_the_map(std::vector<trel_case> cases)
     }
 }
 
-TEST(CrosscheckFileCheck, Separators)
+TEST(CrosscheckFileCheck, ListHeadersAndEndAreEightyOneBytes)
 {
     EXPECT_EQ(directory_list_header.size(), 81u);
     EXPECT_EQ(file_list_header.size(), 81u);
     EXPECT_EQ(check_list_end.size(), 81u);
 }
 
-TEST(CrosscheckFileCheck, Warnings)
+TEST(CrosscheckFileCheck, ConflictWarningsQuoteBothEntries)
 {
     const std::vector<trel_case> cases = {
         {"same dataset, same name",
@@ -108,7 +108,7 @@ TEST(CrosscheckFileCheck, Warnings)
     expect_runs_leaving_only_the_map(cases);
 }
 
-TEST(CrosscheckFileCheck, Lists)
+TEST(CrosscheckFileCheck, ListsFollowTheTreeInReverseOrder)
 {
     std::string deep(1024, '/');
     const std::vector<trel_case> cases = {
@@ -169,7 +169,7 @@ TEST(CrosscheckFileCheck, Lists)
 
 // Many directories whose files come interleaved: each level lists its names
 // in the reverse order of their first appearance.
-TEST(CrosscheckFileCheck, InterleavedDirectories)
+TEST(CrosscheckFileCheck, InterleavedDirectoriesListInReverseOrderOfFirstAppearance)
 {
     const int ndirs = 120;
     const int nfiles = 40;

@@ -35,7 +35,7 @@ void expect_runs(const std::vector<trel_case>& cases)
         expect_run(c);
 }
 
-TEST(FileCheck, WarningBlocks)
+TEST(FileCheck, EachConflictWritesItsWarningBlockInMapOrder)
 {
     expect_runs({
         {"same dataset and mapped name",
@@ -132,7 +132,7 @@ TEST(FileCheck, FirstRuleForTheLastComponentWins)
     });
 }
 
-TEST(FileCheck, ListOrders)
+TEST(FileCheck, ListsRunInReverseOrderOfFirstOccurrence)
 {
     const std::string two_dirs = file("A", "/u/a/f1") + file("B", "/u/a/f2") + file("C", "/u/b/g1");
     const std::string around_subdir = file("A", "/d/f1") + file("B", "/d/s/g") + file("C", "/d/f2");
@@ -159,7 +159,7 @@ TEST(FileCheck, ListOrders)
     });
 }
 
-TEST(FileCheck, LineForms)
+TEST(FileCheck, ListLinesShowGdgSuffixLibrariesAndSlashesAsMapped)
 {
     expect_runs({
         {"GDG entry",
@@ -222,7 +222,7 @@ TEST(FileCheck, LineForms)
     });
 }
 
-TEST(FileCheck, EmptyTree)
+TEST(FileCheck, TreeWithoutFilesGivesEmptyListsOrNothing)
 {
     expect_runs({
         {"empty map, both lists",
@@ -238,7 +238,7 @@ TEST(FileCheck, EmptyTree)
     });
 }
 
-TEST(FileCheck, WritesNoMap)
+TEST(FileCheck, WritesNoOutputMapEvenWhenOneIsNamed)
 {
     trel_case c = {"-o out.map",
                    {{"in.map", file("A", "/u/x")}},
@@ -260,7 +260,7 @@ TEST(FileCheck, ReaderWarningMakesStatusOne)
 
 // A reader that ends the run late in a long map leaves no list and no
 // warning behind.
-TEST(FileCheck, FatalReaderErrorLateInTheMap)
+TEST(FileCheck, FatalReaderErrorLateInTheMapLeavesNoListOrWarning)
 {
     std::string map = "broken\n";
     for (int i = 0; i < 50000; ++i)
@@ -276,7 +276,7 @@ TEST(FileCheck, FatalReaderErrorLateInTheMap)
                 2});
 }
 
-TEST(FileCheck, DeepestPaths)
+TEST(FileCheck, ListsHoldTheDeepestMappedNames)
 {
     // 1024 slashes: 1025 empty components; a path of 512 levels.
     const std::string slashes(1024, '/');
@@ -299,7 +299,7 @@ TEST(FileCheck, DeepestPaths)
 // Thousands of entries over a few directories, one of them large; some
 // mapped names repeat. Each list level runs in the reverse order of first
 // occurrence, so the expected lists follow without building a tree.
-TEST(FileCheck, GeneratedMap)
+TEST(FileCheck, ThousandsOfEntriesListedLevelByLevelWithRepeatsWarned)
 {
     const int count = 30000;
     const int subdirs = 7;
