@@ -524,24 +524,21 @@ TEST(FileCheck, ManyConflictsOnAnyNumberOfThreads)
     }
 }
 
+// The trace of a run on one processor is the expectation for a run on all.
 TEST(FileCheck, TraceOnAnyNumberOfThreads)
 {
-    const std::vector<model_entry> entries = conflicting_map(40000);
+    const std::string map = map_text(conflicting_map(40000));
+    const std::vector<std::string> args = {"-a", "-i", "in.map", "-K", "-x", "-y"};
     scratch_dir dir;
-    dir.write("in.map", map_text(entries));
-    std::string first;
-    for (const char* threads : {"1", ""}) {
-        SCOPED_TRACE(std::string("TREL_THREADS=") + threads);
-        run_options options;
-        options.env["TREL_THREADS"] = threads;
-        auto r = run_trel({"-a", "-i", "in.map", "-K", "-x", "-y"}, dir.path(), options);
-        EXPECT_EQ(r.status, 0);
-        if (first.empty())
-            first = r.out;
-        else
-            EXPECT_TRUE(r.out == first) << "the trace differs";
-    }
-    EXPECT_NE(first.find("orv_create_pathnames message 147"), std::string::npos);
+    dir.write("in.map", map);
+    run_options one_thread;
+    one_thread.env["TREL_THREADS"] = "1";
+    const trel_result single = run_trel(args, dir.path(), one_thread);
+    EXPECT_EQ(single.status, 0);
+    EXPECT_NE(single.out.find("orv_create_pathnames message 147"), std::string::npos);
+    trel_case all = {"TREL_THREADS=", {{"in.map", map}}, args, single.out, single.err};
+    all.options.env["TREL_THREADS"] = "";
+    expect_run(all);
 }
 
 }  // namespace
