@@ -338,12 +338,8 @@ TEST(FileCheck, ThousandsOfEntriesListedLevelByLevelWithRepeatsWarned)
             files.push_back(*f + (*it != "big" && i % 2 == 1 ? "_00" : ""));
         }
     }
-    expect_runs({
-        {"generated",
-         {{"in.map", map}},
-         {"-i", "in.map", "-K", "-x", "-y"},
-         warnings + directory_list_of(dirs) + file_list_of(files)},
-    });
+    expect_run({"generated", {{"in.map", map}}, {"-i", "in.map", "-K", "-x", "-y"},
+                warnings + directory_list_of(dirs) + file_list_of(files)});
 }
 
 }  // namespace
