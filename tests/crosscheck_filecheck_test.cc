@@ -7,199 +7,169 @@
 #include <string>
 #include <vector>
 
+#include "listing.h"
 #include "run_trel.h"
 
 namespace {
 
-const std::string dirs_open = "#----------------------- List of directories -----------------------------------\n";
-const std::string files_open = "#----------------------- List of files -----------------------------------------\n";
-const std::string list_close = "#" + std::string(79, '-') + "\n";
-
-std::string dirs(const std::string& lines)
+// Each case leaves the map as the only file in the directory.
+void expect_runs_leaving_only_the_map(std::vector<trel_case> cases)
 {
-    return dirs_open + lines + list_close;
-}
-
-std::string files(const std::string& lines)
-{
-    return files_open + lines + list_close;
-}
-
-std::string as_file_and_dir(const std::string& name, const std::string& file_ds, const std::string& file_path,
-                            const std::string& dir_ds, const std::string& dir_path)
-{
-    return "#\n# Warning '" + name + "' is defined as file in dataset " + file_ds + " (pathname " + file_path +
-           ") and as directory in dataset " + dir_ds + " (pathname " + dir_path + ") \n";
-}
-
-std::string as_dir_and_file(const std::string& name, const std::string& dir_ds, const std::string& dir_path,
-                            const std::string& file_ds, const std::string& file_path)
-{
-    return "#\n# Warning '" + name + "' is defined as directory in dataset " + dir_ds + " (pathname " + dir_path +
-           ") and as file in dataset " + file_ds + " (pathname " + file_path + ") \n";
-}
-
-std::string same_dataset(const std::string& ds)
-{
-    return "#\n# Warning dataset " + ds + " is multiply defined in File_Map\n";
-}
-
-std::string two_dirs(const std::string& path, const std::string& a, const std::string& b)
-{
-    return "#\n# Warning directory " + path + " is multiply defined in datasets " + a + " and " + b + "\n";
-}
-
-std::string two_files(const std::string& path, const std::string& a, const std::string& b)
-{
-    return "#\n# Warning file " + path + " is multiply defined in datasets " + a + " and " + b + "\n";
-}
-
-struct check_case {
-    std::string name;
-    std::string map;
-    std::vector<std::string> options;  // behind -i in.map -K
-    std::string out;
-    std::string err = "";
-    int status = 0;
-};
-
-void run_cases(const std::vector<check_case>& cases)
-{
-    for (const check_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        scratch_dir dir;
-        dir.write("in.map", c.map);
-        std::vector<std::string> args = {"-i", "in.map", "-K"};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        trel_result r = run_trel(args, dir.path());
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
+    for (trel_case& c : cases) {
+        c.listings = {{".", {"in.map"}}};
+        expect_run(c);
     }
 }
 
-TEST(CrosscheckFileCheck, Separators)
+TEST(CrosscheckFileCheck, ListHeadersAndEndAreEightyOneBytes)
 {
-    EXPECT_EQ(dirs_open.size(), 81u);
-    EXPECT_EQ(files_open.size(), 81u);
-    EXPECT_EQ(list_close.size(), 81u);
+    EXPECT_EQ(directory_list_header.size(), 81u);
+    EXPECT_EQ(file_list_header.size(), 81u);
+    EXPECT_EQ(check_list_end.size(), 81u);
 }
 
-TEST(CrosscheckFileCheck, Warnings)
+TEST(CrosscheckFileCheck, ConflictWarningsQuoteBothEntries)
 {
-    const std::vector<check_case> cases = {
-        {"same dataset, same name", "A;C;FS;/u/x;;0;\nA;C2;FS;/u/x;;3;\n", {}, same_dataset("A")},
-        {"two files", "A;C;FS;/u/x;;0;\nB;C;FS;/u/x;;0;\n", {"-y"}, two_files("/u/x", "A", "B") + files("/u/x\n")},
+    const std::vector<trel_case> cases = {
+        {"same dataset, same name",
+         {{"in.map", "A;C;FS;/u/x;;0;\nA;C2;FS;/u/x;;3;\n"}},
+         {"-i", "in.map", "-K"},
+         same_dataset_warning("A")},
+        {"two files",
+         {{"in.map", "A;C;FS;/u/x;;0;\nB;C;FS;/u/x;;0;\n"}},
+         {"-i", "in.map", "-K", "-y"},
+         two_files_warning("/u/x", "A", "B") + file_list("/u/x\n")},
         {"a file becomes a directory, later entries below it are quiet",
-         "A;C;FS;/u/data/x;;0;\nB;C;FS;/u/data/x/y;;0;\nC;C;FS;/u/data/x/z;;0;\n",
-         {"-x", "-y"},
-         as_file_and_dir("x", "A", "/u/data/x", "B", "/u/data/x/y") + dirs("/u/data/x\n") +
-             files("/u/data/x/z\n/u/data/x/y\n")},
+         {{"in.map", "A;C;FS;/u/data/x;;0;\nB;C;FS;/u/data/x/y;;0;\nC;C;FS;/u/data/x/z;;0;\n"}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         file_then_directory_warning("x", "A", "/u/data/x", "B", "/u/data/x/y") + directory_list("/u/data/x\n") +
+             file_list("/u/data/x/z\n/u/data/x/y\n")},
         {"a directory then the same name as file",
-         "B;C;FS;/u/data/x/y;;0;\nA;C;FS;/u/data/x;;0;\n",
-         {"-x", "-y"},
-         as_dir_and_file("x", "B", "/u/data/x/y", "A", "/u/data/x") + dirs("/u/data/x\n") + files("/u/data/x/y\n")},
+         {{"in.map", "B;C;FS;/u/data/x/y;;0;\nA;C;FS;/u/data/x;;0;\n"}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_then_file_warning("x", "B", "/u/data/x/y", "A", "/u/data/x") + directory_list("/u/data/x\n") +
+             file_list("/u/data/x/y\n")},
         {"two libraries",
-         "L1;__LIB;FS;/lib/one;;0;\nL2;__LIB;FS;/lib/one;;0;\n",
-         {"-x", "-y"},
-         two_dirs("/lib/one", "L1", "L2") + dirs("/lib/one\n") + files("")},
+         {{"in.map", "L1;__LIB;FS;/lib/one;;0;\nL2;__LIB;FS;/lib/one;;0;\n"}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         two_directories_warning("/lib/one", "L1", "L2") + directory_list("/lib/one\n") + file_list("")},
         {"a library over a file",
-         "F;C;FS;/lib/one;;0;\nL;__LIB;FS;/lib/one;;0;\n",
-         {"-x", "-y"},
-         as_file_and_dir("one", "F", "/lib/one", "L", "/lib/one") + dirs("/lib\n") + files("/lib/one\n")},
-        {"a library twice in one dataset", "L;__LIB;FS;/lib/one;;0;\nL;__LIB;FS;/lib/one;;0;\n", {}, same_dataset("L")},
+         {{"in.map", "F;C;FS;/lib/one;;0;\nL;__LIB;FS;/lib/one;;0;\n"}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         file_then_directory_warning("one", "F", "/lib/one", "L", "/lib/one") + directory_list("/lib\n") +
+             file_list("/lib/one\n")},
+        {"a library twice in one dataset",
+         {{"in.map", "L;__LIB;FS;/lib/one;;0;\nL;__LIB;FS;/lib/one;;0;\n"}},
+         {"-i", "in.map", "-K"},
+         same_dataset_warning("L")},
         {"a library over an inner directory",
-         "A;C;FS;/d/s/g;;0;\nL;__LIB;VS2;/d/s;;0;\n",
-         {},
-         two_dirs("/d/s", "A", "L")},
+         {{"in.map", "A;C;FS;/d/s/g;;0;\nL;__LIB;VS2;/d/s;;0;\n"}},
+         {"-i", "in.map", "-K"},
+         two_directories_warning("/d/s", "A", "L")},
         {"a file over a library",
-         "L;__LIB;FS;/d/s;;0;\nF;C;FS;/d/s;;0;\n",
-         {"-x", "-y"},
-         as_dir_and_file("s", "L", "/d/s", "F", "/d/s") + dirs("/d/s\n") + files("")},
+         {{"in.map", "L;__LIB;FS;/d/s;;0;\nF;C;FS;/d/s;;0;\n"}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_then_file_warning("s", "L", "/d/s", "F", "/d/s") + directory_list("/d/s\n") + file_list("")},
         {"a file over an inner directory",
-         "A;C;FS;/d/s/g;;0;\nB;C;FS;/d/s;;0;\n",
-         {},
-         as_dir_and_file("s", "A", "/d/s/g", "B", "/d/s")},
+         {{"in.map", "A;C;FS;/d/s/g;;0;\nB;C;FS;/d/s;;0;\n"}},
+         {"-i", "in.map", "-K"},
+         directory_then_file_warning("s", "A", "/d/s/g", "B", "/d/s")},
         {"the entry that made a directory is the one quoted afterwards",
-         "A;C;FS;/u/x;;0;\nB;C;FS;/u/x/y;;0;\nA;C;FS;/u/x;;0;\nB;C;FS;/u/x;;0;\n",
-         {},
-         as_file_and_dir("x", "A", "/u/x", "B", "/u/x/y") + as_dir_and_file("x", "B", "/u/x/y", "A", "/u/x") +
-             same_dataset("B")},
+         {{"in.map", "A;C;FS;/u/x;;0;\nB;C;FS;/u/x/y;;0;\nA;C;FS;/u/x;;0;\nB;C;FS;/u/x;;0;\n"}},
+         {"-i", "in.map", "-K"},
+         file_then_directory_warning("x", "A", "/u/x", "B", "/u/x/y") +
+             directory_then_file_warning("x", "B", "/u/x/y", "A", "/u/x") + same_dataset_warning("B")},
         {"a file at an inner position of several entries",
-         "R;C;FS;a;;0;\nS;C;FS;a/b/c;;0;\nT;C;FS;a/b;;0;\n",
-         {"-x", "-y"},
-         as_file_and_dir("a", "R", "a", "S", "a/b/c") + as_dir_and_file("b", "S", "a/b/c", "T", "a/b") + dirs("a/b\n") +
-             files("a/b/c\n")},
+         {{"in.map", "R;C;FS;a;;0;\nS;C;FS;a/b/c;;0;\nT;C;FS;a/b;;0;\n"}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         file_then_directory_warning("a", "R", "a", "S", "a/b/c") +
+             directory_then_file_warning("b", "S", "a/b/c", "T", "a/b") + directory_list("a/b\n") +
+             file_list("a/b/c\n")},
         {"VSAM entries take no part",
-         "V;C;VS;/u/x;;0;\nF;C;FS;/u/x;;0;\nW;C;VS;/u/x;;0;\nv;C;vs;/u/v;;0;\n",
-         {"-y"},
-         files("/u/v\n/u/x\n")},
-        {"names differing in case are different", "A;C;FS;/u/A;;0;\nB;C;FS;/u/a;;0;\n", {"-y"}, files("/u/a\n/u/A\n")},
-        {"no conflict writes nothing", "A;C;FS;/u/a;;0;\nB;C;FS;/u/b;;0;\n", {}, ""},
+         {{"in.map", "V;C;VS;/u/x;;0;\nF;C;FS;/u/x;;0;\nW;C;VS;/u/x;;0;\nv;C;vs;/u/v;;0;\n"}},
+         {"-i", "in.map", "-K", "-y"},
+         file_list("/u/v\n/u/x\n")},
+        {"names differing in case are different",
+         {{"in.map", "A;C;FS;/u/A;;0;\nB;C;FS;/u/a;;0;\n"}},
+         {"-i", "in.map", "-K", "-y"},
+         file_list("/u/a\n/u/A\n")},
+        {"no conflict writes nothing", {{"in.map", "A;C;FS;/u/a;;0;\nB;C;FS;/u/b;;0;\n"}}, {"-i", "in.map", "-K"}, ""},
         {"warnings leave the status alone; the map reader's do not",
-         "A;C;FS;/u/x;;0;\nA;C;FS;/u/x;;0;\nBAD\n",
-         {},
-         same_dataset("A"),
+         {{"in.map", "A;C;FS;/u/x;;0;\nA;C;FS;/u/x;;0;\nBAD\n"}},
+         {"-i", "in.map", "-K"},
+         same_dataset_warning("A"),
          banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 3."),
          1},
-        {"-o names a new file that is not written", "A;C;FS;/u/a;;0;\n", {"-o", "new.map", "-y"}, files("/u/a\n")},
+        {"-o names a new file that is not written",
+         {{"in.map", "A;C;FS;/u/a;;0;\n"}},
+         {"-i", "in.map", "-K", "-o", "new.map", "-y"},
+         file_list("/u/a\n")},
     };
-    run_cases(cases);
+    expect_runs_leaving_only_the_map(cases);
 }
 
-TEST(CrosscheckFileCheck, Lists)
+TEST(CrosscheckFileCheck, ListsFollowTheTreeInReverseOrder)
 {
     std::string deep(1024, '/');
-    const std::vector<check_case> cases = {
-        {"empty map", "", {"-x", "-y"}, dirs("") + files("")},
-        {"only comments and VSAM entries", "# c\nV;C;VS;/u/v;;0;\n", {"-y", "-x"}, dirs("") + files("")},
+    const std::vector<trel_case> cases = {
+        {"empty map", {{"in.map", ""}}, {"-i", "in.map", "-K", "-x", "-y"}, directory_list("") + file_list("")},
+        {"only comments and VSAM entries",
+         {{"in.map", "# c\nV;C;VS;/u/v;;0;\n"}},
+         {"-i", "in.map", "-K", "-y", "-x"},
+         directory_list("") + file_list("")},
         {"two directories",
-         "A;C;FS;/u/a/f1;;0;\nB;C;FS;/u/a/f2;;0;\nC;C;FS;/u/b/g1;;0;\n",
-         {"-x", "-y"},
-         dirs("/u/b\n/u/a\n") + files("/u/b/g1\n/u/a/f2\n/u/a/f1\n")},
+         {{"in.map", "A;C;FS;/u/a/f1;;0;\nB;C;FS;/u/a/f2;;0;\nC;C;FS;/u/b/g1;;0;\n"}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_list("/u/b\n/u/a\n") + file_list("/u/b/g1\n/u/a/f2\n/u/a/f1\n")},
         {"a directory on both sides of a subdirectory",
-         "A;C;FS;/d/f1;;0;\nB;C;FS;/d/s/g;;0;\nC;C;FS;/d/f2;;0;\n",
-         {"-x", "-y"},
-         dirs("/d\n/d/s\n/d\n") + files("/d/f2\n/d/s/g\n/d/f1\n")},
-        {"only the directory list", "A;C;FS;/d/f1;;0;\n", {"-x"}, dirs("/d\n")},
-        {"only the file list", "A;C;FS;/d/f1;;0;\n", {"-y"}, files("/d/f1\n")},
+         {{"in.map", "A;C;FS;/d/f1;;0;\nB;C;FS;/d/s/g;;0;\nC;C;FS;/d/f2;;0;\n"}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_list("/d\n/d/s\n/d\n") + file_list("/d/f2\n/d/s/g\n/d/f1\n")},
+        {"only the directory list",
+         {{"in.map", "A;C;FS;/d/f1;;0;\n"}},
+         {"-i", "in.map", "-K", "-x"},
+         directory_list("/d\n")},
+        {"only the file list", {{"in.map", "A;C;FS;/d/f1;;0;\n"}}, {"-i", "in.map", "-K", "-y"}, file_list("/d/f1\n")},
         {"GDG suffix by the number's text",
-         "G;C;FS;/g/data;;5;\nE;C;FS;/g/empty;;;\nZ;C;FS;/g/zero;;0;\nD;C;FS;/g/dz;;00;\n",
-         {"-x", "-y"},
-         dirs("/g\n") + files("/g/dz_00\n/g/zero\n/g/empty_00\n/g/data_00\n")},
+         {{"in.map", "G;C;FS;/g/data;;5;\nE;C;FS;/g/empty;;;\nZ;C;FS;/g/zero;;0;\nD;C;FS;/g/dz;;00;\n"}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_list("/g\n") + file_list("/g/dz_00\n/g/zero\n/g/empty_00\n/g/data_00\n")},
         {"a library leaf is a directory, a library with files below is not listed itself",
-         "L;__LIB;FS;/lib/one;;0;\nM;__LIB;FS;/lib2;;0;\nF;C;FS;/lib2/f;;0;\n",
-         {"-x", "-y"},
-         dirs("/lib2\n/lib/one\n") + files("/lib2/f\n")},
+         {{"in.map", "L;__LIB;FS;/lib/one;;0;\nM;__LIB;FS;/lib2;;0;\nF;C;FS;/lib2/f;;0;\n"}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_list("/lib2\n/lib/one\n") + file_list("/lib2/f\n")},
         {"names without a slash",
-         "A;C;FS;data1;;0;\nB;C;FS;data2;;7;\n",
-         {"-x", "-y"},
-         dirs("data2\ndata1\n") + files("data2_00\ndata1\n")},
-        {"an absolute name", "A;C;FS;/a/b;;0;\n", {"-x", "-y"}, dirs("/a\n") + files("/a/b\n")},
+         {{"in.map", "A;C;FS;data1;;0;\nB;C;FS;data2;;7;\n"}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_list("data2\ndata1\n") + file_list("data2_00\ndata1\n")},
+        {"an absolute name",
+         {{"in.map", "A;C;FS;/a/b;;0;\n"}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_list("/a\n") + file_list("/a/b\n")},
         {"a trailing slash and a doubled slash",
-         "A;C;FS;/u/;;0;\nB;C;FS;a//b;;0;\n",
-         {"-x", "-y"},
-         dirs("a/\n/u\n") + files("a//b\n/u/\n")},
+         {{"in.map", "A;C;FS;/u/;;0;\nB;C;FS;a//b;;0;\n"}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_list("a/\n/u\n") + file_list("a//b\n/u/\n")},
         {"a file turned into a directory keeps its place",
-         "A;C;FS;/d/x;;0;\nB;C;FS;/d/y;;0;\nC;C;FS;/d/x/z;;0;\n",
-         {"-x", "-y"},
-         as_file_and_dir("x", "A", "/d/x", "C", "/d/x/z") + dirs("/d\n/d/x\n") + files("/d/y\n/d/x/z\n")},
+         {{"in.map", "A;C;FS;/d/x;;0;\nB;C;FS;/d/y;;0;\nC;C;FS;/d/x/z;;0;\n"}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         file_then_directory_warning("x", "A", "/d/x", "C", "/d/x/z") + directory_list("/d\n/d/x\n") +
+             file_list("/d/y\n/d/x/z\n")},
         {"an empty previous line never suppresses",
-         "A;C;FS;/x;;0;\nB;C;FS;/y;;0;\n",
-         {"-x", "-y"},
-         dirs("\n\n") + files("/y\n/x\n")},
+         {{"in.map", "A;C;FS;/x;;0;\nB;C;FS;/y;;0;\n"}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_list("\n\n") + file_list("/y\n/x\n")},
         {"the deepest mapped name",
-         "D;C;FS;" + deep + ";;0;\n",
-         {"-x", "-y"},
-         dirs(std::string(1023, '/') + "\n") + files(deep + "\n")},
+         {{"in.map", "D;C;FS;" + deep + ";;0;\n"}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_list(std::string(1023, '/') + "\n") + file_list(deep + "\n")},
     };
-    run_cases(cases);
+    expect_runs_leaving_only_the_map(cases);
 }
 
 // Many directories whose files come interleaved: each level lists its names
 // in the reverse order of their first appearance.
-TEST(CrosscheckFileCheck, InterleavedDirectories)
+TEST(CrosscheckFileCheck, InterleavedDirectoriesListInReverseOrderOfFirstAppearance)
 {
     const int ndirs = 120;
     const int nfiles = 40;
@@ -211,7 +181,7 @@ TEST(CrosscheckFileCheck, InterleavedDirectories)
     // Numeric names again under other parents; none of them clashes.
     map += "X;C;FS;/p/1/2/3;;0;\n";
     // /p/1/2 was a file; it turned into a directory where it stood.
-    std::string warning = as_file_and_dir("2", "D1F2", "/p/1/2", "X", "/p/1/2/3");
+    std::string warning = file_then_directory_warning("2", "D1F2", "/p/1/2", "X", "/p/1/2/3");
     // The directory /p/1 is written again after its subdirectory.
     std::string expected_dirs;
     {
@@ -230,7 +200,12 @@ TEST(CrosscheckFileCheck, InterleavedDirectories)
             else
                 expected_files += "/p/" + std::to_string(d) + "/" + std::to_string(f) + suffix + "\n";
         }
-    run_cases({{"interleaved", map, {"-x", "-y"}, warning + dirs(expected_dirs) + files(expected_files)}});
+    expect_runs_leaving_only_the_map({
+        {"interleaved",
+         {{"in.map", map}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         warning + directory_list(expected_dirs) + file_list(expected_files)},
+    });
 }
 
 }  // namespace

@@ -3,38 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "listing.h"
 #include "run_trel.h"
 
 namespace {
-
-const std::string dirs_open =
-    "#----------------------- List of directories -----------------------------------\n";
-const std::string files_open =
-    "#----------------------- List of files -----------------------------------------\n";
-const std::string list_close =
-    "#-------------------------------------------------------------------------------\n";
-
-std::string lines(const std::vector<std::string>& items)
-{
-    std::string out;
-    for (const auto& item : items)
-        out += item + "\n";
-    return out;
-}
-
-std::string dir_list(const std::vector<std::string>& items)
-{
-    return dirs_open + lines(items) + list_close;
-}
-
-std::string file_list(const std::vector<std::string>& items)
-{
-    return files_open + lines(items) + list_close;
-}
 
 // A file entry of catalog CAT, or a library entry.
 std::string file(const std::string& dataset, const std::string& path, const std::string& gdg = "0")
@@ -52,231 +29,277 @@ std::string vsam(const std::string& dataset, const std::string& path)
     return dataset + ";CAT;VS;" + path + ";;0;\n";
 }
 
-std::string multiple_dataset(const std::string& dataset)
+void expect_runs(const std::vector<trel_case>& cases)
 {
-    return "#\n# Warning dataset " + dataset + " is multiply defined in File_Map\n";
+    for (const trel_case& c : cases)
+        expect_run(c);
 }
 
-std::string multiple_file(const std::string& path, const std::string& first, const std::string& second)
+TEST(FileCheck, EachConflictWritesItsWarningBlockInMapOrder)
 {
-    return "#\n# Warning file " + path + " is multiply defined in datasets " + first + " and " + second + "\n";
-}
-
-std::string multiple_directory(const std::string& path, const std::string& first, const std::string& second)
-{
-    return "#\n# Warning directory " + path + " is multiply defined in datasets " + first + " and " + second +
-           "\n";
-}
-
-// 141 and 146: first defined as file, then used as directory.
-std::string file_then_dir(const std::string& name, const std::string& ds1, const std::string& path1,
-                          const std::string& ds2, const std::string& path2)
-{
-    return "#\n# Warning '" + name + "' is defined as file in dataset " + ds1 + " (pathname " + path1 +
-           ") and as directory in dataset " + ds2 + " (pathname " + path2 + ") \n";
-}
-
-std::string dir_then_file(const std::string& name, const std::string& ds1, const std::string& path1,
-                          const std::string& ds2, const std::string& path2)
-{
-    return "#\n# Warning '" + name + "' is defined as directory in dataset " + ds1 + " (pathname " + path1 +
-           ") and as file in dataset " + ds2 + " (pathname " + path2 + ") \n";
-}
-
-struct check_case {
-    const char* name;
-    std::string map;
-    std::vector<std::string> options;  // after -i in.map -K
-    std::string out;
-};
-
-void run_cases(const std::vector<check_case>& cases)
-{
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        scratch_dir dir;
-        dir.write("in.map", c.map);
-        std::vector<std::string> args = {"-i", "in.map", "-K"};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        auto r = run_trel(args, dir.path());
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, "");
-    }
-}
-
-TEST(FileCheck, WarningBlocks)
-{
-    run_cases({
-        {"same dataset and mapped name", file("A", "/u/x") + file("A", "/u/x"), {}, multiple_dataset("A")},
-        {"file mapped twice", file("A", "/u/x") + file("B", "/u/x"), {}, multiple_file("/u/x", "A", "B")},
+    expect_runs({
+        {"same dataset and mapped name",
+         {{"in.map", file("A", "/u/x") + file("A", "/u/x")}},
+         {"-i", "in.map", "-K"},
+         same_dataset_warning("A")},
+        {"file mapped twice",
+         {{"in.map", file("A", "/u/x") + file("B", "/u/x")}},
+         {"-i", "in.map", "-K"},
+         two_files_warning("/u/x", "A", "B")},
         {"file becomes directory",
-         file("A", "/u/data/x") + file("B", "/u/data/x/y") + file("C", "/u/data/x/z"),
-         {"-y"},
-         file_then_dir("x", "A", "/u/data/x", "B", "/u/data/x/y") +
-             file_list({"/u/data/x/z", "/u/data/x/y"})},
+         {{"in.map", file("A", "/u/data/x") + file("B", "/u/data/x/y") + file("C", "/u/data/x/z")}},
+         {"-i", "in.map", "-K", "-y"},
+         file_then_directory_warning("x", "A", "/u/data/x", "B", "/u/data/x/y") +
+             file_list_of({"/u/data/x/z", "/u/data/x/y"})},
         {"the directory made from a file belongs to the entry that made it",
-         file("A", "/u/data/x") + file("B", "/u/data/x/y") + file("C", "/u/data/x"),
-         {},
-         file_then_dir("x", "A", "/u/data/x", "B", "/u/data/x/y") +
-             dir_then_file("x", "B", "/u/data/x/y", "C", "/u/data/x")},
-        {"directory then file", file("B", "/u/data/x/y") + file("A", "/u/data/x"), {"-y"},
-         dir_then_file("x", "B", "/u/data/x/y", "A", "/u/data/x") + file_list({"/u/data/x/y"})},
-        {"library mapped twice", library("L1", "/lib/one") + library("L2", "/lib/one"), {},
-         multiple_directory("/lib/one", "L1", "L2")},
-        {"library over a file", file("A", "/lib/one") + library("L", "/lib/one"), {"-x", "-y"},
-         file_then_dir("one", "A", "/lib/one", "L", "/lib/one") + dir_list({"/lib"}) + file_list({"/lib/one"})},
-        {"file over a library", library("L", "/lib/one") + file("A", "/lib/one"), {"-x", "-y"},
-         dir_then_file("one", "L", "/lib/one", "A", "/lib/one") + dir_list({"/lib/one"}) + file_list({})},
-        {"inner component of the root", file("A", "top") + file("B", "top/f"), {},
-         file_then_dir("top", "A", "top", "B", "top/f")},
+         {{"in.map", file("A", "/u/data/x") + file("B", "/u/data/x/y") + file("C", "/u/data/x")}},
+         {"-i", "in.map", "-K"},
+         file_then_directory_warning("x", "A", "/u/data/x", "B", "/u/data/x/y") +
+             directory_then_file_warning("x", "B", "/u/data/x/y", "C", "/u/data/x")},
+        {"directory then file",
+         {{"in.map", file("B", "/u/data/x/y") + file("A", "/u/data/x")}},
+         {"-i", "in.map", "-K", "-y"},
+         directory_then_file_warning("x", "B", "/u/data/x/y", "A", "/u/data/x") + file_list_of({"/u/data/x/y"})},
+        {"library mapped twice",
+         {{"in.map", library("L1", "/lib/one") + library("L2", "/lib/one")}},
+         {"-i", "in.map", "-K"},
+         two_directories_warning("/lib/one", "L1", "L2")},
+        {"library over a file",
+         {{"in.map", file("A", "/lib/one") + library("L", "/lib/one")}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         file_then_directory_warning("one", "A", "/lib/one", "L", "/lib/one") + directory_list_of({"/lib"}) +
+             file_list_of({"/lib/one"})},
+        {"file over a library",
+         {{"in.map", library("L", "/lib/one") + file("A", "/lib/one")}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_then_file_warning("one", "L", "/lib/one", "A", "/lib/one") + directory_list_of({"/lib/one"}) +
+             file_list_of({})},
+        {"inner component of the root",
+         {{"in.map", file("A", "top") + file("B", "top/f")}},
+         {"-i", "in.map", "-K"},
+         file_then_directory_warning("top", "A", "top", "B", "top/f")},
         {"each conflict has its block, in map order",
-         file("A", "/u/x") + file("B", "/u/x") + file("C", "/u/x") + file("A", "/u/x"), {},
-         multiple_file("/u/x", "A", "B") + multiple_file("/u/x", "A", "C") + multiple_dataset("A")},
-        {"names differing in case do not conflict", file("A", "/u/A") + file("B", "/u/a"), {"-y"},
-         file_list({"/u/a", "/u/A"})},
-        {"no conflict writes nothing", file("A", "/u/a/f1") + file("B", "/u/a/f2") + library("L", "/lib"), {},
+         {{"in.map", file("A", "/u/x") + file("B", "/u/x") + file("C", "/u/x") + file("A", "/u/x")}},
+         {"-i", "in.map", "-K"},
+         two_files_warning("/u/x", "A", "B") + two_files_warning("/u/x", "A", "C") + same_dataset_warning("A")},
+        {"names differing in case do not conflict",
+         {{"in.map", file("A", "/u/A") + file("B", "/u/a")}},
+         {"-i", "in.map", "-K", "-y"},
+         file_list_of({"/u/a", "/u/A"})},
+        {"no conflict writes nothing",
+         {{"in.map", file("A", "/u/a/f1") + file("B", "/u/a/f2") + library("L", "/lib")}},
+         {"-i", "in.map", "-K"},
          ""},
-        {"VS entries take no part", file("A", "/u/x") + vsam("V", "/u/x") + vsam("W", "/u/x/y") + vsam("A", "/u/x"),
-         {"-x", "-y"}, dir_list({"/u"}) + file_list({"/u/x"})},
-        {"only the exact type VS is left out", file("A", "/u/x") + "B;CAT;VSX;/u/x;;0;\n", {},
-         multiple_file("/u/x", "A", "B")},
+        {"VS entries take no part",
+         {{"in.map", file("A", "/u/x") + vsam("V", "/u/x") + vsam("W", "/u/x/y") + vsam("A", "/u/x")}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_list_of({"/u"}) + file_list_of({"/u/x"})},
+        {"only the exact type VS is left out",
+         {{"in.map", file("A", "/u/x") + "B;CAT;VSX;/u/x;;0;\n"}},
+         {"-i", "in.map", "-K"},
+         two_files_warning("/u/x", "A", "B")},
     });
 }
 
 TEST(FileCheck, FirstRuleForTheLastComponentWins)
 {
-    run_cases({
-        {"same dataset before library over file", file("A", "/u/x") + library("A", "/u/x"), {},
-         multiple_dataset("A")},
-        {"same dataset before library over directory", library("L", "/u/x") + library("L", "/u/x"), {},
-         multiple_dataset("L")},
-        {"same dataset before file over directory", file("A", "/u/d/f") + file("A", "/u/d"), {},
-         multiple_dataset("A")},
-        {"library over an inner directory", file("A", "/u/d/f") + library("L", "/u/d"), {},
-         multiple_directory("/u/d", "A", "L")},
-        {"file over an inner directory", file("A", "/u/d/f") + file("B", "/u/d"), {},
-         dir_then_file("d", "A", "/u/d/f", "B", "/u/d")},
+    expect_runs({
+        {"same dataset before library over file",
+         {{"in.map", file("A", "/u/x") + library("A", "/u/x")}},
+         {"-i", "in.map", "-K"},
+         same_dataset_warning("A")},
+        {"same dataset before library over directory",
+         {{"in.map", library("L", "/u/x") + library("L", "/u/x")}},
+         {"-i", "in.map", "-K"},
+         same_dataset_warning("L")},
+        {"same dataset before file over directory",
+         {{"in.map", file("A", "/u/d/f") + file("A", "/u/d")}},
+         {"-i", "in.map", "-K"},
+         same_dataset_warning("A")},
+        {"library over an inner directory",
+         {{"in.map", file("A", "/u/d/f") + library("L", "/u/d")}},
+         {"-i", "in.map", "-K"},
+         two_directories_warning("/u/d", "A", "L")},
+        {"file over an inner directory",
+         {{"in.map", file("A", "/u/d/f") + file("B", "/u/d")}},
+         {"-i", "in.map", "-K"},
+         directory_then_file_warning("d", "A", "/u/d/f", "B", "/u/d")},
         {"the found node keeps its type and entry",
-         file("A", "/u/x") + library("L", "/u/x") + file("B", "/u/x"), {"-x"},
-         file_then_dir("x", "A", "/u/x", "L", "/u/x") + multiple_file("/u/x", "A", "B") + dir_list({"/u"})},
+         {{"in.map", file("A", "/u/x") + library("L", "/u/x") + file("B", "/u/x")}},
+         {"-i", "in.map", "-K", "-x"},
+         file_then_directory_warning("x", "A", "/u/x", "L", "/u/x") + two_files_warning("/u/x", "A", "B") +
+             directory_list_of({"/u"})},
     });
 }
 
-TEST(FileCheck, ListOrders)
+TEST(FileCheck, ListsRunInReverseOrderOfFirstOccurrence)
 {
     const std::string two_dirs = file("A", "/u/a/f1") + file("B", "/u/a/f2") + file("C", "/u/b/g1");
     const std::string around_subdir = file("A", "/d/f1") + file("B", "/d/s/g") + file("C", "/d/f2");
-    run_cases({
-        {"directories", two_dirs, {"-x"}, dir_list({"/u/b", "/u/a"})},
-        {"files", two_dirs, {"-y"}, file_list({"/u/b/g1", "/u/a/f2", "/u/a/f1"})},
-        {"directories before files whatever the option order", two_dirs, {"-y", "-x"},
-         dir_list({"/u/b", "/u/a"}) + file_list({"/u/b/g1", "/u/a/f2", "/u/a/f1"})},
-        {"directory written again after a subdirectory", around_subdir, {"-x", "-y"},
-         dir_list({"/d", "/d/s", "/d"}) + file_list({"/d/f2", "/d/s/g", "/d/f1"})},
-        {"warnings come before the lists", two_dirs + file("D", "/u/b/g1"), {"-x", "-y"},
-         multiple_file("/u/b/g1", "C", "D") + dir_list({"/u/b", "/u/a"}) +
-             file_list({"/u/b/g1", "/u/a/f2", "/u/a/f1"})},
+    expect_runs({
+        {"directories", {{"in.map", two_dirs}}, {"-i", "in.map", "-K", "-x"}, directory_list_of({"/u/b", "/u/a"})},
+        {"files", {{"in.map", two_dirs}}, {"-i", "in.map", "-K", "-y"}, file_list_of({"/u/b/g1", "/u/a/f2", "/u/a/f1"})},
+        {"directories before files whatever the option order",
+         {{"in.map", two_dirs}},
+         {"-i", "in.map", "-K", "-y", "-x"},
+         directory_list_of({"/u/b", "/u/a"}) + file_list_of({"/u/b/g1", "/u/a/f2", "/u/a/f1"})},
+        {"directory written again after a subdirectory",
+         {{"in.map", around_subdir}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_list_of({"/d", "/d/s", "/d"}) + file_list_of({"/d/f2", "/d/s/g", "/d/f1"})},
+        {"warnings come before the lists",
+         {{"in.map", two_dirs + file("D", "/u/b/g1")}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         two_files_warning("/u/b/g1", "C", "D") + directory_list_of({"/u/b", "/u/a"}) +
+             file_list_of({"/u/b/g1", "/u/a/f2", "/u/a/f1"})},
         {"a level runs in the reverse order of first occurrence",
-         file("A", "/p/x/1") + file("B", "/q/y") + file("C", "/p/z") + file("D", "/p/x/2"), {"-x", "-y"},
-         dir_list({"/q", "/p", "/p/x"}) + file_list({"/q/y", "/p/z", "/p/x/2", "/p/x/1"})},
+         {{"in.map", file("A", "/p/x/1") + file("B", "/q/y") + file("C", "/p/z") + file("D", "/p/x/2")}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_list_of({"/q", "/p", "/p/x"}) + file_list_of({"/q/y", "/p/z", "/p/x/2", "/p/x/1"})},
     });
 }
 
-TEST(FileCheck, LineForms)
+TEST(FileCheck, ListLinesShowGdgSuffixLibrariesAndSlashesAsMapped)
 {
-    run_cases({
-        {"GDG entry", file("G", "/g/data", "5"), {"-x", "-y"}, dir_list({"/g"}) + file_list({"/g/data_00"})},
-        {"empty GDG number", file("G", "/g/data", ""), {"-y"}, file_list({"/g/data_00"})},
-        {"GDG number not exactly 0", file("G", "/g/a", "00") + file("H", "/g/b", " 0"), {"-y"},
-         file_list({"/g/b_00", "/g/a_00"})},
-        {"GDG number 0", file("G", "/g/data", "0"), {"-y"}, file_list({"/g/data"})},
-        {"library leaf", library("L", "/lib/one"), {"-x", "-y"}, dir_list({"/lib/one"}) + file_list({})},
-        {"library with files below", library("L", "/lib/one") + file("M", "/lib/one/m"), {"-x", "-y"},
-         dir_list({"/lib/one"}) + file_list({"/lib/one/m"})},
-        {"library leaf between files", file("A", "/l/f") + library("L", "/l/lib") + file("B", "/l/g"),
-         {"-x"}, dir_list({"/l", "/l/lib", "/l"})},
-        {"name without a slash", file("A", "data1"), {"-x", "-y"}, dir_list({"data1"}) + file_list({"data1"})},
-        {"relative name", file("A", "rel/data1"), {"-x", "-y"}, dir_list({"rel"}) + file_list({"rel/data1"})},
-        {"absolute name", file("A", "/a/b"), {"-x", "-y"}, dir_list({"/a"}) + file_list({"/a/b"})},
-        {"doubled slash", file("A", "a//b"), {"-x", "-y"}, dir_list({"a/"}) + file_list({"a//b"})},
-        {"trailing slash", file("A", "/u/"), {"-x", "-y"}, dir_list({"/u"}) + file_list({"/u/"})},
-        {"a//b and a/b are different", file("A", "a//b") + file("B", "a/b"), {"-y"},
-         file_list({"a/b", "a//b"})},
-        {"files in the root directory", file("A", "/f") + file("B", "/g"), {"-x", "-y"},
-         dir_list({"", ""}) + file_list({"/g", "/f"})},
-        {"empty mapped name", file("A", ""), {"-x", "-y"}, dir_list({""}) + file_list({""})},
+    expect_runs({
+        {"GDG entry",
+         {{"in.map", file("G", "/g/data", "5")}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_list_of({"/g"}) + file_list_of({"/g/data_00"})},
+        {"empty GDG number",
+         {{"in.map", file("G", "/g/data", "")}},
+         {"-i", "in.map", "-K", "-y"},
+         file_list_of({"/g/data_00"})},
+        {"GDG number not exactly 0",
+         {{"in.map", file("G", "/g/a", "00") + file("H", "/g/b", " 0")}},
+         {"-i", "in.map", "-K", "-y"},
+         file_list_of({"/g/b_00", "/g/a_00"})},
+        {"GDG number 0", {{"in.map", file("G", "/g/data", "0")}}, {"-i", "in.map", "-K", "-y"}, file_list_of({"/g/data"})},
+        {"library leaf",
+         {{"in.map", library("L", "/lib/one")}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_list_of({"/lib/one"}) + file_list_of({})},
+        {"library with files below",
+         {{"in.map", library("L", "/lib/one") + file("M", "/lib/one/m")}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_list_of({"/lib/one"}) + file_list_of({"/lib/one/m"})},
+        {"library leaf between files",
+         {{"in.map", file("A", "/l/f") + library("L", "/l/lib") + file("B", "/l/g")}},
+         {"-i", "in.map", "-K", "-x"},
+         directory_list_of({"/l", "/l/lib", "/l"})},
+        {"name without a slash",
+         {{"in.map", file("A", "data1")}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_list_of({"data1"}) + file_list_of({"data1"})},
+        {"relative name",
+         {{"in.map", file("A", "rel/data1")}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_list_of({"rel"}) + file_list_of({"rel/data1"})},
+        {"absolute name",
+         {{"in.map", file("A", "/a/b")}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_list_of({"/a"}) + file_list_of({"/a/b"})},
+        {"doubled slash",
+         {{"in.map", file("A", "a//b")}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_list_of({"a/"}) + file_list_of({"a//b"})},
+        {"trailing slash",
+         {{"in.map", file("A", "/u/")}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_list_of({"/u"}) + file_list_of({"/u/"})},
+        {"a//b and a/b are different",
+         {{"in.map", file("A", "a//b") + file("B", "a/b")}},
+         {"-i", "in.map", "-K", "-y"},
+         file_list_of({"a/b", "a//b"})},
+        {"files in the root directory",
+         {{"in.map", file("A", "/f") + file("B", "/g")}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_list_of({"", ""}) + file_list_of({"/g", "/f"})},
+        {"empty mapped name",
+         {{"in.map", file("A", "")}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_list_of({""}) + file_list_of({""})},
     });
 }
 
-TEST(FileCheck, EmptyTree)
+TEST(FileCheck, TreeWithoutFilesGivesEmptyListsOrNothing)
 {
-    run_cases({
-        {"empty map, both lists", "", {"-x", "-y"}, dir_list({}) + file_list({})},
-        {"comments only, files", "# nothing\n", {"-y"}, file_list({})},
-        {"only VS entries", vsam("V", "/u/x") + vsam("W", "/u/y"), {"-x"}, dir_list({})},
-        {"no list asked for", file("A", "/u/x"), {}, ""},
+    expect_runs({
+        {"empty map, both lists",
+         {{"in.map", ""}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_list_of({}) + file_list_of({})},
+        {"comments only, files", {{"in.map", "# nothing\n"}}, {"-i", "in.map", "-K", "-y"}, file_list_of({})},
+        {"only VS entries",
+         {{"in.map", vsam("V", "/u/x") + vsam("W", "/u/y")}},
+         {"-i", "in.map", "-K", "-x"},
+         directory_list_of({})},
+        {"no list asked for", {{"in.map", file("A", "/u/x")}}, {"-i", "in.map", "-K"}, ""},
     });
 }
 
-TEST(FileCheck, WritesNoMap)
+TEST(FileCheck, WritesNoOutputMapEvenWhenOneIsNamed)
 {
-    scratch_dir dir;
-    dir.write("in.map", file("A", "/u/x"));
-    auto r = run_trel({"-i", "in.map", "-K", "-y", "-o", "out.map"}, dir.path());
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, file_list({"/u/x"}));
-    EXPECT_EQ(r.err, "");
-    EXPECT_FALSE(dir.exists("out.map"));
+    trel_case c = {"-o out.map",
+                   {{"in.map", file("A", "/u/x")}},
+                   {"-i", "in.map", "-K", "-y", "-o", "out.map"},
+                   file_list_of({"/u/x"})};
+    c.results = {{"out.map", std::nullopt}};
+    expect_run(c);
 }
 
 TEST(FileCheck, ReaderWarningMakesStatusOne)
 {
-    scratch_dir dir;
-    dir.write("in.map", "broken\n" + file("A", "/u/x"));
-    auto r = run_trel({"-i", "in.map", "-K", "-y"}, dir.path());
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, file_list({"/u/x"}));
-    EXPECT_EQ(r.err, banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 1."));
+    expect_run({"broken first line",
+                {{"in.map", "broken\n" + file("A", "/u/x")}},
+                {"-i", "in.map", "-K", "-y"},
+                file_list_of({"/u/x"}),
+                banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 1."),
+                1});
 }
 
 // A reader that ends the run late in a long map leaves no list and no
 // warning behind.
-TEST(FileCheck, FatalReaderErrorLateInTheMap)
+TEST(FileCheck, FatalReaderErrorLateInTheMapLeavesNoListOrWarning)
 {
     std::string map = "broken\n";
     for (int i = 0; i < 50000; ++i)
         map += file("DS" + std::to_string(i), "/data/d" + std::to_string(i % 50) + "/f" + std::to_string(i));
     map += file("DUP", "/data/d0/f0");
     map += "LAST;CAT;FSXX;/x;;0;\n";
-    scratch_dir dir;
-    dir.write("in.map", map);
-    auto r = run_trel({"-i", "in.map", "-K", "-x", "-y"}, dir.path());
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 1.") +
-                         banner("FM0035(S) ERROR dataset type FSXX exceedes the limit of 3. Command aborted."));
+    expect_run({"type too long in the last line",
+                {{"in.map", map}},
+                {"-i", "in.map", "-K", "-x", "-y"},
+                "",
+                banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 1.") +
+                    banner("FM0035(S) ERROR dataset type FSXX exceedes the limit of 3. Command aborted."),
+                2});
 }
 
-TEST(FileCheck, DeepestPaths)
+TEST(FileCheck, ListsHoldTheDeepestMappedNames)
 {
     // 1024 slashes: 1025 empty components; a path of 512 levels.
     const std::string slashes(1024, '/');
     std::string nested;
     for (int i = 0; i < 512; ++i)
         nested += (i == 0 ? "" : "/") + std::string(1, 'a');
-    run_cases({
-        {"only slashes", file("A", slashes), {"-x", "-y"},
-         dir_list({slashes.substr(0, 1023)}) + file_list({slashes})},
-        {"many levels", file("A", nested) + file("B", nested), {"-x", "-y"},
-         multiple_file(nested, "A", "B") + dir_list({nested.substr(0, nested.size() - 2)}) + file_list({nested})},
+    expect_runs({
+        {"only slashes",
+         {{"in.map", file("A", slashes)}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         directory_list_of({slashes.substr(0, 1023)}) + file_list_of({slashes})},
+        {"many levels",
+         {{"in.map", file("A", nested) + file("B", nested)}},
+         {"-i", "in.map", "-K", "-x", "-y"},
+         two_files_warning(nested, "A", "B") + directory_list_of({nested.substr(0, nested.size() - 2)}) +
+             file_list_of({nested})},
     });
 }
 
 // Thousands of entries over a few directories, one of them large; some
 // mapped names repeat. Each list level runs in the reverse order of first
 // occurrence, so the expected lists follow without building a tree.
-TEST(FileCheck, GeneratedMap)
+TEST(FileCheck, ThousandsOfEntriesListedLevelByLevelWithRepeatsWarned)
 {
     const int count = 30000;
     const int subdirs = 7;
@@ -300,7 +323,7 @@ TEST(FileCheck, GeneratedMap)
             const int first = i - 500 - (i - 500) % 3 + 1;
             const std::string path = "/data/big/f" + std::to_string(first);
             map += file("DUP" + std::to_string(i), path);
-            warnings += multiple_file(path, "DS" + std::to_string(first), "DUP" + std::to_string(i));
+            warnings += two_files_warning(path, "DS" + std::to_string(first), "DUP" + std::to_string(i));
         }
     }
     // First occurrences under /data: d0 (i=0), big (i=1), d3 (i=3), d6, d2, d5, d1, d4.
@@ -315,7 +338,8 @@ TEST(FileCheck, GeneratedMap)
             files.push_back(*f + (*it != "big" && i % 2 == 1 ? "_00" : ""));
         }
     }
-    run_cases({{"generated", map, {"-x", "-y"}, warnings + dir_list(dirs) + file_list(files)}});
+    expect_run({"generated", {{"in.map", map}}, {"-i", "in.map", "-K", "-x", "-y"},
+                warnings + directory_list_of(dirs) + file_list_of(files)});
 }
 
 }  // namespace
@@ -363,7 +387,8 @@ std::string model_run(const std::vector<model_entry>& entries, bool dirs, bool f
                 make(parent, key, false, e);
             } else if (found->second.file) {
                 const model_entry& f = entries[found->second.entry];
-                out += file_then_dir(m.path.substr(start, slash - start), f.dataset, f.path, m.dataset, m.path);
+                out += file_then_directory_warning(m.path.substr(start, slash - start), f.dataset, f.path, m.dataset,
+                                                   m.path);
                 found->second = {false, e, found->second.children};
             }
             parent = key;
@@ -376,15 +401,15 @@ std::string model_run(const std::vector<model_entry>& entries, bool dirs, bool f
         const model_entry& f = entries[found->second.entry];
         const std::string name = m.path.substr(start);
         if (m.dataset == f.dataset)
-            out += multiple_dataset(f.dataset);
+            out += same_dataset_warning(f.dataset);
         else if (library && found->second.file)
-            out += file_then_dir(name, f.dataset, f.path, m.dataset, m.path);
+            out += file_then_directory_warning(name, f.dataset, f.path, m.dataset, m.path);
         else if (library)
-            out += multiple_directory(m.path, f.dataset, m.dataset);
+            out += two_directories_warning(m.path, f.dataset, m.dataset);
         else if (found->second.file)
-            out += multiple_file(m.path, f.dataset, m.dataset);
+            out += two_files_warning(m.path, f.dataset, m.dataset);
         else
-            out += dir_then_file(name, f.dataset, f.path, m.dataset, m.path);
+            out += directory_then_file_warning(name, f.dataset, f.path, m.dataset, m.path);
     }
     auto list = [&](bool directories) {
         std::vector<std::string> lines;
@@ -415,7 +440,7 @@ std::string model_run(const std::vector<model_entry>& entries, bool dirs, bool f
                 lines.push_back(line);
             previous = line;
         }
-        return directories ? dir_list(lines) : file_list(lines);
+        return directories ? directory_list_of(lines) : file_list_of(lines);
     };
     if (dirs)
         out += list(true);
@@ -487,37 +512,29 @@ TEST(FileCheck, ManyConflictsOnAnyNumberOfThreads)
                              "and as directory in dataset", "and as file in dataset"})
         ASSERT_NE(expected.find(kind), std::string::npos) << kind;
     ASSERT_GT(std::count(expected.begin(), expected.end(), '#'), 10000);
-    scratch_dir dir;
-    dir.write("in.map", map_text(entries));
+    trel_case c = {"", {{"in.map", map_text(entries)}}, {"-i", "in.map", "-K", "-x", "-y"}, expected};
     for (const char* threads : {"1", "2", "3", "7", ""}) {
-        SCOPED_TRACE(std::string("TREL_THREADS=") + threads);
-        run_options options;
-        options.env["TREL_THREADS"] = threads;
-        auto r = run_trel({"-i", "in.map", "-K", "-x", "-y"}, dir.path(), options);
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, "");
-        EXPECT_TRUE(r.out == expected) << "the output differs from the model's";
+        c.name = std::string("TREL_THREADS=") + threads;
+        c.options.env["TREL_THREADS"] = threads;
+        expect_run(c);
     }
 }
 
+// The trace of a run on one processor is the expectation for a run on all.
 TEST(FileCheck, TraceOnAnyNumberOfThreads)
 {
-    const std::vector<model_entry> entries = conflicting_map(40000);
+    const std::string map = map_text(conflicting_map(40000));
+    const std::vector<std::string> args = {"-a", "-i", "in.map", "-K", "-x", "-y"};
     scratch_dir dir;
-    dir.write("in.map", map_text(entries));
-    std::string first;
-    for (const char* threads : {"1", ""}) {
-        SCOPED_TRACE(std::string("TREL_THREADS=") + threads);
-        run_options options;
-        options.env["TREL_THREADS"] = threads;
-        auto r = run_trel({"-a", "-i", "in.map", "-K", "-x", "-y"}, dir.path(), options);
-        EXPECT_EQ(r.status, 0);
-        if (first.empty())
-            first = r.out;
-        else
-            EXPECT_TRUE(r.out == first) << "the trace differs";
-    }
-    EXPECT_NE(first.find("orv_create_pathnames message 147"), std::string::npos);
+    dir.write("in.map", map);
+    run_options one_thread;
+    one_thread.env["TREL_THREADS"] = "1";
+    const trel_result single = run_trel(args, dir.path(), one_thread);
+    EXPECT_EQ(single.status, 0);
+    EXPECT_NE(single.out.find("orv_create_pathnames message 147"), std::string::npos);
+    trel_case all = {"TREL_THREADS=", {{"in.map", map}}, args, single.out, single.err};
+    all.options.env["TREL_THREADS"] = "";
+    expect_run(all);
 }
 
 }  // namespace

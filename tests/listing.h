@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 inline const std::string rule = std::string(79, '-') + "\n";
 
@@ -88,4 +89,74 @@ inline std::string no_match_banner(const std::string& map)
 {
     return std::string(86, ' ') + "\n  ** FM0130(W) WARNING: No matching entries found in input filemap " + map +
            ". **  \n" + std::string(86, ' ') + "\n";
+}
+
+// The directory list (-x) and the file list (-y) of the integrity check
+// around their lines, each line given with its line end.
+inline const std::string directory_list_header =
+    "#----------------------- List of directories -----------------------------------\n";
+inline const std::string file_list_header =
+    "#----------------------- List of files -----------------------------------------\n";
+inline const std::string check_list_end = "#" + rule;
+
+inline std::string directory_list(const std::string& lines)
+{
+    return directory_list_header + lines + check_list_end;
+}
+
+inline std::string file_list(const std::string& lines)
+{
+    return file_list_header + lines + check_list_end;
+}
+
+// The lines one by one, without their line ends.
+inline std::string directory_list_of(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return directory_list(text);
+}
+
+inline std::string file_list_of(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return file_list(text);
+}
+
+// The warning blocks of the integrity check about conflicting entries.
+inline std::string same_dataset_warning(const std::string& dataset)
+{
+    return "#\n# Warning dataset " + dataset + " is multiply defined in File_Map\n";
+}
+
+inline std::string two_files_warning(const std::string& path, const std::string& first, const std::string& second)
+{
+    return "#\n# Warning file " + path + " is multiply defined in datasets " + first + " and " + second + "\n";
+}
+
+inline std::string two_directories_warning(const std::string& path, const std::string& first,
+                                           const std::string& second)
+{
+    return "#\n# Warning directory " + path + " is multiply defined in datasets " + first + " and " + second + "\n";
+}
+
+// A name made a file by the first entry and used as a directory by the second.
+inline std::string file_then_directory_warning(const std::string& name, const std::string& file_dataset,
+                                               const std::string& file_path, const std::string& dir_dataset,
+                                               const std::string& dir_path)
+{
+    return "#\n# Warning '" + name + "' is defined as file in dataset " + file_dataset + " (pathname " + file_path +
+           ") and as directory in dataset " + dir_dataset + " (pathname " + dir_path + ") \n";
+}
+
+// A name made a directory by the first entry and mapped as a file by the second.
+inline std::string directory_then_file_warning(const std::string& name, const std::string& dir_dataset,
+                                               const std::string& dir_path, const std::string& file_dataset,
+                                               const std::string& file_path)
+{
+    return "#\n# Warning '" + name + "' is defined as directory in dataset " + dir_dataset + " (pathname " +
+           dir_path + ") and as file in dataset " + file_dataset + " (pathname " + file_path + ") \n";
 }

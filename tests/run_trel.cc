@@ -55,6 +55,24 @@ std::vector<std::string> names_in(const std::string& path)
     return names;
 }
 
+// Large texts are compared whole and the first difference named: a line
+// diff of megabytes would take longer than the run.
+void expect_same_text(const std::string& actual, const std::string& expected, const char* what)
+{
+    const std::size_t whole = 64 * 1024;
+    if (actual.size() < whole && expected.size() < whole) {
+        EXPECT_EQ(actual, expected) << what;
+        return;
+    }
+    const std::size_t shorter = std::min(actual.size(), expected.size());
+    const std::size_t at = std::mismatch(actual.begin(), actual.begin() + shorter, expected.begin()).first -
+                           actual.begin();
+    EXPECT_TRUE(actual == expected) << what << " of " << actual.size() << " bytes, expected " << expected.size()
+                                    << ", first differs at byte " << at << ": \""
+                                    << actual.substr(at, 200) << "\" instead of \"" << expected.substr(at, 200)
+                                    << "\"";
+}
+
 }  // namespace
 
 scratch_dir::scratch_dir()
@@ -255,8 +273,8 @@ void expect_run(const trel_case& c)
 void expect_outcome(const trel_case& c, const trel_result& r, const scratch_dir& dir)
 {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
+    expect_same_text(r.out, c.out, "standard output");
+    expect_same_text(r.err, c.err, "standard error");
     EXPECT_EQ(r.status, c.status);
     for (const auto& [name, content] : c.results) {
         if (content) {
