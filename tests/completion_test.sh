@@ -44,8 +44,8 @@ complete_line()
     bash --norc --noprofile -c '
         set -u
         source "$1"
-        spec=$(complete -p trel)
-        func=${spec#*-F }
+        registered=$(complete -p trel)
+        func=${registered#*-F }
         func=${func%% *}
         read -ra COMP_WORDS <<<"$2"
         [[ $2 == *" " ]] && COMP_WORDS+=("")

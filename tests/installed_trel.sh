@@ -62,8 +62,8 @@ expect_completion()
     local offers
     [ -f "$2" ] || fail "$1: no bash completion at $2"
     offers=$(bash --norc --noprofile -c 'source "$1" || exit
-        spec=$(complete -p trel) || exit
-        func=${spec#*-F }; func=${func%% *}
+        registered=$(complete -p trel) || exit
+        func=${registered#*-F }; func=${func%% *}
         COMP_WORDS=(trel -t ""); COMP_CWORD=2
         "$func" trel "" -t && echo "${COMPREPLY[*]}"' bash "$2" 2>&1) || fail "$1: completion: $offers"
     [ "$offers" = "FS VS GDG LIB" ] || fail "$1: completion after -t offers: $offers"
