@@ -134,7 +134,9 @@ int trel_main(int argc, char** argv)
             // The table of a table-driven action is read beside the map;
             // under a trace the action reads it in its own step, so that the
             // trace keeps its order.
-            table_run run;
+            // Kept to the end of the process, which releases it with the map.
+            static table_run run;
+            run.emplace<std::monostate>();
             table_action* const table = start_table_action(run);
             table_reading beside;
             if (table != nullptr && orv_debugfd == nullptr)
