@@ -277,26 +277,6 @@ void out_write(std::string_view text)
     out_used += text.size();
 }
 
-void out_write_path_line(std::string_view dir, std::string_view name, std::string_view end)
-{
-    const std::size_t size = dir.size() + 1 + name.size() + end.size();
-    if (out_unbuffered || out_buffer == nullptr || size >= out_capacity) {
-        out_write(dir);
-        out_write("/");
-        out_write(name);
-        out_write(end);
-        return;
-    }
-    if (out_used + size > out_capacity)
-        out_flush();
-    char* to = out_buffer + out_used;
-    std::memcpy(to, dir.data(), dir.size());
-    to[dir.size()] = '/';
-    std::memcpy(to + dir.size() + 1, name.data(), name.size());
-    std::memcpy(to + dir.size() + 1 + name.size(), end.data(), end.size());
-    out_used += size;
-}
-
 void out_char(char c)
 {
     out_write(std::string_view(&c, 1));

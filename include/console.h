@@ -152,8 +152,6 @@ void report_diagnostics(const std::vector<diagnostic>& found, bool flag_warnings
 
 // Standard output: one large buffer, written through at once under -a.
 void out_write(std::string_view text);
-// A directory, "/", a name and a line end.
-void out_write_path_line(std::string_view dir, std::string_view name, std::string_view end);
 void out_char(char c);
 void out_pad(std::string_view text, std::size_t width);
 // Writes what is buffered; a failed write (now or before) is reported with
