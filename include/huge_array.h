@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <type_traits>
-#include <utility>
 
 #include "map_storage.h"
 
@@ -62,32 +61,7 @@ public:
         bytes_ = 0;
     }
 
-    // Takes over the storage of another array that is done with, as it
-    // stands: pages already touched are not asked for again. What it held
-    // is left to be overwritten.
-    template <class U>
-    void adopt(huge_array<U>& other)
-    {
-        release();
-        data_ = reinterpret_cast<T*>(other.data_);
-        bytes_ = bytes_of(other.bytes_);
-        other.data_ = nullptr;
-        other.bytes_ = 0;
-    }
-
-    void swap(huge_array& other)
-    {
-        std::swap(data_, other.data_);
-        std::swap(bytes_, other.bytes_);
-    }
-
 private:
-    template <class>
-    friend class huge_array;
-
-    // Whole elements only: the rest of the storage is left unused.
-    static std::size_t bytes_of(std::size_t bytes) { return bytes / sizeof(T) * sizeof(T); }
-
     T* data_ = nullptr;
     std::size_t bytes_ = 0;
 };
