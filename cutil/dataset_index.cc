@@ -52,8 +52,9 @@ void dataset_index::build(const std::vector<std::string_view>& names)
         }
         row_name[j] = static_cast<std::uint32_t>(at);
     }
-    first_.assign(size, none);
-    last_.assign(size, none);
+    // Per slot: the first and the last map entry of its name.
+    std::vector<std::uint32_t> first(size, none);
+    std::vector<std::uint32_t> last(size, none);
     const std::size_t ready = filemap_list.size();
     next_.assign(ready, none);
     // The map is looked up in pieces at once; the entries of each name are
@@ -63,17 +64,16 @@ void dataset_index::build(const std::vector<std::string_view>& names)
     run_pieces(count, [&](std::size_t k) { find_matches(ready * k / count, ready * (k + 1) / count, found[k]); });
     for (const auto& piece : found) {
         for (const match& m : piece) {
-            if (first_[m.slot] == none)
-                first_[m.slot] = m.entry;
+            if (first[m.slot] == none)
+                first[m.slot] = m.entry;
             else
-                next_[last_[m.slot]] = m.entry;
-            last_[m.slot] = m.entry;
+                next_[last[m.slot]] = m.entry;
+            last[m.slot] = m.entry;
         }
     }
     for (std::size_t j = 0; j < names.size(); ++j)
-        row_first_[j] = first_[row_name[j]];
+        row_first_[j] = first[row_name[j]];
 }
-
 
 void dataset_index::find_matches(std::size_t from, std::size_t to, std::vector<match>& found) const
 {

@@ -7,7 +7,6 @@
 
 #include "filemap.h"
 
-
 // The map entries named by a table, for matching the table against the map
 // in time linear in both: the table's names are indexed (a table is small
 // beside a map, so its index stays near the cache), the map is walked once,
@@ -74,8 +73,6 @@ private:
     // where the slots would not, and most map entries are not named.
     std::vector<std::uint8_t> tags_;
     std::vector<slot> slots_;
-    std::vector<std::uint32_t> first_;      // per slot: the first map entry of its name
-    std::vector<std::uint32_t> last_;       // per slot: the last map entry of its name
     std::vector<std::uint32_t> next_;       // per map entry: the next of its name
     std::vector<std::uint32_t> row_first_;  // per table row: the first map entry of its name
     std::size_t mask_ = 0;
