@@ -33,14 +33,6 @@ std::size_t map_size = 0;
 const int invalid_field_message[FIELD_COUNT] = {25, 32, 34, 36, 40, 42};
 const int overlong_field_message[FIELD_COUNT] = {26, 33, 35, 37, 41, 43};
 
-// A map loaded anew in one process: what the last one held goes.
-void begin_new_map()
-{
-    filemap_list.clear();
-    release_map_storage();
-    forget_entry_texts();
-}
-
 const std::size_t page_size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 
 // The part of the address space where the map file is mapped, and whether
@@ -52,6 +44,15 @@ volatile std::sig_atomic_t mapped_pages_lost = 0;
 // a fault, so its size is looked at too.
 dev_t mapped_device = 0;
 ino_t mapped_inode = 0;
+
+// A map loaded anew in one process: what the last one held goes.
+void begin_new_map()
+{
+    filemap_list.clear();
+    release_map_storage();
+    forget_entry_texts();
+    mapped_begin.store(nullptr, std::memory_order_relaxed);
+}
 
 // A page of the mapped map that the file no longer holds (it was cut short)
 // faults. From there on the map reads as zero bytes, which the reader takes
@@ -182,7 +183,6 @@ void load_map_text(int fd)
     struct stat st;
     std::size_t capacity = 1 << 16;
     begin_new_map();
-    mapped_begin.store(nullptr, std::memory_order_relaxed);
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         const auto size = static_cast<std::size_t>(st.st_size);
         if (size >= mapped_from && map_whole_file(fd, st))
@@ -454,7 +454,6 @@ void orv_load_file_map(const table_reading* beside)
 void orv_load_file_map_from(std::string_view text)
 {
     begin_new_map();
-    mapped_begin.store(nullptr, std::memory_order_relaxed);
     set_alloc_site(24, static_cast<long>(text.size()) + 1);
     map_buffer = map_storage(text.size() + 1);
     std::memcpy(map_buffer, text.data(), text.size());
