@@ -17,9 +17,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
-// Puts the run options, the entry list, the parsed change values and the
-// option parser back to their start values. A table action starts from a
-// new object of its own.
+// Puts the run options, the entry list and the option parser back to their
+// start values. A table action starts from a new object of its own, and the
+// change step parses its values anew on each run.
 void fuzz_reset_run();
 
 // Runs one step as main would: an exhausted allocation is reported, the run's
