@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <new>
 
-#include "console.h"
 #include "name_hash.h"
 #include "parallel.h"
 
