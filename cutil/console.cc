@@ -97,7 +97,9 @@ std::string conversions(const char* format)
     return out;
 }
 
-std::string checked_text(int number)
+}  // namespace
+
+std::string numbered_text(int number)
 {
     const message_def& m = message_of(number);
     std::string text = zucatgets(trel_set, number, m.text);
@@ -111,16 +113,9 @@ std::string checked_text(int number)
     return text;
 }
 
-}  // namespace
-
-std::string numbered_text(int number)
-{
-    return checked_text(number);
-}
-
 std::string nonum_text(int number)
 {
-    std::string text = checked_text(number);
+    std::string text = numbered_text(number);
     auto paren = text.find(')');
     if (paren == std::string::npos)
         return text;
