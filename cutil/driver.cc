@@ -78,11 +78,9 @@ void run_action(table_action* table)
     ORV_TRACE("end main action %s", action_name(action));
 }
 
-// A run ended by one of these signals first removes what the map writer has
-// made, then ends by the signal as it would have, so that the caller sees
-// the signal and no file stands under the output name.
-const int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-
+// A run ended by one of the cleanup signals first removes what the map
+// writer has made, then ends by the signal as it would have, so that the
+// caller sees the signal and no file stands under the output name.
 extern "C" void end_by_signal(int sig)
 {
     orv_remove_output_map_files();

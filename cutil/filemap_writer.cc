@@ -50,7 +50,7 @@ public:
     {
         sigset_t set;
         sigemptyset(&set);
-        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        for (int sig : cleanup_signals)
             sigaddset(&set, sig);
         pthread_sigmask(SIG_BLOCK, &set, &old_);
     }
