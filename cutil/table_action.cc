@@ -15,6 +15,8 @@ void table_action::load()
     ORV_TRACE("%s begin, file %s", info_.load_step, info_.table_file->c_str());
     if (!text_taken()) {
         take_text();
+        // Storage that runs out in the parse is then kept with the reading
+        // and reported below, as it is for a table parsed beside the map.
         run_pieces(1, [this](std::size_t) { parse_text(); });
     }
     if (int err = read_error())
