@@ -1,5 +1,5 @@
 // The order of what a run reports: the map's messages first, then the
-// table's, however early the table is read behind the scenes.
+// table's, though the table is parsed at the same time as the map.
 #include <gtest/gtest.h>
 
 #include <string>
