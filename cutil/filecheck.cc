@@ -771,7 +771,7 @@ const std::string& tree_state::warning_text(int number)
     return text;
 }
 
-std::string text_of(std::string_view view)
+std::string as_string(std::string_view view)
 {
     return std::string(view);
 }
@@ -783,17 +783,17 @@ void tree_state::write_warning(const warning& w)
     ORV_TRACE("orv_create_pathnames message %d", w.number);
     switch (w.number) {
     case 144:
-        out_write(format_text(warning_text(144), text_of(found.dataset()).c_str()));
+        out_write(format_text(warning_text(144), as_string(found.dataset()).c_str()));
         break;
     case 145:
     case 147:
-        out_write(format_text(warning_text(w.number), text_of(entry.pathname()).c_str(),
-                              text_of(found.dataset()).c_str(), text_of(entry.dataset()).c_str()));
+        out_write(format_text(warning_text(w.number), as_string(entry.pathname()).c_str(),
+                              as_string(found.dataset()).c_str(), as_string(entry.dataset()).c_str()));
         break;
     default:
-        out_write(format_text(warning_text(w.number), text_of(w.component).c_str(),
-                              text_of(found.dataset()).c_str(), text_of(found.pathname()).c_str(),
-                              text_of(entry.dataset()).c_str(), text_of(entry.pathname()).c_str()));
+        out_write(format_text(warning_text(w.number), as_string(w.component).c_str(),
+                              as_string(found.dataset()).c_str(), as_string(found.pathname()).c_str(),
+                              as_string(entry.dataset()).c_str(), as_string(entry.pathname()).c_str()));
         break;
     }
 }
@@ -1007,7 +1007,7 @@ void tree_state::write_list(bool dir_list)
             std::string_view text = t.text;
             if (dir_list && !previous_dir_printed.empty() && previous_dir_printed == t.first_line) {
                 ORV_TRACE("orv_file_check_print_dirs directory %s already printed",
-                          text_of(previous_dir_printed).c_str());
+                          as_string(previous_dir_printed).c_str());
                 text.remove_prefix(t.first_line.size() + 1);
             }
             out_write(text);
@@ -1053,9 +1053,9 @@ void orv_create_pathnames(file_check& check)
         if (orv_debugfd != nullptr) {
             const filemap_entry& entry = filemap_list[e];
             if (in_tree(entry))
-                ORV_TRACE("orv_create_pathnames pathname %s", text_of(entry.pathname()).c_str());
+                ORV_TRACE("orv_create_pathnames pathname %s", as_string(entry.pathname()).c_str());
             else
-                ORV_TRACE("orv_create_pathnames skipping VS entry %s", text_of(entry.dataset()).c_str());
+                ORV_TRACE("orv_create_pathnames skipping VS entry %s", as_string(entry.dataset()).c_str());
         } else if (next == warnings.end()) {
             break;
         } else {
