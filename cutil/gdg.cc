@@ -14,7 +14,8 @@
 namespace {
 
 // Letters by the single-byte classification of the locale the environment
-// names, whether or not the catalog has set the process locale yet.
+// names, also where the reader runs without a run that set the process
+// locale first (the fuzz targets).
 bool is_letter(unsigned char c)
 {
     static const locale_t ctype = [] {
