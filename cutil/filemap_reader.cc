@@ -132,8 +132,8 @@ void read_whole_file(int fd, std::size_t capacity)
 }
 
 // Maps a regular file of `size` bytes privately, followed by a page of zero
-// bytes; false where the file system cannot map it. Entries that a step
-// rewrites in place get pages of their own; the file is never written.
+// bytes; false where the file system cannot map it. The file is never
+// written.
 bool map_whole_file(int fd, const struct stat& st)
 {
     const auto size = static_cast<std::size_t>(st.st_size);
@@ -175,7 +175,77 @@ bool map_whole_file(int fd, const struct stat& st)
     return true;
 }
 
-// A small map is read: a mapping costs more than it spares there.
+// A piece must be worth a thread.
+const std::size_t min_piece_bytes = std::size_t(256) << 10;
+
+// Whether the action gives entries new texts, which it writes over the old
+// ones in the loaded map. With entries spread over the whole map that
+// touches nearly every page.
+bool lines_will_be_rewritten()
+{
+    switch (kvar_command_option) {
+    case ACTION_VSAM:
+    case ACTION_VSAM_CEDA:
+    case ACTION_GDG:
+    case ACTION_RECORD_PROPERTY:
+        return true;
+    case ACTION_FILTER:
+        return !kvar_delete_option &&
+               (h_modify_TYPE || h_modify_DATASET || h_modify_CATALOG || h_modify_FILENAME || h_modify_GDG);
+    default:
+        return false;
+    }
+}
+
+// Reads a regular file of `size` bytes into map_buffer, its pieces at once;
+// false when the file turned out to hold more or fewer bytes meanwhile, for
+// the caller to read it again from its start.
+bool read_file_in_pieces(int fd, std::size_t size)
+{
+    set_alloc_site(24, static_cast<long>(size) + 1);
+    char* const buffer = map_storage(size + 1);
+    const std::size_t count = parallel_pieces(size, min_piece_bytes);
+    // Per piece: 0, the error of a failed read, or -1 for an early end.
+    std::vector<int> failure(count, 0);
+    run_pieces(count, [&](std::size_t k) {
+        std::size_t from = size / count * k;
+        const std::size_t to = k + 1 == count ? size : size / count * (k + 1);
+        while (from < to) {
+            ssize_t n = ::pread(fd, buffer + from, to - from, static_cast<off_t>(from));
+            if (n > 0) {
+                from += static_cast<std::size_t>(n);
+            } else if (n == 0 || errno != EINTR) {
+                failure[k] = n == 0 ? -1 : errno;
+                return;
+            }
+        }
+    });
+    for (int err : failure) {
+        if (err > 0) {
+            ::close(fd);
+            input_failure(err);
+        }
+    }
+    for (int err : failure)
+        if (err != 0)
+            return false;
+    char more;
+    ssize_t n;
+    do
+        n = ::pread(fd, &more, 1, static_cast<off_t>(size));
+    while (n < 0 && errno == EINTR);
+    if (n != 0)
+        return false;
+    map_buffer = buffer;
+    map_size = size;
+    map_buffer[map_size] = '\0';
+    return true;
+}
+
+// A small map is read: a mapping costs more than it spares there. A map
+// whose lines the action rewrites is read as well, in pieces: the rewrites
+// would give a mapped map's pages copies of their own one at a time, which
+// takes longer than reading all of it.
 const std::size_t mapped_from = std::size_t(2) << 20;
 
 void load_map_text(int fd)
@@ -185,8 +255,19 @@ void load_map_text(int fd)
     begin_new_map();
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         const auto size = static_cast<std::size_t>(st.st_size);
-        if (size >= mapped_from && map_whole_file(fd, st))
-            return;
+        if (size >= mapped_from) {
+            if (lines_will_be_rewritten()) {
+                if (read_file_in_pieces(fd, size))
+                    return;
+                if (::lseek(fd, 0, SEEK_SET) < 0) {
+                    int err = errno;
+                    ::close(fd);
+                    input_failure(err);
+                }
+            } else if (map_whole_file(fd, st)) {
+                return;
+            }
+        }
         capacity = size + 1;
     }
     read_whole_file(fd, capacity);
@@ -308,44 +389,6 @@ void count_lines(map_piece& piece)
     piece.data_lines = data;
 }
 
-// A piece must be worth a thread.
-const std::size_t min_piece_bytes = std::size_t(256) << 10;
-
-// Whether the action gives entries new texts. The steps that do so write
-// the new lines over the old ones in a mapped map, and with entries spread
-// over the whole map that touches nearly every page.
-bool lines_will_be_rewritten()
-{
-    switch (kvar_command_option) {
-    case ACTION_VSAM:
-    case ACTION_VSAM_CEDA:
-    case ACTION_GDG:
-    case ACTION_RECORD_PROPERTY:
-        return true;
-    case ACTION_FILTER:
-        return !kvar_delete_option &&
-               (h_modify_TYPE || h_modify_DATASET || h_modify_CATALOG || h_modify_FILENAME || h_modify_GDG);
-    default:
-        return false;
-    }
-}
-
-// Makes the pages of a mapped piece the run's own at once, as the pieces
-// are read, instead of one at a time when a step first writes there: each
-// such write would be a fault, and a flush of the page on every processor
-// the run has used. Where the system cannot, the pages come as before.
-void own_pages(const map_piece& piece)
-{
-#ifdef MADV_POPULATE_WRITE
-    const auto from = reinterpret_cast<std::uintptr_t>(piece.begin) / page_size * page_size;
-    const auto to = reinterpret_cast<std::uintptr_t>(piece.end);
-    if (to > from)
-        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-#else
-    (void)piece;
-#endif
-}
-
 // Builds the entry list from the map in map_buffer, the map cut into pieces
 // at line ends and the pieces parsed at once, `beside` with them; then
 // reports what the map's lines raised, in their order.
@@ -375,12 +418,7 @@ void take_loaded_map(const table_reading* beside)
         piece[k].log = reader_log(orv_debugfd != nullptr);
         from = to;
     }
-    const bool own = mapped_begin.load(std::memory_order_relaxed) != nullptr && lines_will_be_rewritten();
-    run_pieces(count, [&](std::size_t k) {
-        if (own)
-            own_pages(piece[k]);
-        count_lines(piece[k]);
-    });
+    run_pieces(count, [&](std::size_t k) { count_lines(piece[k]); });
     int line = 1;
     std::size_t slots = 0;
     for (map_piece& p : piece) {

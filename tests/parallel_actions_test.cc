@@ -1,6 +1,7 @@
 // The steps that work on a large map in pieces (a lone -F change, the
 // matching of a table against the map) give what one thread gives, to the
-// byte, wherever in the map their entries and their first error lie.
+// byte, wherever in the map their entries and their first error lie; and a
+// large map read in pieces gives what the same map read from a pipe gives.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -63,8 +64,8 @@ TEST(ParallelActions, SameOutputOnOneThreadAndOnAll)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        scratch_dir all, one;
-        for (const scratch_dir* dir : {&all, &one}) {
+        scratch_dir all, one, piped;
+        for (const scratch_dir* dir : {&all, &one, &piped}) {
             dir->write("in.map", make_map(c.long_at));
             if (!c.table.empty())
                 dir->write("t.tab", c.table);
@@ -73,6 +74,14 @@ TEST(ParallelActions, SameOutputOnOneThreadAndOnAll)
         single.env["TREL_THREADS"] = "1";
         const trel_result on_all = run_trel(c.args, all.path());
         const trel_result on_one = run_trel(c.args, one.path(), single);
+        run_options pipe;
+        pipe.wrapper = shell_wrapper("cat in.map | exec \"$0\" \"$@\"");
+        std::vector<std::string> from_pipe = c.args;
+        from_pipe[1] = "/dev/stdin";
+        const trel_result on_pipe = run_trel(from_pipe, piped.path(), pipe);
+        EXPECT_EQ(on_pipe.status, c.status);
+        EXPECT_EQ(on_pipe.out, on_all.out);
+        EXPECT_EQ(on_pipe.err, on_all.err);
         EXPECT_EQ(on_all.status, c.status);
         EXPECT_EQ(on_all.status, on_one.status);
         EXPECT_EQ(on_all.out, on_one.out);
@@ -80,6 +89,7 @@ TEST(ParallelActions, SameOutputOnOneThreadAndOnAll)
         EXPECT_EQ(all.list(), one.list());
         if (c.status == 0) {
             EXPECT_EQ(all.read("out.map"), one.read("out.map"));
+            EXPECT_EQ(all.read("out.map"), piped.read("out.map"));
             EXPECT_NE(all.read("out.map"), all.read("in.map"));
         } else {
             EXPECT_NE(on_all.err.find("FM0095"), std::string::npos) << on_all.err;
