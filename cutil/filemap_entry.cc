@@ -31,6 +31,7 @@ rewrite_room main_room;
 // The loaded map.
 const char* map_text = nullptr;
 std::size_t map_text_size = 0;
+bool map_writable = false;
 
 bool in_loaded_map(const char* p)
 {
@@ -58,10 +59,11 @@ char* text_storage(std::size_t size)
 
 }  // namespace
 
-void set_loaded_map(const char* text, std::size_t size)
+void set_loaded_map(const char* text, std::size_t size, bool writable)
 {
     map_text = text;
     map_text_size = size;
+    map_writable = writable;
 }
 
 void forget_entry_texts()
@@ -94,7 +96,9 @@ void filemap_entry::set(int field, std::string_view value)
 
 void filemap_entry::rewrite(int field, std::string_view value)
 {
-    if (!rewrite_in(main_room, field, value))
+    if (!map_writable)
+        set(field, value);
+    else if (!rewrite_in(main_room, field, value))
         install(field, value.size(), main_room.scratch);
 }
 
@@ -122,7 +126,9 @@ bool filemap_entry::rewrite_in(rewrite_room& r, int field, std::string_view valu
     // Where the new text may go: [start, limit).
     char* start = line;
     char* limit = end;
-    if (rebuilt == nullptr) {
+    if (!map_writable) {
+        return aside();
+    } else if (rebuilt == nullptr) {
         if (r.slack_end == line)
             start = r.slack_begin;
     } else if (in_loaded_map(rebuilt)) {

@@ -178,23 +178,15 @@ bool map_whole_file(int fd, const struct stat& st)
 // A piece must be worth a thread.
 const std::size_t min_piece_bytes = std::size_t(256) << 10;
 
-// Whether the action gives entries new texts, which it writes over the old
-// ones in the loaded map. With entries spread over the whole map that
-// touches nearly every page.
+// Whether the action gives entries new texts as a rule: a change of the
+// selected entries. The new texts are written over the old ones where they
+// fit, which in a mapped map would give nearly every page a copy of its own,
+// one fault at a time. The table actions change the few entries their
+// tables name, and keep the mapping.
 bool lines_will_be_rewritten()
 {
-    switch (kvar_command_option) {
-    case ACTION_VSAM:
-    case ACTION_VSAM_CEDA:
-    case ACTION_GDG:
-    case ACTION_RECORD_PROPERTY:
-        return true;
-    case ACTION_FILTER:
-        return !kvar_delete_option &&
-               (h_modify_TYPE || h_modify_DATASET || h_modify_CATALOG || h_modify_FILENAME || h_modify_GDG);
-    default:
-        return false;
-    }
+    return kvar_command_option == ACTION_FILTER && !kvar_delete_option &&
+           (h_modify_TYPE || h_modify_DATASET || h_modify_CATALOG || h_modify_FILENAME || h_modify_GDG);
 }
 
 // Reads a regular file of `size` bytes into map_buffer, its pieces at once;
@@ -243,9 +235,8 @@ bool read_file_in_pieces(int fd, std::size_t size)
 }
 
 // A small map is read: a mapping costs more than it spares there. A map
-// whose lines the action rewrites is read as well, in pieces: the rewrites
-// would give a mapped map's pages copies of their own one at a time, which
-// takes longer than reading all of it.
+// whose lines the action rewrites is read as well, in pieces, which takes
+// less time than copying its pages one at a time.
 const std::size_t mapped_from = std::size_t(2) << 20;
 
 void load_map_text(int fd)
@@ -396,7 +387,8 @@ void take_loaded_map(const table_reading* beside)
 {
     orv_initialize_list();
     orv_lock_filemap();
-    set_loaded_map(map_buffer, map_size);
+    // The text of a mapped map stays as it is: new texts go elsewhere.
+    set_loaded_map(map_buffer, map_size, mapped_begin.load(std::memory_order_relaxed) == nullptr);
 
     char* const data = map_buffer;
     char* const data_end = data + map_size;

@@ -99,8 +99,8 @@ struct filemap_entry {
 };
 
 // The loaded map, [text, text + size), which rewrite writes new lines over
-// where they fit.
-void set_loaded_map(const char* text, std::size_t size);
+// where they fit, unless it is not `writable`.
+void set_loaded_map(const char* text, std::size_t size, bool writable);
 // A map loaded anew: the texts and free bytes kept for the last one go.
 void forget_entry_texts();
 // Forgets the splits made for the entry worked on last.

@@ -29,12 +29,12 @@ protected:
         ASSERT_TRUE(log.list().empty());
         entries_.resize(n);
         size_ = map.size();
-        set_loaded_map(text_.data(), size_);
+        set_loaded_map(text_.data(), size_, true);
         forget_entry_texts();
     }
     void TearDown() override
     {
-        set_loaded_map(nullptr, 0);
+        set_loaded_map(nullptr, 0, false);
         forget_entry_texts();
     }
 
