@@ -1,10 +1,13 @@
 #include "select.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "console.h"
 #include "filemap.h"
 #include "options.h"
+#include "parallel.h"
 
 bool entry_matches_filter(const filemap_entry& entry)
 {
@@ -54,10 +57,111 @@ void print_header(int first, int second)
     printline();
 }
 
-// "%-48.45s": the dataset cut to 45 characters, filled to 48.
-void print_dataset_column(std::string_view dataset)
+void put_padded(std::string& out, std::string_view text, std::size_t width)
 {
-    out_pad(dataset.substr(0, 45), 48);
+    out += text;
+    if (text.size() < width)
+        out.append(width - text.size(), ' ');
+}
+
+// "%-48.45s": the dataset cut to 45 characters, filled to 48.
+void put_dataset_column(std::string& out, std::string_view dataset)
+{
+    put_padded(out, dataset.substr(0, 45), 48);
+}
+
+// The listing line of an entry.
+void put_entry_line(std::string& out, const filemap_entry& entry)
+{
+    put_dataset_column(out, entry.dataset());
+    if (entry.gdgnum() != "0") {
+        put_padded(out, entry.catalog(), 11);
+        out += "GDG   ";
+        out += entry.pathname();
+        out += " [";
+        out += entry.gdgnum();
+        out += "]\n";
+    } else if (!entry.is_library()) {
+        put_padded(out, entry.catalog(), 11);
+        put_padded(out, entry.type(), 3);
+        out += "   ";
+        out += entry.pathname();
+        out += '\n';
+    } else {
+        put_padded(out, " ", 11);
+        out += "LIB   ";
+        out += entry.pathname();
+        out += '\n';
+    }
+}
+
+// The line of the dataset and GDG listing.
+void put_dataset_gdg_line(std::string& out, const filemap_entry& entry)
+{
+    put_dataset_column(out, entry.dataset());
+    out += "        ";
+    out += entry.gdgnum() == "0" ? std::string_view("n/a") : entry.gdgnum();
+    out += '\n';
+}
+
+// Entries listed at once: enough for every processor, few enough that their
+// lines take little room.
+constexpr std::size_t batch_entries = std::size_t(1) << 17;
+constexpr std::size_t min_piece_entries = 8192;
+
+struct listing_piece {
+    std::size_t begin = 0, end = 0;
+    std::string text;
+    bool found = false;
+};
+
+// Prints put's line for each entry that `take` selects, in list order, and
+// returns whether there was one. `take` may mark the entry it selects. The
+// entries are selected and their lines made in pieces of the list at once;
+// under -a one after another, each printed by `print` with its trace.
+template <class Take, class Put, class Print>
+bool list_entries(Take take, Put put, Print print)
+{
+    bool found = false;
+    const std::size_t size = filemap_list.size();
+    if (orv_debugfd != nullptr) {
+        for (auto& entry : filemap_list) {
+            if (take(entry)) {
+                print(entry);
+                found = true;
+            }
+        }
+        return found;
+    }
+    std::vector<listing_piece> pieces;
+    for (std::size_t i = 0; i < size;) {
+        const std::size_t batch_end = std::min(size, i + batch_entries);
+        const std::size_t count = parallel_pieces(batch_end - i, min_piece_entries);
+        if (pieces.size() < count)
+            pieces.resize(count);
+        for (std::size_t k = 0; k < count; ++k) {
+            pieces[k].begin = i + (batch_end - i) * k / count;
+            pieces[k].end = i + (batch_end - i) * (k + 1) / count;
+        }
+        run_pieces(count, [&](std::size_t k) {
+            listing_piece& p = pieces[k];
+            p.text.clear();
+            p.found = false;
+            for (std::size_t e = p.begin; e < p.end; ++e) {
+                filemap_entry& entry = filemap_list[e];
+                if (take(entry)) {
+                    put(p.text, entry);
+                    p.found = true;
+                }
+            }
+        });
+        for (std::size_t k = 0; k < count; ++k) {
+            out_write(pieces[k].text);
+            found = found || pieces[k].found;
+        }
+        i = batch_end;
+    }
+    return found;
 }
 
 }  // namespace
@@ -90,26 +194,10 @@ void print_entry_line(const filemap_entry& entry)
 {
     ORV_TRACE("print_entry_line begin, dataset %.*s", static_cast<int>(entry.dataset().size()),
               entry.dataset().data());
-    print_dataset_column(entry.dataset());
-    if (entry.gdgnum() != "0") {
-        out_pad(entry.catalog(), 11);
-        out_write("GDG   ");
-        out_write(entry.pathname());
-        out_write(" [");
-        out_write(entry.gdgnum());
-        out_write("]\n");
-    } else if (!entry.is_library()) {
-        out_pad(entry.catalog(), 11);
-        out_pad(entry.type(), 3);
-        out_write("   ");
-        out_write(entry.pathname());
-        out_char('\n');
-    } else {
-        out_pad(" ", 11);
-        out_write("LIB   ");
-        out_write(entry.pathname());
-        out_char('\n');
-    }
+    static std::string line;
+    line.clear();
+    put_entry_line(line, entry);
+    out_write(line);
     ORV_TRACE("print_entry_line return OK");
 }
 
@@ -117,13 +205,7 @@ void orv_search_filemap()
 {
     ORV_TRACE("orv_search_filemap begin");
     print_search_header();
-    bool found = false;
-    for (const auto& entry : filemap_list) {
-        if (entry_matches_filter(entry)) {
-            print_entry_line(entry);
-            found = true;
-        }
-    }
+    const bool found = list_entries(entry_matches_filter, put_entry_line, print_entry_line);
     printline();
     if (!found) {
         ORV_TRACE("orv_search_filemap no matching entry");
@@ -136,13 +218,8 @@ void orv_print_changes()
 {
     ORV_TRACE("orv_print_changes begin");
     print_change_header();
-    bool found = false;
-    for (const auto& entry : filemap_list) {
-        if (entry.changed) {
-            print_entry_line(entry);
-            found = true;
-        }
-    }
+    const bool found = list_entries([](const filemap_entry& entry) { return entry.changed != 0; }, put_entry_line,
+                                    print_entry_line);
     printline();
     if (!found) {
         if (!h_modify_TYPE && !h_modify_CATALOG && !h_modify_DATASET && !h_modify_FILENAME && !h_modify_GDG)
@@ -156,16 +233,12 @@ void orv_print_dataset_gdg()
 {
     ORV_TRACE("orv_print_dataset_gdg begin");
     print_dataset_gdg_header();
-    bool found = false;
-    for (const auto& entry : filemap_list) {
-        if (!entry_matches_filter(entry))
-            continue;
-        print_dataset_column(entry.dataset());
-        out_write("        ");
-        out_write(entry.gdgnum() == "0" ? std::string_view("n/a") : entry.gdgnum());
-        out_char('\n');
-        found = true;
-    }
+    const bool found = list_entries(entry_matches_filter, put_dataset_gdg_line, [](const filemap_entry& entry) {
+        static std::string line;
+        line.clear();
+        put_dataset_gdg_line(line, entry);
+        out_write(line);
+    });
     printline();
     if (!found)
         orv_stop(151, h_fileinput.c_str());
@@ -176,14 +249,13 @@ void orv_delete_filemap_entry()
 {
     ORV_TRACE("orv_delete_filemap_entry begin");
     print_header(131, 132);
-    bool found = false;
-    for (auto& entry : filemap_list) {
-        if (entry_matches_filter(entry)) {
-            entry.deleted = 1;
-            found = true;
-            print_entry_line(entry);
-        }
-    }
+    auto take = [](filemap_entry& entry) {
+        if (!entry_matches_filter(entry))
+            return false;
+        entry.deleted = 1;
+        return true;
+    };
+    const bool found = list_entries(take, put_entry_line, print_entry_line);
     printline();
     if (!found)
         orv_stop(133, h_fileinput.c_str());

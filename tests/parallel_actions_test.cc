@@ -61,6 +61,9 @@ TEST(ParallelActions, SameOutputOnOneThreadAndOnAll)
         {"pathname too long early in the map", {"-i", "in.map", "-F", "/x/%{F*}", "-o", "out.map"}, "", 3, 2},
         {"FCT table", {"-i", "in.map", "-V", "t.tab", "-p", "-P", "-o", "out.map"}, fct, -1, 0},
         {"GDG table", {"-i", "in.map", "-N", "t.tab", "-p", "-P", "-o", "out.map"}, gdg, -1, 0},
+        {"listings of a selection", {"-i", "in.map", "-p", "-n", "-d", "F3", "-t", "GDG"}, "", -1, 0},
+        {"listing that selects nothing", {"-i", "in.map", "-p", "-d", "NOWHERE"}, "", -1, 1},
+        {"erase and its listing", {"-i", "in.map", "-e", "-d", "F2", "-o", "out.map"}, "", -1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,17 +84,22 @@ TEST(ParallelActions, SameOutputOnOneThreadAndOnAll)
         const trel_result on_pipe = run_trel(from_pipe, piped.path(), pipe);
         EXPECT_EQ(on_pipe.status, c.status);
         EXPECT_EQ(on_pipe.out, on_all.out);
-        EXPECT_EQ(on_pipe.err, on_all.err);
+        // The warning names the input.
+        if (c.status != 1) {
+            EXPECT_EQ(on_pipe.err, on_all.err);
+        }
         EXPECT_EQ(on_all.status, c.status);
         EXPECT_EQ(on_all.status, on_one.status);
         EXPECT_EQ(on_all.out, on_one.out);
         EXPECT_EQ(on_all.err, on_one.err);
         EXPECT_EQ(all.list(), one.list());
-        if (c.status == 0) {
+        if (c.status == 0 && c.args.back() != "out.map") {
+            EXPECT_GT(on_all.out.size(), 100000u);
+        } else if (c.status == 0) {
             EXPECT_EQ(all.read("out.map"), one.read("out.map"));
             EXPECT_EQ(all.read("out.map"), piped.read("out.map"));
             EXPECT_NE(all.read("out.map"), all.read("in.map"));
-        } else {
+        } else if (c.status == 2) {
             EXPECT_NE(on_all.err.find("FM0095"), std::string::npos) << on_all.err;
         }
     }
