@@ -366,18 +366,45 @@ struct map_piece {
     reader_log log;
 };
 
+// Counts the lines that begin in the piece, and the data lines of them,
+// eight bytes at a time: every newline but one in the piece's last byte
+// begins a line.
 void count_lines(map_piece& piece)
 {
-    int lines = 0;
-    std::size_t data = 0;
-    for (const char* line = piece.begin; line < piece.end;) {
-        ++lines;
-        data += is_data_line(*line);
-        const char* nl = static_cast<const char*>(std::memchr(line, '\n', piece.end - line));
-        line = nl ? nl + 1 : piece.end;
+    const char* p = piece.begin;
+    const char* const last = piece.end - 1;
+    if (piece.begin == piece.end) {
+        piece.lines = 0;
+        piece.data_lines = 0;
+        return;
+    }
+    int lines = 1;
+    std::size_t other = !is_data_line(*p);
+    const std::uint64_t newlines = 0x0101010101010101ull * '\n';
+    for (; p + sizeof(std::uint64_t) <= last; p += sizeof(std::uint64_t)) {
+        std::uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        for (std::uint64_t hits = zero_bytes(v ^ newlines); hits != 0;) {
+            int at;
+            if constexpr (std::endian::native == std::endian::little) {
+                at = std::countr_zero(hits) / 8;
+                hits &= hits - 1;
+            } else {
+                at = std::countl_zero(hits) / 8;
+                hits &= ~(std::uint64_t(0x80) << (56 - 8 * at));
+            }
+            ++lines;
+            other += !is_data_line(p[at + 1]);
+        }
+    }
+    for (; p < last; ++p) {
+        if (*p == '\n') {
+            ++lines;
+            other += !is_data_line(p[1]);
+        }
     }
     piece.lines = lines;
-    piece.data_lines = data;
+    piece.data_lines = static_cast<std::size_t>(lines) - other;
 }
 
 // Builds the entry list from the map in map_buffer, the map cut into pieces

@@ -41,6 +41,14 @@ std::string fatal_line(int i)
     return line;
 }
 const std::size_t line_length = good_line(0).size();
+// A line that holds no entry, of the same length: a comment, or one that
+// begins with a carriage return.
+std::string other_line(int i)
+{
+    std::string line = good_line(i);
+    line[0] = i % 2 ? '#' : '\r';
+    return line;
+}
 
 std::string warning_banner(int line)
 {
@@ -69,6 +77,7 @@ struct map_case {
     const char* name;
     std::set<int> warnings;
     int fatal;  // -1 for none
+    std::set<int> others = {};  // lines that hold no entry
 };
 
 std::string make_map(const map_case& c)
@@ -78,6 +87,8 @@ std::string make_map(const map_case& c)
     for (int i = 0; i < map_lines; ++i) {
         if (i == c.fatal)
             map += fatal_line(i);
+        else if (c.others.count(i))
+            map += other_line(i);
         else if (c.warnings.count(i))
             map += warning_line(i);
         else
@@ -107,7 +118,7 @@ std::string written_map(const map_case& c)
     std::string map;
     map.reserve(line_length * map_lines);
     for (int i = 0; i < map_lines; ++i) {
-        if (!c.warnings.count(i))
+        if (!c.warnings.count(i) && !c.others.count(i))
             map += good_line(i);
     }
     return map;
@@ -135,6 +146,8 @@ TEST(ParallelOrder, MapMessagesInLineOrder)
         {"fatal line in the last piece", around, map_lines - 300},
         {"fatal last line of the file", around, map_lines - 1},
         {"fatal first line after a cut", around, *around.begin() + 1},
+        {"comment lines around every cut", {}, -1, around},
+        {"comment lines around every cut, then a fatal line", {}, map_lines - 5, around},
     };
     // The entries DS0011900 to DS0011999, none of them near a cut.
     std::string listed;
@@ -150,7 +163,7 @@ TEST(ParallelOrder, MapMessagesInLineOrder)
              .args = {"-i", "in.map", "-p", "-d", "DS00119", "-o", "out.map"},
              .out = fatal ? "" : search_listing(listed),
              .err = expected_err(c),
-             .status = fatal ? 2 : 1,
+             .status = fatal ? 2 : c.warnings.empty() ? 0 : 1,
              .results = {{"out.map", fatal ? std::nullopt : std::optional<std::string>(written_map(c))}}});
     }
 }
