@@ -1,8 +1,5 @@
 #include "filemap.h"
 
-#include <sys/mman.h>
-
-#include <cstdint>
 #include <cstdlib>
 
 #include "console.h"
@@ -47,16 +44,6 @@ void entry_list::make_room(std::size_t n)
     if (p == nullptr)
         storage_exhausted();
     data_ = static_cast<filemap_entry*>(p);
-    // The list of a large map in huge pages, where the allocator gave it
-    // pages of its own: far fewer faults as it fills.
-    if (const std::size_t bytes = n * sizeof(filemap_entry); bytes >= (std::size_t(8) << 20)) {
-        const std::size_t huge = std::size_t(2) << 20;
-        const auto begin = reinterpret_cast<std::uintptr_t>(p);
-        const std::uintptr_t from = (begin + huge - 1) / huge * huge;
-        const std::uintptr_t to = (begin + bytes) / huge * huge;
-        if (to > from)
-            ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-    }
 }
 
 void entry_list::release()

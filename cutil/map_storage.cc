@@ -46,28 +46,27 @@ storage_pieces pieces;
 
 }  // namespace
 
-// Large pieces come directly from the system, in huge pages: a map of a
-// million entries is read in a fraction of the time that small pages need.
+// Large pieces come directly from the system, in pages of the common size.
+// Huge pages would mean far fewer faults, but a huge page that the system
+// must first find and clear costs more than the faults of its small pages,
+// which the pieces of a map take on all processors at once.
 char* map_storage(std::size_t size)
 {
-    const std::size_t huge = std::size_t(2) << 20;
+    const std::size_t large = std::size_t(2) << 20;
     pieces.make_room();
-    if (size < huge) {
+    if (size < large) {
         void* p = std::malloc(size + sizeof(std::uint64_t));
         if (p == nullptr)
             storage_exhausted();
         pieces.add({p, 0});
         return static_cast<char*>(p);
     }
-    std::size_t length = (size + huge - 1) / huge * huge + huge;
+    const std::size_t length = size + sizeof(std::uint64_t);
     void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         storage_exhausted();
     pieces.add({p, length});
-    auto base = reinterpret_cast<std::uintptr_t>(p);
-    auto aligned = (base + huge - 1) / huge * huge;
-    ::madvise(reinterpret_cast<void*>(aligned), length - (aligned - base), MADV_HUGEPAGE);
-    return reinterpret_cast<char*>(aligned);
+    return static_cast<char*>(p);
 }
 
 void make_room_for_piece()
