@@ -264,22 +264,13 @@ void load_map_text(int fd)
     read_whole_file(fd, capacity);
 }
 
-// The first ";", newline or NUL from p on, eight bytes at a time. The map
-// always ends with a NUL and the storage behind it is readable.
+// The first ";", newline or NUL from p on. The map always ends with a NUL
+// and the storage behind it holds a block more.
 inline const char* find_separator(const char* p)
 {
-    const std::uint64_t ones = 0x0101010101010101ull;
-    for (;;) {
-        std::uint64_t v;
-        std::memcpy(&v, p, sizeof v);
-        std::uint64_t hits = zero_bytes(v ^ (ones * ';')) | zero_bytes(v ^ (ones * '\n')) | zero_bytes(v);
-        if (hits != 0) {
-            if constexpr (std::endian::native == std::endian::little)
-                return p + std::countr_zero(hits) / 8;
-            else
-                return p + std::countl_zero(hits) / 8;
-        }
-        p += sizeof v;
+    for (;; p += block_bytes) {
+        if (const std::uint32_t hits = block_hits<';', '\n', '\0'>(p))
+            return p + std::countr_zero(hits);
     }
 }
 
@@ -366,9 +357,9 @@ struct map_piece {
     reader_log log;
 };
 
-// Counts the lines that begin in the piece, and the data lines of them,
-// eight bytes at a time: every newline but one in the piece's last byte
-// begins a line.
+// Counts the lines that begin in the piece, and the data lines of them, a
+// block at a time: every newline but one in the piece's last byte begins a
+// line.
 void count_lines(map_piece& piece)
 {
     const char* p = piece.begin;
@@ -380,21 +371,10 @@ void count_lines(map_piece& piece)
     }
     int lines = 1;
     std::size_t other = !is_data_line(*p);
-    const std::uint64_t newlines = 0x0101010101010101ull * '\n';
-    for (; p + sizeof(std::uint64_t) <= last; p += sizeof(std::uint64_t)) {
-        std::uint64_t v;
-        std::memcpy(&v, p, sizeof v);
-        for (std::uint64_t hits = zero_bytes(v ^ newlines); hits != 0;) {
-            int at;
-            if constexpr (std::endian::native == std::endian::little) {
-                at = std::countr_zero(hits) / 8;
-                hits &= hits - 1;
-            } else {
-                at = std::countl_zero(hits) / 8;
-                hits &= ~(std::uint64_t(0x80) << (56 - 8 * at));
-            }
+    for (; p + block_bytes <= last; p += block_bytes) {
+        for (std::uint32_t hits = block_hits<'\n'>(p); hits != 0; hits &= hits - 1) {
             ++lines;
-            other += !is_data_line(p[at + 1]);
+            other += !is_data_line(p[std::countr_zero(hits) + 1]);
         }
     }
     for (; p < last; ++p) {

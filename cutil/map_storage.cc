@@ -2,10 +2,12 @@
 
 #include <sys/mman.h>
 
-#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <vector>
+
+#include "byte_scan.h"
 
 [[noreturn]] void storage_exhausted()
 {
@@ -55,13 +57,14 @@ char* map_storage(std::size_t size)
     const std::size_t large = std::size_t(2) << 20;
     pieces.make_room();
     if (size < large) {
-        void* p = std::malloc(size + sizeof(std::uint64_t));
+        void* p = std::malloc(size + block_bytes);
         if (p == nullptr)
             storage_exhausted();
         pieces.add({p, 0});
+        std::memset(static_cast<char*>(p) + size, 0, block_bytes);
         return static_cast<char*>(p);
     }
-    const std::size_t length = size + sizeof(std::uint64_t);
+    const std::size_t length = size + block_bytes;
     void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         storage_exhausted();

@@ -1,7 +1,6 @@
 #include "name_split.h"
 
-#include <cstdint>
-#include <cstring>
+#include <bit>
 
 #include "byte_scan.h"
 
@@ -14,20 +13,13 @@ std::vector<std::string> split_dataset_name(std::string_view name)
 
 namespace {
 
-// The number of ".", "(" and ")" in a name, eight bytes at a time.
+// The number of ".", "(" and ")" in a name, a block at a time.
 int separator_count(std::string_view name)
 {
-    const std::uint64_t ones = 0x0101010101010101ull;
     int count = 0;
     std::size_t i = 0;
-    for (; i + 8 <= name.size(); i += 8) {
-        std::uint64_t v;
-        std::memcpy(&v, name.data() + i, sizeof v);
-        std::uint64_t hits = zero_bytes(v ^ (ones * '.')) | zero_bytes(v ^ (ones * '(')) |
-                             zero_bytes(v ^ (ones * ')'));
-        // one bit per byte found; the product sums them in the top byte
-        count += static_cast<int>(((hits >> 7) * ones) >> 56);
-    }
+    for (; i + block_bytes <= name.size(); i += block_bytes)
+        count += std::popcount(block_hits<'.', '(', ')'>(name.data() + i));
     for (; i < name.size(); ++i)
         count += name[i] == '.' || name[i] == '(' || name[i] == ')';
     return count;

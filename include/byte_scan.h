@@ -1,11 +1,37 @@
-// Scanning text eight bytes at a time.
+// Scanning text several bytes at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Bytes equal to zero in v: exact, one high bit per such byte.
 inline std::uint64_t zero_bytes(std::uint64_t v)
 {
     const std::uint64_t low7 = 0x7f7f7f7f7f7f7f7full;
     return ~(((v & low7) + low7) | v | low7);
+}
+
+// The bytes of a block that block_hits looks at.
+inline constexpr std::size_t block_bytes = 16;
+
+// Bit i set where byte p[i] of the block at p is one of `wanted`. All of
+// the block must be readable.
+template <char... wanted>
+inline std::uint32_t block_hits(const char* p)
+{
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hit = _mm_setzero_si128();
+    ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(wanted)))), ...);
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(hit));
+#else
+    std::uint32_t hits = 0;
+    for (std::size_t i = 0; i < block_bytes; ++i)
+        hits |= static_cast<std::uint32_t>(((p[i] == wanted) || ...)) << i;
+    return hits;
+#endif
 }
