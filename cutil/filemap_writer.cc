@@ -169,6 +169,7 @@ public:
 private:
     static constexpr std::size_t capacity = 1 << 20;
     static constexpr std::size_t direct = 1 << 16;
+    static constexpr std::size_t start_every = std::size_t(8) << 20;
 
     void link_unnamed()
     {
@@ -238,6 +239,17 @@ private:
     {
         if (int err = write_all(fd_, data, size))
             fail("write()", err);
+        written_ += size;
+#ifdef SYNC_FILE_RANGE_WRITE
+        // What is written goes to the disk from now on, while the rest is
+        // written, so that the sync before the map takes its name waits for
+        // little more than the last of it. Only a start: the sync reports.
+        if (written_ - started_ >= start_every) {
+            ::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
+                              SYNC_FILE_RANGE_WRITE);
+            started_ = written_;
+        }
+#endif
     }
 
     [[noreturn]] void fail(const char* label, int err)
@@ -259,6 +271,8 @@ private:
     std::string proc_name_;  // the unnamed file's name under /proc
     std::string temp_;       // the named temporary file
     std::string buffer_;
+    std::size_t written_ = 0;  // bytes of the map written
+    std::size_t started_ = 0;  // of them, those sent to the disk
 };
 
 }  // namespace
