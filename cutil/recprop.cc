@@ -99,11 +99,12 @@ struct write_failure {
 // The record-property files of this run. Many pairs share one format, and
 // rewriting a file with the line it already holds changes nothing, so such a
 // write is left out - but only for a regular file (a device or pipe would see
-// every write) that has been opened a second time already: that open proves
-// the file can be opened again as it stands, which the first, creating open
-// does not (a umask may leave the new file without write permission). Files
-// are known by device and inode, so that two names of one file do not hide a
-// change of its line.
+// every write) that is known to open again as it stands: one opened a second
+// time already, or one this run created that its owner, the run, may write.
+// A file that was there is opened for writing first and a creating open does
+// not show that (a umask may leave the new file without write permission),
+// so their second open is made. Files are known by device and inode, so that
+// two names of one file do not hide a change of its line.
 class property_files {
 public:
     void write(const std::string& path, const std::string& line, std::string_view dataset)
@@ -129,7 +130,8 @@ public:
         // action when a thousand files are written again. Opened without
         // following a link and without waiting for a reader, and checked
         // before anything is written: see unfit_for_writing.
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        bool created = false;
+        const int fd = open_for_writing(path, created);
         if (fd < 0)
             fail("fopen()", errno, path, dataset);
         struct stat st;
@@ -157,7 +159,7 @@ public:
         if (first_open)
             states_.push_back({id, line, false});
         file_state& state = states_[it->second];
-        if (!first_open)
+        if (!first_open || (created && run_may_write(st)))
             state.reopened = true;
         state.line = line;
         by_path_.insert_or_assign(path, it->second);
@@ -165,6 +167,31 @@ public:
 
 private:
     using file_id = std::pair<dev_t, ino_t>;
+
+    // Opens the file for writing, creating it where there is none; sets
+    // `created` when this open made it.
+    static int open_for_writing(const std::string& path, bool& created)
+    {
+        const int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+        for (;;) {
+            int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+            if (fd >= 0 || errno != EEXIST) {
+                created = fd >= 0;
+                return fd;
+            }
+            fd = ::open(path.c_str(), flags);
+            // Gone again in between: made anew.
+            if (fd >= 0 || errno != ENOENT)
+                return fd;
+        }
+    }
+
+    // Whether the run may open a file it created for writing again: the
+    // owner's write permission, or the superuser's.
+    bool run_may_write(const struct stat& st) const
+    {
+        return user_ == 0 || (st.st_uid == user_ && (st.st_mode & S_IWUSR) != 0);
+    }
 
     // A property file is a plain file of its own in the -R directory: never
     // a device or pipe, never the input map, never a second name of another
@@ -213,6 +240,7 @@ private:
         throw write_failure{label, err, path, std::string(dataset)};
     }
 
+    const uid_t user_ = ::geteuid();
     bool input_known_ = false;
     std::optional<file_id> input_;
     // Every pair looks its path up; the file behind it is known by number.
