@@ -264,16 +264,6 @@ void load_map_text(int fd)
     read_whole_file(fd, capacity);
 }
 
-// The first ";", newline or NUL from p on. The map always ends with a NUL
-// and the storage behind it holds a block more.
-inline const char* find_separator(const char* p)
-{
-    for (;; p += block_bytes) {
-        if (const std::uint32_t hits = block_hits<';', '\n', '\0'>(p))
-            return p + std::countr_zero(hits);
-    }
-}
-
 // Takes the six fields of the data line at `line`; false when a separator is
 // missing or a field is fatal. Sets `stop` to where the line's text ends or
 // its sixth ";" is.
@@ -281,8 +271,18 @@ bool take_fields(filemap_entry& entry, const char* line, int lineno, const std::
                  const char*& stop)
 {
     const char* p = line;
+    // The separators (";", newline, NUL) a window at a time, each cleared as
+    // it is taken. The map always ends with a NUL and the storage behind it
+    // holds a window more.
+    const char* window = line;
+    std::uint64_t separators = window_hits<';', '\n', '\0'>(window);
     for (int field = 0; field < FIELD_COUNT; ++field) {
-        const char* q = find_separator(p);
+        while (separators == 0) {
+            window += window_bytes;
+            separators = window_hits<';', '\n', '\0'>(window);
+        }
+        const char* q = window + std::countr_zero(separators);
+        separators &= separators - 1;
         if (*q != ';') {
             stop = q;
             READER_TRACE(log, lineno, "orv_load_file_map line %d: no separator for field %d", lineno, field + 1);

@@ -57,14 +57,14 @@ char* map_storage(std::size_t size)
     const std::size_t large = std::size_t(2) << 20;
     pieces.make_room();
     if (size < large) {
-        void* p = std::malloc(size + block_bytes);
+        void* p = std::malloc(size + window_bytes);
         if (p == nullptr)
             storage_exhausted();
         pieces.add({p, 0});
-        std::memset(static_cast<char*>(p) + size, 0, block_bytes);
+        std::memset(static_cast<char*>(p) + size, 0, window_bytes);
         return static_cast<char*>(p);
     }
-    const std::size_t length = size + block_bytes;
+    const std::size_t length = size + window_bytes;
     void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         storage_exhausted();

@@ -15,8 +15,10 @@ inline std::uint64_t zero_bytes(std::uint64_t v)
     return ~(((v & low7) + low7) | v | low7);
 }
 
-// The bytes of a block that block_hits looks at.
+// The bytes of a block that block_hits looks at, and of a window that
+// window_hits looks at.
 inline constexpr std::size_t block_bytes = 16;
+inline constexpr std::size_t window_bytes = 64;
 
 // Bit i set where byte p[i] of the block at p is one of `wanted`. All of
 // the block must be readable.
@@ -34,4 +36,14 @@ inline std::uint32_t block_hits(const char* p)
         hits |= static_cast<std::uint32_t>(((p[i] == wanted) || ...)) << i;
     return hits;
 #endif
+}
+
+// As block_hits, for the window of 64 bytes at p.
+template <char... wanted>
+inline std::uint64_t window_hits(const char* p)
+{
+    std::uint64_t hits = 0;
+    for (std::size_t b = 0; b < window_bytes; b += block_bytes)
+        hits |= std::uint64_t(block_hits<wanted...>(p + b)) << b;
+    return hits;
 }

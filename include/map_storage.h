@@ -9,8 +9,8 @@
 // Reports exhausted storage as operator new does, through the new-handler.
 [[noreturn]] void storage_exhausted();
 
-// One piece of `size` bytes, followed by a block of zero bytes: the scan of
-// the map reads a block beyond its end.
+// One piece of `size` bytes, followed by a window of zero bytes: the scan of
+// the map reads a window beyond its end.
 char* map_storage(std::size_t size);
 // Room to keep one more piece, asked for before the piece is made, so that
 // keeping it cannot fail.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_scan.h"
 #include "console.h"
 #include "filemap_entry.h"
 #include "filemap_reader.h"
@@ -15,13 +16,13 @@ namespace {
 // own.
 constexpr long own_storage = -1;
 
-// A map in memory as the reader leaves it: the text followed by a NUL byte
-// and room for a word, its lines parsed into entries.
+// A map in memory as the reader leaves it: the text followed by a window of
+// NUL bytes, which the scan may read, its lines parsed into entries.
 class FilemapEntryRewrite : public ::testing::Test {
 protected:
     void load(const std::string& map)
     {
-        text_ = map + std::string(8, '\0');
+        text_ = map + std::string(window_bytes, '\0');
         entries_.resize(map.size() / 6 + 1);
         reader_log log;
         const std::size_t n =
