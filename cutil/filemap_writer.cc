@@ -18,6 +18,7 @@
 #include "filemap.h"
 #include "filemap_reader.h"
 #include "options.h"
+#include "parallel.h"
 #include "write_all.h"
 
 namespace {
@@ -95,24 +96,25 @@ public:
             proc_name_ = "/proc/self/fd/" + std::to_string(fd_);
             struct stat by_name, by_fd;
             if (::stat(proc_name_.c_str(), &by_name) == 0 && ::fstat(fd_, &by_fd) == 0 &&
-                by_name.st_ino == by_fd.st_ino && by_name.st_dev == by_fd.st_dev) {
-                buffer_.reserve(capacity);
+                by_name.st_ino == by_fd.st_ino && by_name.st_dev == by_fd.st_dev)
                 return;
-            }
             ::close(fd_);
             fd_ = -1;
             proc_name_.clear();
         } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
             // Refused for a reason that a named file would meet as well.
-            fail("fopen()", errno);
+            keep("fopen()", errno);
+            return;
         }
         // Cut, so that the longest name a directory takes still leaves room.
         std::string name = dir_ + "/." + base.substr(0, 64) + ".XXXXXX";
         {
             signals_held held;
             fd_ = ::mkstemp(name.data());
-            if (fd_ < 0)
-                fail("fopen()", errno);
+            if (fd_ < 0) {
+                keep("fopen()", errno);
+                return;
+            }
             temp_ = name;
             set_removal(temp_removal, temp_);
             temp_removal.armed = 1;
@@ -120,11 +122,14 @@ public:
         mode_t mask = ::umask(0);
         ::umask(mask);
         ::fchmod(fd_, 0666 & ~mask);
-        buffer_.reserve(capacity);
     }
 
     void write(std::string_view text)
     {
+        if (kept_label_ != nullptr)
+            return;
+        if (buffer_.capacity() < capacity)
+            buffer_.reserve(capacity);
         // Long runs go out as they stand; copying them would cost more.
         if (text.size() >= direct || buffer_.size() + text.size() > capacity)
             flush();
@@ -135,9 +140,12 @@ public:
         buffer_.append(text);
     }
 
+    // Reports the failure kept, if any; else puts the map in place.
     void commit()
     {
         flush();
+        if (kept_label_ != nullptr)
+            fail(kept_label_, kept_err_);
         // On the disk before it has a name: a map that a crash could leave
         // empty would also block the retry, since -o takes no existing name.
         if (::fsync(fd_) != 0 && errno != EINVAL)
@@ -237,8 +245,12 @@ private:
 
     void write_out(const char* data, std::size_t size)
     {
-        if (int err = write_all(fd_, data, size))
-            fail("write()", err);
+        if (kept_label_ != nullptr)
+            return;
+        if (int err = write_all(fd_, data, size)) {
+            keep("write()", err);
+            return;
+        }
         written_ += size;
 #ifdef SYNC_FILE_RANGE_WRITE
         // What is written goes to the disk from now on, while the rest is
@@ -250,6 +262,14 @@ private:
             started_ = written_;
         }
 #endif
+    }
+
+    // The first failure of opening or writing, for commit to report: the
+    // map may be written beside other work that reports first.
+    void keep(const char* label, int err)
+    {
+        kept_label_ = label;
+        kept_err_ = err;
     }
 
     [[noreturn]] void fail(const char* label, int err)
@@ -271,27 +291,30 @@ private:
     std::string proc_name_;  // the unnamed file's name under /proc
     std::string temp_;       // the named temporary file
     std::string buffer_;
+    const char* kept_label_ = nullptr;
+    int kept_err_ = 0;
     std::size_t written_ = 0;  // bytes of the map written
     std::size_t started_ = 0;  // of them, those sent to the disk
 };
 
 }  // namespace
 
-void orv_write_file_map()
+namespace {
+
+void refuse_the_input_name()
 {
-    ORV_TRACE("orv_write_file_map begin, file %s", h_fileoutput.c_str());
     if (h_fileinput == h_fileoutput) {
         orv_report(152);
         print_Usage(__LINE__, nullptr);
         end_run(2);
     }
-    // Reports that cannot be written fail the run before a map exists.
-    out_flush();
-    output_file out;
-    out.open();
-    // Entries whose text is followed by its newline where it stands (a line
-    // of the loaded map with nothing behind the sixth ";", or a changed line
-    // that was given its line end) go out in runs straight from there.
+}
+
+// Entries whose text is followed by its newline where it stands (a line of
+// the loaded map with nothing behind the sixth ";", or a changed line that
+// was given its line end) go out in runs straight from there.
+void write_entries(output_file& out)
+{
     std::string_view run;
     for (const auto& entry : filemap_list) {
         if (entry.deleted)
@@ -312,6 +335,37 @@ void orv_write_file_map()
         out.write("\n");
     }
     out.write(run);
+}
+
+}  // namespace
+
+void orv_write_file_map()
+{
+    ORV_TRACE("orv_write_file_map begin, file %s", h_fileoutput.c_str());
+    refuse_the_input_name();
+    // Reports that cannot be written fail the run before a map exists.
+    out_flush();
+    output_file out;
+    out.open();
+    write_entries(out);
+    out.commit();
+    ORV_TRACE("orv_write_file_map return OK");
+}
+
+void orv_write_file_map_beside(const std::function<void()>& before)
+{
+    ORV_TRACE("orv_write_file_map begin, file %s", h_fileoutput.c_str());
+    refuse_the_input_name();
+    output_file out;
+    // A failure to open or write is kept for commit, so that what `before`
+    // reports comes first, as it would if it had run first.
+    out.open();
+    run_together(
+        [&] {
+            before();
+            out_flush();
+        },
+        [&] { write_entries(out); });
     out.commit();
     ORV_TRACE("orv_write_file_map return OK");
 }

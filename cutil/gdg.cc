@@ -101,4 +101,5 @@ const table_descriptor<gdg_entry> gdg_table_action = {
     true,
     gdg_dsname,
     0,
-    orv_update_filemap_for_gdg};
+    orv_update_filemap_for_gdg,
+    nullptr};

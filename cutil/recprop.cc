@@ -292,32 +292,26 @@ private:
     orv_abort_sys(f.label, f.err, 127, f.path.c_str(), f.dataset.c_str(), f.err);
 }
 
-// One pair at a time, file and entry.
-long update_pair_by_pair(const dataset_index& index, const std::vector<rec_entry>& table, const std::string& dir)
+// Each pair's entry takes the path of its file, in pair order; the pairs.
+// A path too long for a file is left to the writing of the files, which
+// ends the run there.
+long update_entries(const dataset_index& index, const std::vector<rec_entry>& table, const std::string& dir)
 {
-    property_files files;
     long count = 0;
     row_texts texts(dir);
-    try {
-        index.for_each_pair(table, [&](const rec_entry& rec, filemap_entry& entry) {
-            const std::string& path = texts.path(rec);
-            ORV_TRACE("orv_update_filemap_recordproperty %.*s: %s", static_cast<int>(entry.dataset().size()),
-                      entry.dataset().data(), path.c_str());
-            if (path.size() >= path_limit)
-                orv_abort(126, path.c_str(), static_cast<int>(path_limit));
-            files.write(path, texts.line(rec), entry.dataset());
+    index.for_each_pair(table, [&](const rec_entry& rec, filemap_entry& entry) {
+        const std::string& path = texts.path(rec);
+        if (path.size() < path_limit) {
             entry.rewrite(FIELD_RECPROPERTY, path);
             entry.changed = 1;
-            ++count;
-        });
-    } catch (const write_failure& failure) {
-        report_failure(failure);
-    }
+        }
+        ++count;
+    });
     return count;
 }
 
-// Writes the record-property file of each pair and records its path in the
-// entry; refuses to run without the -R directory.
+// Records the path of each pair's record-property file in its entry;
+// refuses to run without the -R directory.
 long orv_update_filemap_recordproperty(table_action_of<rec_entry>& table)
 {
     if (!h_recordproperty_path || h_recordproperty_path->empty()) {
@@ -326,7 +320,27 @@ long orv_update_filemap_recordproperty(table_action_of<rec_entry>& table)
         print_Usage(__LINE__, nullptr);
         end_run(2);
     }
-    return update_pair_by_pair(table.index(), table.rows(), *h_recordproperty_path);
+    return update_entries(table.index(), table.rows(), *h_recordproperty_path);
+}
+
+// Writes the record-property file of each pair, in pair order; a path too
+// long or a file that cannot be written ends the run at that pair.
+void write_property_files(table_action_of<rec_entry>& table)
+{
+    property_files files;
+    row_texts texts(*h_recordproperty_path);
+    try {
+        table.index().for_each_pair(table.rows(), [&](const rec_entry& rec, const filemap_entry& entry) {
+            const std::string& path = texts.path(rec);
+            ORV_TRACE("orv_update_filemap_recordproperty %.*s: %s", static_cast<int>(entry.dataset().size()),
+                      entry.dataset().data(), path.c_str());
+            if (path.size() >= path_limit)
+                orv_abort(126, path.c_str(), static_cast<int>(path_limit));
+            files.write(path, texts.line(rec), entry.dataset());
+        });
+    } catch (const write_failure& failure) {
+        report_failure(failure);
+    }
 }
 
 std::string_view rec_dsname(const rec_entry& rec)
@@ -345,4 +359,5 @@ const table_descriptor<rec_entry> rec_table_action = {
     true,
     rec_dsname,
     0,
-    orv_update_filemap_recordproperty};
+    orv_update_filemap_recordproperty,
+    write_property_files};

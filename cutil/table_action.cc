@@ -49,10 +49,12 @@ void table_action::compare()
     ORV_TRACE("%s return OK", info_.compare_step);
 }
 
-void table_action::update()
+void table_action::update(bool with_files)
 {
     ORV_TRACE("%s begin", info_.update_step);
     const long count = apply();
+    if (with_files)
+        write_files();
     if (count == 0) {
         ORV_TRACE("%s %s", info_.update_step, info_.update_none_note);
         orv_stop(info_.update_stop, h_fileinput.c_str(), info_.table_file->c_str());
@@ -66,9 +68,15 @@ void run_table_action(table_action& action)
     main_step(info.load_step, [&] { action.load(); });
     if (kvar_search_option)
         main_step(info.compare_step, [&] { action.compare(); });
-    main_step(info.update_step, [&] { action.update(); });
+    // The files of an update are written as the output map is, when nothing
+    // is printed between the two and the map's own checks come after them.
+    const bool files_beside = action.writes_files() && orv_debugfd == nullptr && !kvar_print_option &&
+                              !h_fileoutput.empty() && h_fileoutput != h_fileinput;
+    main_step(info.update_step, [&] { action.update(!files_beside); });
     if (kvar_print_option)
         main_step("orv_print_changes", orv_print_changes);
-    if (!h_fileoutput.empty())
+    if (files_beside)
+        main_step("orv_write_file_map", [&] { orv_write_file_map_beside([&] { action.write_files(); }); });
+    else if (!h_fileoutput.empty())
         main_step("orv_write_file_map", orv_write_file_map);
 }

@@ -1,8 +1,8 @@
 // The one unit that runs work on several processors. The work handed to it
-// is plain computation on its own inputs: it prints nothing and ends nothing,
-// and the caller reports what it found, in order, once all of it is done.
-// The one exception is the first part of run_together, which is the caller's
-// own.
+// prints nothing and ends nothing: plain computation on its own inputs, or
+// writing whose failure it keeps, and the caller reports what it found, in
+// order, once all of it is done. The one exception is the first part of
+// run_together, which is the caller's own.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +29,8 @@ void run_pieces(std::size_t count, const std::function<void(std::size_t)>& work)
 void run_each(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& work);
 
 // Runs first() on the calling thread, where it may report as the run does
-// (writing what was made before, say), and second(), plain computation, at
-// the same time; returns and throws as run_pieces does, first() counting as
-// the lower.
+// (writing what was made before, say), and second() at the same time: plain
+// computation, or writing that keeps its failure for the caller to report
+// once both are done. Returns and throws as run_pieces does, first()
+// counting as the lower.
 void run_together(const std::function<void()>& first, const std::function<void()>& second);

@@ -51,6 +51,9 @@ struct table_descriptor {
     int index_alloc_message;  // 0: the index's storage is reported as the last site's
     // Applies the rows to the map entries they name; the pairs updated.
     long (*update)(table_action_of<Row>& table);
+    // Writes the files of the pairs that the update named in the entries,
+    // in pair order, reporting as the run does; null where there are none.
+    void (*write_files)(table_action_of<Row>& table);
 };
 
 // The steps of one action over the state of one run: the table as read and
@@ -69,7 +72,12 @@ public:
     // The steps, in the order run_table_action runs them.
     void load();
     void compare();
-    void update();
+    // The update, and the files of its pairs unless they are left for
+    // write_files to write beside the output map.
+    void update(bool with_files);
+    // Whether the action writes files of its own, and writing them.
+    virtual bool writes_files() const = 0;
+    virtual void write_files() = 0;
 
 protected:
     // Opens and reads the table, keeping any failure; parses the text taken,
@@ -129,6 +137,12 @@ protected:
         index().for_each_pair(rows_, [&](const Row&, const filemap_entry& entry) { f(entry); });
     }
     long apply() override { return d_.update(*this); }
+    bool writes_files() const override { return d_.write_files != nullptr; }
+    void write_files() override
+    {
+        if (d_.write_files != nullptr)
+            d_.write_files(*this);
+    }
 
 private:
 

@@ -144,18 +144,75 @@ TEST(Faults, FailingRecordPropertyWriteEndsWithMessage127)
         {"open of the second file refused", "open:EACCES:path=V80.trel",
          "fopen(): Permission denied\n" + failed("V80.trel", "A.GDG", 13), {"F80.trel"}, "record 80\n"},
     };
+    // With -P the files are written in the update; without it, as the
+    // output map is written.
+    for (const bool listed : {true, false}) {
+        for (const auto& c : cases) {
+            trel_case run = {.name = std::string(c.name) + (listed ? ", with -P" : ""),
+                             .files = {{"in.map", map}, {"r.tab", "A.PLAIN F 80\nA.GDG V 80\n"}},
+                             .args = {"-i", "in.map", "-r", "r.tab", "-R", "props", "-o", "out.map"},
+                             .err = c.err,
+                             .status = 2,
+                             .results = {{"in.map", map}},
+                             .dirs = {"props"},
+                             .listings = {{".", {"in.map", "props", "r.tab"}}, {"props", c.files}},
+                             .options = failing(c.rules)};
+            if (listed)
+                run.args.insert(run.args.end() - 2, "-P");
+            if (!c.files.empty() && c.files[0] == "F80.trel")
+                run.results.push_back({"props/F80.trel", c.f80});
+            expect_run(run);
+        }
+    }
+}
+
+// The output map is written beside the record-property files: its failure
+// comes after all of them are written, and not at all when one of them
+// ends the run.
+TEST(Faults, OutputMapFailureFollowsThePropertyFiles)
+{
+    const std::string map =
+        "A.PLAIN;CAT1;FS;/d/plain;;0;\n"
+        "A.GDG;CAT2;FS;/d/gdg;;3;\n";
+    const std::string table = "A.PLAIN F 80\nA.GDG V 80\n";
+    struct map_failure_case {
+        const char* name;
+        std::string rules;
+        std::string output;
+        std::string err;
+        std::vector<std::string> files;  // in the property directory afterwards
+    };
+    const std::string v80_refused =
+        "fopen(): Permission denied\n" +
+        banner("FM0127(S) ERROR opening file props/V80.trel to write record property, for the dataset A.GDG, "
+               "errno=13. Command aborted.");
+    const std::vector<map_failure_case> cases = {
+        {"map write fails", "write:ENOSPC:tmpfile", "out.map",
+         "write(): No space left on device\n" +
+             banner("FM0153(S) ERROR accesing output file out.map, errno=28. Command aborted."),
+         {"F80.trel", "V80.trel"}},
+        {"map cannot be made", "", "nodir/out.map",
+         "fopen(): No such file or directory\n" +
+             banner("FM0153(S) ERROR accesing output file nodir/out.map, errno=2. Command aborted."),
+         {"F80.trel", "V80.trel"}},
+        {"map write fails, then a property file", "write:EIO:tmpfile,open:EACCES:path=V80.trel", "out.map",
+         v80_refused, {"F80.trel"}},
+        {"map cannot be made, nor a property file", "open:EACCES:path=V80.trel", "nodir/out.map", v80_refused,
+         {"F80.trel"}},
+    };
     for (const auto& c : cases) {
         trel_case run = {.name = c.name,
-                         .files = {{"in.map", map}, {"r.tab", "A.PLAIN F 80\nA.GDG V 80\n"}},
-                         .args = {"-i", "in.map", "-r", "r.tab", "-R", "props", "-P", "-o", "out.map"},
+                         .files = {{"in.map", map}, {"r.tab", table}},
+                         .args = {"-i", "in.map", "-r", "r.tab", "-R", "props", "-o", c.output},
                          .err = c.err,
                          .status = 2,
-                         .results = {{"in.map", map}},
+                         .results = {{"in.map", map}, {"props/F80.trel", "record 80\n"}},
                          .dirs = {"props"},
-                         .listings = {{".", {"in.map", "props", "r.tab"}}, {"props", c.files}},
-                         .options = failing(c.rules)};
-        if (!c.files.empty() && c.files[0] == "F80.trel")
-            run.results.push_back({"props/F80.trel", c.f80});
+                         .listings = {{".", {"in.map", "props", "r.tab"}}, {"props", c.files}}};
+        if (!c.rules.empty())
+            run.options = failing(c.rules);
+        if (c.files.size() == 2)
+            run.results.push_back({"props/V80.trel", "recordv 80\n"});
         expect_run(run);
     }
 }
