@@ -277,17 +277,6 @@ void out_char(char c)
     out_write(std::string_view(&c, 1));
 }
 
-void out_pad(std::string_view text, std::size_t width)
-{
-    static const char blanks[] = "                                                                ";
-    out_write(text);
-    for (std::size_t n = text.size(); n < width;) {
-        std::size_t chunk = std::min(width - n, sizeof blanks - 1);
-        out_write(std::string_view(blanks, chunk));
-        n += chunk;
-    }
-}
-
 void trace_line(int line, const char* format, ...)
 {
     // A trace line is formatted on the stack, so that tracing still works

@@ -153,7 +153,6 @@ void report_diagnostics(const std::vector<diagnostic>& found, bool flag_warnings
 // Standard output: one large buffer, written through at once under -a.
 void out_write(std::string_view text);
 void out_char(char c);
-void out_pad(std::string_view text, std::size_t width);
 // Writes what is buffered; a failed write (now or before) is reported with
 // message 153 and ends the run with status 2.
 void out_flush();
