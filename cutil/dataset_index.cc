@@ -36,11 +36,24 @@ void dataset_index::build(const std::vector<std::string_view>& names)
     tags_.assign(size, 0);
     mask_ = size - 1;
     row_first_.assign(names.size(), none);
+    // The names are hashed in pieces at once; each row's slot is then asked
+    // for well before the row is put in.
+    std::vector<std::uint32_t> row_hash(names.size());
+    run_pieces(parallel_pieces(names.size(), min_piece_entries), [&](std::size_t k) {
+        const std::size_t count = parallel_pieces(names.size(), min_piece_entries);
+        for (std::size_t j = names.size() * k / count; j < names.size() * (k + 1) / count; ++j)
+            row_hash[j] = hash(names[j]);
+    });
     // The number of each row's name, until the map is walked.
     std::vector<std::uint32_t> row_name(names.size());
+    const std::size_t ahead = 8;
     for (std::size_t j = 0; j < names.size(); ++j) {
+        if (j + ahead < names.size()) {
+            __builtin_prefetch(&tags_[row_hash[j + ahead] & mask_]);
+            __builtin_prefetch(&slots_[row_hash[j + ahead] & mask_]);
+        }
         const std::string_view name = names[j];
-        const std::uint32_t h = hash(name);
+        const std::uint32_t h = row_hash[j];
         std::size_t free_slot = 0;
         std::size_t at = find(name, h, &free_slot);
         if (at == npos) {
