@@ -417,27 +417,31 @@ void take_loaded_map(const table_reading* beside)
         piece[k].log = reader_log(orv_debugfd != nullptr);
         from = to;
     }
-    run_pieces(count, [&](std::size_t k) { count_lines(piece[k]); });
-    int line = 1;
-    std::size_t slots = 0;
-    for (map_piece& p : piece) {
-        p.first_line = line;
-        p.first_slot = slots;
-        line += p.lines;
-        slots += p.data_lines;
-    }
-    set_alloc_site(24, static_cast<long>(sizeof(filemap_entry)));
-    filemap_list.make_room(slots);
-    filemap_entry* const out = filemap_list.data();
     const std::string& name = h_fileinput;
-    run_pieces(count + (beside != nullptr), [&](std::size_t k) {
-        if (k == count) {
-            beside->parse();
-            return;
+    filemap_entry* out = nullptr;
+    auto parse_map = [&] {
+        run_pieces(count, [&](std::size_t k) { count_lines(piece[k]); });
+        int line = 1;
+        std::size_t slots = 0;
+        for (map_piece& p : piece) {
+            p.first_line = line;
+            p.first_slot = slots;
+            line += p.lines;
+            slots += p.data_lines;
         }
-        map_piece& p = piece[k];
-        p.entries = parse_map_lines(p.begin, p.end, p.first_line, name, out + p.first_slot, p.log);
-    });
+        set_alloc_site(24, static_cast<long>(sizeof(filemap_entry)));
+        filemap_list.make_room(slots);
+        out = filemap_list.data();
+        run_pieces(count, [&](std::size_t k) {
+            map_piece& p = piece[k];
+            p.entries = parse_map_lines(p.begin, p.end, p.first_line, name, out + p.first_slot, p.log);
+        });
+    };
+    // The table from the start: its parse is one, and the map's are many.
+    if (beside != nullptr)
+        run_together(parse_map, [&] { beside->parse(); });
+    else
+        parse_map();
     orv_check_map_unchanged();
     std::size_t size = 0;
     for (map_piece& p : piece) {
