@@ -168,7 +168,7 @@ TEST(Faults, FailingRecordPropertyWriteEndsWithMessage127)
 
 // The output map is written beside the record-property files: its failure
 // comes after all of them are written, and not at all when one of them
-// ends the run.
+// ends the run; no temporary file is left either way.
 TEST(Faults, OutputMapFailureFollowsThePropertyFiles)
 {
     const std::string map =
@@ -177,7 +177,8 @@ TEST(Faults, OutputMapFailureFollowsThePropertyFiles)
     const std::string table = "A.PLAIN F 80\nA.GDG V 80\n";
     struct map_failure_case {
         const char* name;
-        std::string rules;
+        std::string unnamed_rules;  // for the unnamed temporary file
+        std::string named_rules;    // for the named one
         std::string output;
         std::string err;
         std::vector<std::string> files;  // in the property directory afterwards
@@ -186,34 +187,40 @@ TEST(Faults, OutputMapFailureFollowsThePropertyFiles)
         "fopen(): Permission denied\n" +
         banner("FM0127(S) ERROR opening file props/V80.trel to write record property, for the dataset A.GDG, "
                "errno=13. Command aborted.");
+    const std::string v80_rule = "open:EACCES:path=V80.trel";
     const std::vector<map_failure_case> cases = {
-        {"map write fails", "write:ENOSPC:tmpfile", "out.map",
+        {"map write fails", "write:ENOSPC:tmpfile", "write:ENOSPC:path=out.map", "out.map",
          "write(): No space left on device\n" +
              banner("FM0153(S) ERROR accesing output file out.map, errno=28. Command aborted."),
          {"F80.trel", "V80.trel"}},
-        {"map cannot be made", "", "nodir/out.map",
+        {"map cannot be made", "", "", "nodir/out.map",
          "fopen(): No such file or directory\n" +
              banner("FM0153(S) ERROR accesing output file nodir/out.map, errno=2. Command aborted."),
          {"F80.trel", "V80.trel"}},
-        {"map write fails, then a property file", "write:EIO:tmpfile,open:EACCES:path=V80.trel", "out.map",
-         v80_refused, {"F80.trel"}},
-        {"map cannot be made, nor a property file", "open:EACCES:path=V80.trel", "nodir/out.map", v80_refused,
-         {"F80.trel"}},
+        {"map write fails, then a property file", "write:EIO:tmpfile," + v80_rule,
+         "write:EIO:path=out.map," + v80_rule, "out.map", v80_refused, {"F80.trel"}},
+        {"map cannot be made, nor a property file", v80_rule, v80_rule, "nodir/out.map", v80_refused, {"F80.trel"}},
+        {"a property file fails", v80_rule, v80_rule, "out.map", v80_refused, {"F80.trel"}},
     };
     for (const auto& c : cases) {
-        trel_case run = {.name = c.name,
-                         .files = {{"in.map", map}, {"r.tab", table}},
-                         .args = {"-i", "in.map", "-r", "r.tab", "-R", "props", "-o", c.output},
-                         .err = c.err,
-                         .status = 2,
-                         .results = {{"in.map", map}, {"props/F80.trel", "record 80\n"}},
-                         .dirs = {"props"},
-                         .listings = {{".", {"in.map", "props", "r.tab"}}, {"props", c.files}}};
-        if (!c.rules.empty())
-            run.options = failing(c.rules);
-        if (c.files.size() == 2)
-            run.results.push_back({"props/V80.trel", "recordv 80\n"});
-        expect_run(run);
+        for (const bool unnamed : {true, false}) {
+            std::string rules = unnamed ? c.unnamed_rules : c.named_rules;
+            if (!unnamed)
+                rules += (rules.empty() ? "" : ",") + no_unnamed_files;
+            trel_case run = {.name = std::string(c.name) + (unnamed ? ", unnamed temporary" : ", named temporary"),
+                             .files = {{"in.map", map}, {"r.tab", table}},
+                             .args = {"-i", "in.map", "-r", "r.tab", "-R", "props", "-o", c.output},
+                             .err = c.err,
+                             .status = 2,
+                             .results = {{"in.map", map}, {"props/F80.trel", "record 80\n"}},
+                             .dirs = {"props"},
+                             .listings = {{".", {"in.map", "props", "r.tab"}}, {"props", c.files}}};
+            if (!rules.empty())
+                run.options = failing(rules);
+            if (c.files.size() == 2)
+                run.results.push_back({"props/V80.trel", "recordv 80\n"});
+            expect_run(run);
+        }
     }
 }
 
