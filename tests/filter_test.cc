@@ -290,6 +290,36 @@ TEST_F(EntryFilter, Predicate)
     }
 }
 
+// A text is found wherever it stands in a name of any length, and a text
+// that only begins and ends like one in the name is not.
+TEST_F(EntryFilter, TextFoundAtEveryPlaceOfNamesOfEveryLength)
+{
+    for (std::size_t length = 1; length <= 64; ++length) {
+        for (std::size_t size = 1; size <= std::min<std::size_t>(length, 20); ++size) {
+            const std::string part = "Q" + std::string(size > 2 ? size - 2 : 0, 'R') + (size > 1 ? "S" : "");
+            std::string near = part;
+            if (size > 2)
+                near[size / 2] = 'x';
+            for (std::size_t at = 0; at + size <= length; ++at) {
+                for (const std::string& put : {part, near}) {
+                    std::string name(length, 'Q');
+                    name.replace(at, size, put);
+                    test_entry e({name, "CAT", "FS", "/a", "", "0"});
+                    h_filter_DATASET = part;
+                    EXPECT_EQ(entry_matches_filter(e.entry), name.find(part) != std::string::npos)
+                        << "name " << name << ", text " << part;
+                }
+            }
+        }
+        // What follows the name in its line is not part of it.
+        for (const std::string across : {";", ";C", "Q;", "QQ;CAT;F"}) {
+            test_entry e({std::string(length, 'Q'), "CAT", "FS", "/a", "", "0"});
+            h_filter_DATASET = across;
+            EXPECT_FALSE(entry_matches_filter(e.entry)) << "name of " << length << ", text " << across;
+        }
+    }
+}
+
 TEST_F(EntryFilter, JudgesTheCurrentValues)
 {
     test_entry e({"A.B", "CAT", "FS", "/a", "", "0"});
