@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "console.h"
@@ -172,10 +173,8 @@ void change_entries(change_templates& templates, std::size_t to)
         const std::size_t count = parallel_pieces(batch_end - i, min_piece_entries);
         if (pieces.size() < count)
             pieces.resize(count);
-        for (std::size_t k = 0; k < count; ++k) {
-            pieces[k].begin = i + (batch_end - i) * k / count;
-            pieces[k].end = i + (batch_end - i) * (k + 1) / count;
-        }
+        for (std::size_t k = 0; k < count; ++k)
+            std::tie(pieces[k].begin, pieces[k].end) = piece_of(i, batch_end, count, k);
         run_pieces(count, [&](std::size_t k) { find_changes(templates, pieces[k], store); });
         for (std::size_t k = 0; k < count; ++k) {
             const change_piece& p = pieces[k];

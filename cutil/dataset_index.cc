@@ -40,8 +40,8 @@ void dataset_index::build(const std::vector<std::string_view>& names)
     // for well before the row is put in.
     std::vector<std::uint32_t> row_hash(names.size());
     run_pieces(parallel_pieces(names.size(), min_piece_entries), [&](std::size_t k) {
-        const std::size_t count = parallel_pieces(names.size(), min_piece_entries);
-        for (std::size_t j = names.size() * k / count; j < names.size() * (k + 1) / count; ++j)
+        const auto [from, to] = piece_of(0, names.size(), parallel_pieces(names.size(), min_piece_entries), k);
+        for (std::size_t j = from; j < to; ++j)
             row_hash[j] = hash(names[j]);
     });
     // The number of each row's name, until the map is walked.
@@ -72,7 +72,10 @@ void dataset_index::build(const std::vector<std::string_view>& names)
     // then linked in map order.
     const std::size_t count = parallel_pieces(ready, min_piece_entries);
     std::vector<std::vector<match>> found(count);
-    run_pieces(count, [&](std::size_t k) { find_matches(ready * k / count, ready * (k + 1) / count, found[k]); });
+    run_pieces(count, [&](std::size_t k) {
+        const auto [from, to] = piece_of(0, ready, count, k);
+        find_matches(from, to, found[k]);
+    });
     for (const auto& piece : found) {
         for (const match& m : piece) {
             if (first[m.slot] == none)

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "byte_scan.h"
@@ -180,10 +181,8 @@ bool list_entries(Take take, Put put, Print print)
         const std::size_t count = parallel_pieces(batch_end - i, min_piece_entries);
         if (pieces.size() < count)
             pieces.resize(count);
-        for (std::size_t k = 0; k < count; ++k) {
-            pieces[k].begin = i + (batch_end - i) * k / count;
-            pieces[k].end = i + (batch_end - i) * (k + 1) / count;
-        }
+        for (std::size_t k = 0; k < count; ++k)
+            std::tie(pieces[k].begin, pieces[k].end) = piece_of(i, batch_end, count, k);
         run_pieces(count, [&](std::size_t k) {
             listing_piece& p = pieces[k];
             p.text.clear();

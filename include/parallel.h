@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <utility>
 
 // How many pieces to cut `size` units of work into when a piece should hold
 // at least `min_piece` of them: 1 for a small input, and never more than the
@@ -14,6 +15,14 @@
 // it (TREL_THREADS=1 runs everything on the calling thread), so that every
 // test can be run both ways; the results never depend on it.
 std::size_t parallel_pieces(std::size_t size, std::size_t min_piece);
+
+// The k-th of `count` nearly equal pieces of the units [from, to): its
+// first unit and the one behind its last.
+inline std::pair<std::size_t, std::size_t> piece_of(std::size_t from, std::size_t to, std::size_t count,
+                                                    std::size_t k)
+{
+    return {from + (to - from) * k / count, from + (to - from) * (k + 1) / count};
+}
 
 // Runs work(i) for every i in [0, count) at the same time and returns when
 // all have finished. If any of them threw, the exception of the lowest i is
