@@ -4,7 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SSE2__)
+// TREL_PORTABLE_SCAN builds the byte-at-a-time forms on any processor, so
+// that they are tested where SSE2 is at hand.
+#if defined(__SSE2__) && !defined(TREL_PORTABLE_SCAN)
+#define TREL_SSE2_SCAN 1
 #include <emmintrin.h>
 #endif
 
@@ -25,7 +28,7 @@ inline constexpr std::size_t window_bytes = 64;
 template <char... wanted>
 inline std::uint32_t block_hits(const char* p)
 {
-#if defined(__SSE2__)
+#if defined(TREL_SSE2_SCAN)
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     __m128i hit = _mm_setzero_si128();
     ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(wanted)))), ...);
@@ -41,7 +44,7 @@ inline std::uint32_t block_hits(const char* p)
 // Bit i set where byte p[i] of the block at p is c.
 inline std::uint32_t block_hits_of(const char* p, char c)
 {
-#if defined(__SSE2__)
+#if defined(TREL_SSE2_SCAN)
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
 #else
