@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 #include "console.h"
@@ -168,14 +167,7 @@ void change_entries(change_templates& templates, std::size_t to)
     const bool store = in_pieces && h_modify_FILENAME && !h_modify_TYPE && !h_modify_DATASET && !h_modify_CATALOG &&
                        !h_modify_GDG;
     std::vector<change_piece> pieces;
-    while (in_pieces && i < to) {
-        const std::size_t batch_end = std::min(to, i + batch_entries);
-        const std::size_t count = parallel_pieces(batch_end - i, min_piece_entries);
-        if (pieces.size() < count)
-            pieces.resize(count);
-        for (std::size_t k = 0; k < count; ++k)
-            std::tie(pieces[k].begin, pieces[k].end) = piece_of(i, batch_end, count, k);
-        run_pieces(count, [&](std::size_t k) { find_changes(templates, pieces[k], store); });
+    auto take_results = [&](std::size_t count) {
         for (std::size_t k = 0; k < count; ++k) {
             const change_piece& p = pieces[k];
             std::uint32_t from = 0;
@@ -197,7 +189,12 @@ void change_entries(change_templates& templates, std::size_t to)
             if (p.too_long != SIZE_MAX)
                 store_rebuilt_pathname(filemap_list[p.too_long], p.path);
         }
-        i = batch_end;
+    };
+    if (in_pieces) {
+        run_in_batches(
+            i, to, batch_entries, min_piece_entries, pieces,
+            [&](change_piece& p) { find_changes(templates, p, store); }, take_results);
+        i = to;
     }
     for (; i < to; ++i) {
         // The lines were read long ago: the coming ones are asked for early.

@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstring>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "byte_scan.h"
@@ -176,15 +175,9 @@ bool list_entries(Take take, Put put, Print print)
         return found;
     }
     std::vector<listing_piece> pieces;
-    for (std::size_t i = 0; i < size;) {
-        const std::size_t batch_end = std::min(size, i + batch_entries);
-        const std::size_t count = parallel_pieces(batch_end - i, min_piece_entries);
-        if (pieces.size() < count)
-            pieces.resize(count);
-        for (std::size_t k = 0; k < count; ++k)
-            std::tie(pieces[k].begin, pieces[k].end) = piece_of(i, batch_end, count, k);
-        run_pieces(count, [&](std::size_t k) {
-            listing_piece& p = pieces[k];
+    run_in_batches(
+        0, size, batch_entries, min_piece_entries, pieces,
+        [&](listing_piece& p) {
             p.text.clear();
             p.found = false;
             for (std::size_t e = p.begin; e < p.end; ++e) {
@@ -194,13 +187,13 @@ bool list_entries(Take take, Put put, Print print)
                     p.found = true;
                 }
             }
+        },
+        [&](std::size_t count) {
+            for (std::size_t k = 0; k < count; ++k) {
+                out_write(pieces[k].text);
+                found = found || pieces[k].found;
+            }
         });
-        for (std::size_t k = 0; k < count; ++k) {
-            out_write(pieces[k].text);
-            found = found || pieces[k].found;
-        }
-        i = batch_end;
-    }
     return found;
 }
 

@@ -5,9 +5,12 @@
 // run_together, which is the caller's own.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 // How many pieces to cut `size` units of work into when a piece should hold
 // at least `min_piece` of them: 1 for a small input, and never more than the
@@ -43,3 +46,26 @@ void run_each(std::size_t count, std::size_t threads, const std::function<void(s
 // once both are done. Returns and throws as run_pieces does, first()
 // counting as the lower.
 void run_together(const std::function<void()>& first, const std::function<void()>& second);
+
+// Works through the units [from, to) a batch of `batch` at a time, so that
+// the results of a batch take little room: each batch is cut into pieces of
+// at least `min_piece` units, pieces[k] is given its range (its `begin` and
+// `end`), work(pieces[k]) runs for all of them at once, and then done(count)
+// runs on the calling thread with the batch's number of pieces, for the run
+// to take their results in order.
+template <class Piece, class Work, class Done>
+void run_in_batches(std::size_t from, std::size_t to, std::size_t batch, std::size_t min_piece,
+                    std::vector<Piece>& pieces, Work&& work, Done&& done)
+{
+    for (std::size_t i = from; i < to;) {
+        const std::size_t batch_end = std::min(to, i + batch);
+        const std::size_t count = parallel_pieces(batch_end - i, min_piece);
+        if (pieces.size() < count)
+            pieces.resize(count);
+        for (std::size_t k = 0; k < count; ++k)
+            std::tie(pieces[k].begin, pieces[k].end) = piece_of(i, batch_end, count, k);
+        run_pieces(count, [&](std::size_t k) { work(pieces[k]); });
+        done(count);
+        i = batch_end;
+    }
+}
