@@ -101,7 +101,6 @@ struct change_piece {
     std::size_t begin = 0, end = 0;
     std::vector<std::uint32_t> selected;  // offsets from `begin`
     std::vector<std::uint32_t> path_end;  // ends in `paths`
-    std::vector<std::uint8_t> has_path;
     std::string paths;
     std::size_t too_long = SIZE_MAX;
     std::string whole, path;  // working room
@@ -112,7 +111,6 @@ void find_changes(const change_templates& templates, change_piece& p, bool store
 {
     p.selected.clear();
     p.path_end.clear();
-    p.has_path.clear();
     p.paths.clear();
     p.too_long = SIZE_MAX;
     p.room.slack_begin = p.room.slack_end = nullptr;
@@ -122,7 +120,9 @@ void find_changes(const change_templates& templates, change_piece& p, bool store
         filemap_entry& entry = filemap_list[i];
         if (!entry_matches_filter(entry))
             continue;
-        const bool made = h_modify_FILENAME && whole_name_pathname(templates, entry, p.whole, p.path);
+        const bool made = h_modify_FILENAME.has_value();
+        if (made)
+            whole_name_pathname(templates, entry, p.whole, p.path);
         if (store && made) {
             if (p.path.size() > field_limit[FIELD_PATHNAME]) {
                 p.too_long = i;
@@ -136,7 +136,6 @@ void find_changes(const change_templates& templates, change_piece& p, bool store
             p.paths += p.path;
         }
         p.selected.push_back(static_cast<std::uint32_t>(i - p.begin));
-        p.has_path.push_back(made);
         p.path_end.push_back(static_cast<std::uint32_t>(p.paths.size()));
     }
 }
@@ -175,7 +174,7 @@ void change_entries(change_templates& templates, std::size_t to)
                 const std::string_view text(p.paths.data() + from, p.path_end[s] - from);
                 from = p.path_end[s];
                 filemap_entry& entry = filemap_list[p.begin + p.selected[s]];
-                if (!p.has_path[s]) {
+                if (!h_modify_FILENAME) {
                     change_entry(templates, entry, nullptr);
                 } else if (!store) {
                     change_entry(templates, entry, &text);

@@ -495,26 +495,20 @@ void whole_name_into(const filemap_entry& entry, whole_name_form form, std::stri
 
 }  // namespace
 
-const std::string& build_whole_name(change_templates& templates, const filemap_entry& entry, whole_name_form form)
-{
-    whole_name_into(entry, form, templates.whole_name);
-    return templates.whole_name;
-}
-
 bool pathname_from_whole_name(const change_templates& templates)
 {
-    return templates.pathname.ready && templates.pathname.whole >= 0 && orv_debugfd == nullptr;
+    // A -D reference splits the name and converts the qualifiers it takes,
+    // which a whole-name form then reads.
+    return templates.pathname.ready && templates.pathname.whole >= 0 &&
+           (!templates.dataset.ready || templates.dataset.refs.count == 0);
 }
 
-bool whole_name_pathname(const change_templates& templates, const filemap_entry& entry, std::string& whole,
+void whole_name_pathname(const change_templates& templates, const filemap_entry& entry, std::string& whole,
                          std::string& path)
 {
-    if (!pathname_from_whole_name(templates) || entry.dataset_field_made() != nullptr)
-        return false;
     const prepared_template& t = templates.pathname;
     whole_name_into(entry, static_cast<whole_name_form>(t.whole), whole);
     fill_format(t, &whole, 1, path);
-    return true;
 }
 
 void rebuild_dataset_name(change_templates& templates, filemap_entry& entry)
@@ -543,8 +537,7 @@ void rebuild_pathname(change_templates& templates, filemap_entry& entry)
     const prepared_template& t = prepare(templates.pathname, *h_modify_FILENAME, OPTION_F);
     std::string& path = templates.path;
     if (t.whole >= 0) {
-        const std::string& whole = build_whole_name(templates, entry, static_cast<whole_name_form>(t.whole));
-        fill_format(t, &whole, 1, path);
+        whole_name_pathname(templates, entry, templates.whole_name, path);
     } else {
         resolve_field_references(entry, OPTION_F, t.refs, templates.reference_texts);
         fill_format(t, templates.reference_texts.data(), static_cast<std::size_t>(t.refs.count), path);

@@ -61,7 +61,7 @@ struct change_templates {
     prepared_template dataset;
     prepared_template pathname;
     std::vector<std::string> reference_texts;  // of the numbered references
-    std::string whole_name;                    // what build_whole_name returns
+    std::string whole_name;                    // working room for a whole-name form
     std::string dataset_name, path;            // the names being rebuilt
 };
 
@@ -72,16 +72,15 @@ void rebuild_pathname(change_templates& templates, filemap_entry& entry);
 // into `values` (its strings are reused from one entry to the next).
 void resolve_field_references(filemap_entry& entry, change_option option, const field_references& refs,
                               std::vector<std::string>& values);
-// The text of a whole-name form for the entry; valid until the next call.
-const std::string& build_whole_name(change_templates& templates, const filemap_entry& entry, whole_name_form form);
 // The -F template, once prepared, is one whole-name reference with text
-// around it, and no trace is being written.
+// around it, and no -D reference converts the qualifiers it reads: the new
+// pathname of an entry is then whole_name_pathname's.
 bool pathname_from_whole_name(const change_templates& templates);
-// The pathname that rebuild_pathname would give the entry, computed without
-// touching the entry or anything shared, into `path` (`whole` is working
-// room); false when it must be built the ordinary way. For entries that no
-// -D reference has split, it may run for many entries at once.
-bool whole_name_pathname(const change_templates& templates, const filemap_entry& entry, std::string& whole,
+// The pathname that rebuild_pathname gives the entry when
+// pathname_from_whole_name holds, computed without touching the entry or
+// anything shared, into `path` (`whole` is working room): it may run for
+// many entries at once.
+void whole_name_pathname(const change_templates& templates, const filemap_entry& entry, std::string& whole,
                          std::string& path);
 // The last part of rebuild_pathname: checks the new pathname and stores it.
 void store_rebuilt_pathname(filemap_entry& entry, std::string_view path);

@@ -422,6 +422,8 @@ TEST(Rebuild, DatasetAndPathnameTogether)
          line("&env..X", "/x/${env}")},
         {"the whole dataset sees it too", env, {"-D", "%{d2}.X", "-F", "/x/%{D*}"},
          line("&env..X", "/x/PROD/${env}/PAYROLL")},
+        {"the whole dataset sees it in an entry after the first", payroll + env, {"-D", "%{d2}.X", "-F", "/x/%{D*}"},
+         line("payroll.X", "/x/PROD/PAYROLL/MASTER") + line("&env..X", "/x/PROD/${env}/PAYROLL")},
         {"-D does not see -F", payroll, {"-F", "/a/b", "-D", "%{F3}"}, line("FILE.DAT", "/a/b")},
         {"-T, -C and -G beside them", payroll, {"-T", "VS", "-D", "%{D2}", "-C", "NEWCAT", "-F", "/v/%{f3}", "-G", "2"},
          "PAYROLL;NEWCAT;VS;/v/file.dat;;2;\n"},
