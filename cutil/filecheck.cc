@@ -26,7 +26,6 @@
 #include "filemap.h"
 #include "huge_array.h"
 #include "name_hash.h"
-#include "options.h"
 #include "parallel.h"
 
 namespace {
@@ -39,12 +38,6 @@ constexpr std::uint32_t under_root = 0xfffffffeu;
 constexpr std::uint32_t dir_child = 0x80000000u;
 constexpr std::uint32_t library_child = 0x40000000u;
 constexpr std::uint32_t child_number = 0x3fffffffu;
-
-// Part i of n of [0, total).
-std::size_t share(std::size_t total, std::size_t part, std::size_t parts)
-{
-    return total * part / parts;
-}
 
 // The name hash of a child, with room for the library bit below it.
 std::uint32_t name_key(std::string_view name)
@@ -191,7 +184,7 @@ struct group_dirs {
         const std::string_view path(dirs[i].text, dirs[i].length);
         const std::uint32_t first = dirs[i].first;
         // The hash state after each whole word, for the leading parts.
-        std::uint64_t state[1024 / 8 + 2];
+        std::uint64_t state[field_limit[FIELD_PATHNAME] / 8 + 2];
         state[0] = hash_mix;
         for (std::size_t w = 0; w < path.size() / 8; ++w)
             state[w + 1] = hash_word(state[w], path.data() + 8 * w);
@@ -565,15 +558,18 @@ void tree_state::find_directories(std::size_t pieces)
     const std::size_t entries = filemap_list.size();
     const std::size_t groups = std::min<std::size_t>(pieces, 32);
     std::uint8_t group_of_part[part_count];
-    for (std::size_t g = 0; g < groups; ++g)
-        for (std::size_t p = share(part_count, g, groups); p < share(part_count, g + 1, groups); ++p)
+    for (std::size_t g = 0; g < groups; ++g) {
+        const auto [from, to] = piece_of(0, part_count, groups, g);
+        for (std::size_t p = from; p < to; ++p)
             group_of_part[p] = static_cast<std::uint8_t>(g);
+    }
     // Smaller pieces than processors, each taken by the next free one: a
     // processor that other work holds up does not hold up the run.
     const std::size_t chunks = std::max<std::size_t>(1, std::min(entries / 16384, 4 * pieces));
     std::vector<entries_by_group> by_group(chunks, entries_by_group(groups));
     run_each(chunks, pieces, [&](std::size_t j) {
-        hash_entries(share(entries, j, chunks), share(entries, j + 1, chunks), group_of_part, by_group[j]);
+        const auto [from, to] = piece_of(0, entries, chunks, j);
+        hash_entries(from, to, group_of_part, by_group[j]);
     });
 
     // The directories, in groups by their hashes.
@@ -631,12 +627,14 @@ void tree_state::find_directories(std::size_t pieces)
             numbers[g][i] = number_of(found[g], i);
     });
     run_pieces(pieces, [&](std::size_t t) {
-        for (std::size_t e = share(entries, t, pieces); e < share(entries, t + 1, pieces); ++e) {
+        const auto [entries_from, entries_to] = piece_of(0, entries, pieces, t);
+        for (std::size_t e = entries_from; e < entries_to; ++e) {
             const std::uint32_t ref = entry_dir[e];
             if (ref != none && ref != 0)
                 entry_dir[e] = numbers[ref >> group_bits][(ref & ((1u << group_bits) - 1)) - 1];
         }
-        for (std::size_t p = share(part_count, t, pieces); p < share(part_count, t + 1, pieces); ++p) {
+        const auto [parts_from, parts_to] = piece_of(0, part_count, pieces, t);
+        for (std::size_t p = parts_from; p < parts_to; ++p) {
             for (std::size_t i = 0; i < merged[p].owners.size(); ++i) {
                 const auto& o = merged[p].owners[i];
                 const group_dirs& pd = found[o.group];
@@ -667,12 +665,13 @@ void tree_state::lay_out_children(std::size_t pieces)
     auto count_at = [&](std::size_t source, std::size_t r) -> std::size_t& { return counts[source * (ranges + 1) + r]; };
     auto for_source = [&](std::size_t source, auto&& item) {
         if (source < pieces) {
-            for (std::size_t d = std::max<std::size_t>(1, share(dir_count, source, pieces));
-                 d < share(dir_count, source + 1, pieces); ++d)
+            const auto [dirs_from, dirs_to] = piece_of(0, dir_count, pieces, source);
+            for (std::size_t d = std::max<std::size_t>(1, dirs_from); d < dirs_to; ++d)
                 item(dirs[d].parent, static_cast<std::uint32_t>(d) | dir_child);
         } else {
             const std::size_t j = source - pieces;
-            for (std::size_t e = share(entries, j, pieces); e < share(entries, j + 1, pieces); ++e) {
+            const auto [from, to] = piece_of(0, entries, pieces, j);
+            for (std::size_t e = from; e < to; ++e) {
                 if (entry_dir[e] != none)
                     item(entry_dir[e], static_cast<std::uint32_t>(e));
             }
@@ -891,7 +890,6 @@ struct list_text {
     std::string text;
     std::string_view first_line;  // the first line written, if any
     std::string_view last_line;
-    bool any = false;
 };
 
 struct list_piece {
@@ -902,12 +900,11 @@ struct list_piece {
 
 void put_line(list_text& out, std::string_view line, std::string_view end)
 {
+    if (out.text.empty())
+        out.first_line = line;
     out.text.append(line);
     out.text.append(end);
-    if (!out.any)
-        out.first_line = line;
     out.last_line = line;
-    out.any = true;
 }
 
 // The file lines of the leaves of a piece.
@@ -1002,7 +999,7 @@ void tree_state::write_list(bool dir_list)
     };
     auto write = [&](std::size_t b) {
         for (const list_text& t : texts[b % 2]) {
-            if (!t.any)
+            if (t.text.empty())
                 continue;
             std::string_view text = t.text;
             if (dir_list && !previous_dir_printed.empty() && previous_dir_printed == t.first_line) {

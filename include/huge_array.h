@@ -1,7 +1,7 @@
-// A growable array of plain values in storage asked for directly from the
-// system, in huge pages: the tables of a million-entry map are walked at
-// random, and with small pages nearly every step would miss the address
-// cache as well as the data cache. New elements read as zero bytes.
+// An array of plain values in storage asked for directly from the system, in
+// huge pages: the tables of a million-entry map are walked at random, and
+// with small pages nearly every step would miss the address cache as well as
+// the data cache. New elements read as zero bytes.
 #pragma once
 
 #include <sys/mman.h>
@@ -25,32 +25,23 @@ public:
     const T* data() const { return data_; }
     T& operator[](std::size_t i) { return data_[i]; }
     const T& operator[](std::size_t i) const { return data_[i]; }
-    std::size_t capacity() const { return bytes_ / sizeof(T); }
 
-    // Room for at least n elements; what was there stays, in place or moved
-    // by the system without a copy.
-    void reserve(std::size_t n)
+    // n elements of zero bytes, in fresh storage.
+    void assign_zero(std::size_t n)
     {
-        if (n <= capacity())
+        release();
+        if (n == 0)
             return;
         const std::size_t huge = std::size_t(2) << 20;
         std::size_t bytes = n * sizeof(T);
         bytes = bytes < huge ? (bytes + 4095) / 4096 * 4096 : (bytes + huge - 1) / huge * huge;
-        void* p = data_ == nullptr ? ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                                   : ::mremap(data_, bytes_, bytes, MREMAP_MAYMOVE);
+        void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED)
             storage_exhausted();
         if (bytes >= huge)
             ::madvise(p, bytes, MADV_HUGEPAGE);
         data_ = static_cast<T*>(p);
         bytes_ = bytes;
-    }
-
-    // n elements of zero bytes, in fresh storage.
-    void assign_zero(std::size_t n)
-    {
-        release();
-        reserve(n);
     }
 
     void release()
