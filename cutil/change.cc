@@ -1,6 +1,5 @@
 #include "change.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -41,19 +41,17 @@ bool in_loaded_map(const char* p)
 char* text_storage(std::size_t size)
 {
     static std::size_t block = std::size_t(1) << 16;
-    char*& next = text_next;
-    std::size_t& left = text_left;
-    if (size > left) {
+    if (size > text_left) {
         if (block < (std::size_t(32) << 20))
             block *= 2;
         std::size_t want = std::max(block, size);
         set_alloc_site(24, static_cast<long>(want));
-        next = map_storage(want);
-        left = want;
+        text_next = map_storage(want);
+        text_left = want;
     }
-    char* p = next;
-    next += size;
-    left -= size;
+    char* p = text_next;
+    text_next += size;
+    text_left -= size;
     return p;
 }
 

@@ -82,8 +82,7 @@ void lost_page(int sig, siginfo_t* info, void*)
 
 [[noreturn]] void input_failure(int err)
 {
-    print_sys_error("fopen()", err);
-    orv_abort(23, h_fileinput.c_str(), err);
+    orv_abort_sys("fopen()", err, 23, h_fileinput.c_str(), err);
 }
 
 // Reads from the file, retrying after a signal; a failure ends the run.
@@ -200,8 +199,7 @@ bool read_file_in_pieces(int fd, std::size_t size)
     // Per piece: 0, the error of a failed read, or -1 for an early end.
     std::vector<int> failure(count, 0);
     run_pieces(count, [&](std::size_t k) {
-        std::size_t from = size / count * k;
-        const std::size_t to = k + 1 == count ? size : size / count * (k + 1);
+        auto [from, to] = piece_of(0, size, count, k);
         while (from < to) {
             ssize_t n = ::pread(fd, buffer + from, to - from, static_cast<off_t>(from));
             if (n > 0) {
@@ -212,15 +210,16 @@ bool read_file_in_pieces(int fd, std::size_t size)
             }
         }
     });
+    bool whole = true;
     for (int err : failure) {
         if (err > 0) {
             ::close(fd);
             input_failure(err);
         }
+        whole = whole && err == 0;
     }
-    for (int err : failure)
-        if (err != 0)
-            return false;
+    if (!whole)
+        return false;
     char more;
     ssize_t n;
     do
@@ -362,13 +361,13 @@ struct map_piece {
 // line.
 void count_lines(map_piece& piece)
 {
-    const char* p = piece.begin;
-    const char* const last = piece.end - 1;
     if (piece.begin == piece.end) {
         piece.lines = 0;
         piece.data_lines = 0;
         return;
     }
+    const char* p = piece.begin;
+    const char* const last = piece.end - 1;
     int lines = 1;
     std::size_t other = !is_data_line(*p);
     for (; p + block_bytes <= last; p += block_bytes) {

@@ -275,8 +275,7 @@ private:
     [[noreturn]] void fail(const char* label, int err)
     {
         orv_check_map_unchanged();
-        print_sys_error(label, err);
-        orv_abort(153, h_fileoutput.c_str(), err);
+        orv_abort_sys(label, err, 153, h_fileoutput.c_str(), err);
     }
 
     [[noreturn]] void name_taken()

@@ -1,6 +1,5 @@
 #include "select.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -152,8 +151,7 @@ constexpr std::size_t min_piece_entries = 8192;
 
 struct listing_piece {
     std::size_t begin = 0, end = 0;
-    std::string text;
-    bool found = false;
+    std::string text;  // every line ends in a line feed: empty when none was selected
 };
 
 // Prints put's line for each entry that `take` selects, in list order, and
@@ -179,19 +177,16 @@ bool list_entries(Take take, Put put, Print print)
         0, size, batch_entries, min_piece_entries, pieces,
         [&](listing_piece& p) {
             p.text.clear();
-            p.found = false;
             for (std::size_t e = p.begin; e < p.end; ++e) {
                 filemap_entry& entry = filemap_list[e];
-                if (take(entry)) {
+                if (take(entry))
                     put(p.text, entry);
-                    p.found = true;
-                }
             }
         },
         [&](std::size_t count) {
             for (std::size_t k = 0; k < count; ++k) {
                 out_write(pieces[k].text);
-                found = found || pieces[k].found;
+                found = found || !pieces[k].text.empty();
             }
         });
     return found;

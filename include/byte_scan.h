@@ -11,13 +11,6 @@
 #include <emmintrin.h>
 #endif
 
-// Bytes equal to zero in v: exact, one high bit per such byte.
-inline std::uint64_t zero_bytes(std::uint64_t v)
-{
-    const std::uint64_t low7 = 0x7f7f7f7f7f7f7f7full;
-    return ~(((v & low7) + low7) | v | low7);
-}
-
 // The bytes of a block that block_hits looks at, and of a window that
 // window_hits looks at.
 inline constexpr std::size_t block_bytes = 16;

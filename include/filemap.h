@@ -17,14 +17,12 @@ public:
     filemap_entry* data() { return data_; }
     const filemap_entry* data() const { return data_; }
     std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
     filemap_entry& operator[](std::size_t i) { return data_[i]; }
     const filemap_entry& operator[](std::size_t i) const { return data_[i]; }
     filemap_entry* begin() { return data_; }
     filemap_entry* end() { return data_ + size_; }
     const filemap_entry* begin() const { return data_; }
     const filemap_entry* end() const { return data_ + size_; }
-    filemap_entry& back() { return data_[size_ - 1]; }
     void clear() { size_ = 0; }
 
     // Room for n entries, not yet written: the reader places them where
