@@ -149,13 +149,11 @@ std::string plain_unknown_directives(const char* format)
 
 }  // namespace
 
-// The format is a plain pointer: va_start on a reference is undefined.
-std::string format_c_text(const char* given, ...)
+namespace {
+
+// printf-style formatting into a string of any length; `args` is used up.
+std::string format_args(const char* format, va_list args)
 {
-    const std::string checked = plain_unknown_directives(given);
-    const char* format = checked.c_str();
-    va_list args;
-    va_start(args, given);
     va_list again;
     va_copy(again, args);
 #pragma GCC diagnostic push
@@ -164,13 +162,25 @@ std::string format_c_text(const char* given, ...)
     int n = std::vsnprintf(small, sizeof small, format, args);
     std::string out;
     if (n >= 0 && static_cast<std::size_t>(n) < sizeof small) {
-        out.assign(small, n);
+        out.assign(small, static_cast<std::size_t>(n));
     } else if (n >= 0) {
-        out.resize(n);
-        std::vsnprintf(out.data(), n + 1, format, again);
+        out.resize(static_cast<std::size_t>(n));
+        std::vsnprintf(out.data(), static_cast<std::size_t>(n) + 1, format, again);
     }
 #pragma GCC diagnostic pop
     va_end(again);
+    return out;
+}
+
+}  // namespace
+
+// The format is a plain pointer: va_start on a reference is undefined.
+std::string format_c_text(const char* given, ...)
+{
+    const std::string checked = plain_unknown_directives(given);
+    va_list args;
+    va_start(args, given);
+    std::string out = format_args(checked.c_str(), args);
     va_end(args);
     return out;
 }
@@ -451,18 +461,7 @@ void reader_log::trace(int source_line, int line, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    char small[512];
-    int n = std::vsnprintf(small, sizeof small, format, args);
-    std::string text;
-    if (n >= 0 && static_cast<std::size_t>(n) < sizeof small) {
-        text.assign(small, static_cast<std::size_t>(n));
-    } else if (n >= 0) {
-        text.resize(static_cast<std::size_t>(n));
-        std::vsnprintf(text.data(), static_cast<std::size_t>(n) + 1, format, again);
-    }
-    va_end(again);
+    std::string text = format_args(format, args);
     va_end(args);
     list_.push_back({diagnostic::trace, diagnostic::text_only, source_line, line, 0, std::move(text)});
 }
