@@ -19,13 +19,28 @@ inline std::uint64_t hash_word(std::uint64_t h, const char* p)
     return h ^ (h >> 29);
 }
 
+// The last `n` (under 8) bytes of a text at p as one word, each byte in it
+// at least once, read without a call or a byte past them.
+inline std::uint64_t tail_word(const char* p, std::size_t n)
+{
+    if (n >= 4) {
+        std::uint32_t low, high;
+        std::memcpy(&low, p, sizeof low);
+        std::memcpy(&high, p + n - 4, sizeof high);
+        return low | static_cast<std::uint64_t>(high) << 32;
+    }
+    if (n == 0)
+        return 0;
+    return static_cast<std::uint64_t>(static_cast<unsigned char>(p[0])) |
+           static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
+           static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16;
+}
+
 // The hash of the first `length` bytes at p, whose whole words went into h.
 inline std::uint64_t hash_end(std::uint64_t h, const char* p, std::size_t length)
 {
-    std::uint64_t w = 0;
     const std::size_t whole = length / 8 * 8;
-    if (length > whole)
-        std::memcpy(&w, p + whole, length - whole);
+    const std::uint64_t w = tail_word(p + whole, length - whole);
     h = (h ^ w ^ (static_cast<std::uint64_t>(length) << 48)) * hash_mix;
     h ^= h >> 32;
     h *= 0xd6e8feb86659fd93ull;

@@ -104,11 +104,15 @@ TEST_F(DatasetIndex, EntriesOfANameStayInMapOrderAcrossPieces)
 TEST(NameHash, EqualNamesAlikeEveryByteCountsLeadingPartsInOnePass)
 {
     EXPECT_EQ(text_hash("PROD.PAYROLL.EMPFILE"), text_hash(std::string("PROD.PAYROLL.EMPFILE")));
-    const std::string name = "ABCDEFGHIJKLMNOPQRS";
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        std::string other = name;
-        other[i] = 'z';
-        EXPECT_NE(text_hash(name), text_hash(other)) << i;
+    // Names of every length of a last part word, each byte changed in turn.
+    const std::string letters = "ABCDEFGHIJKLMNOPQRS";
+    for (std::size_t length = 1; length <= letters.size(); ++length) {
+        const std::string name = letters.substr(0, length);
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            std::string other = name;
+            other[i] = 'z';
+            EXPECT_NE(text_hash(name), text_hash(other)) << length << " " << i;
+        }
     }
     EXPECT_NE(text_hash(""), text_hash(std::string_view("\0", 1)));
     EXPECT_NE(text_hash(""), 0u);
