@@ -57,6 +57,18 @@ char* text_storage(std::size_t size)
 
 }  // namespace
 
+bool filemap_entry::line_end_follows() const
+{
+    const std::size_t size = fields_text().size();
+    // A line as read that is the line's own up to one byte more ends there
+    // unless it is the map's last: every other line of the map is followed
+    // by the next one. The map's text is not looked at, which spares the
+    // writer a pass over it.
+    if (rebuilt == nullptr && line >= map_text && line + room < map_text + map_text_size)
+        return size + 1 == room;
+    return text()[size] == '\n';
+}
+
 void set_loaded_map(const char* text, std::size_t size, bool writable)
 {
     map_text = text;

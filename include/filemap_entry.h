@@ -95,6 +95,10 @@ struct filemap_entry {
         return std::string_view(text(), n);
     }
 
+    // Whether the current line's end follows its sixth ";" where it stands,
+    // so that the writer can take the line with its newline in one piece.
+    bool line_end_follows() const;
+
     bool is_library() const { return catalog() == "__LIB"; }
 };
 

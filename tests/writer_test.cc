@@ -122,6 +122,32 @@ const std::vector<writer_case>& writer_cases()
          "A.TWO;CAT;FS;/p/two;;12;\n"
          "A.THREE;CAT;FS;/p/three;;12;\n"
          "A.FOUR;CAT;FS;/p/four;;12;\n"},
+        // Lines as read go out in runs: every ending a line can have.
+        {"UnchangedLinesOfEveryEnding",
+         "A.ONE;CAT;FS;/a/one;;0;\n"
+         "A.TWO;CAT;FS;/a/two;;0;\r\n"
+         "# a comment\n"
+         "A.THREE;CAT;FS;/a/three;;0;trailing text\n"
+         "A.FOUR;CAT;FS;/a/four;;0;\n"
+         "\n"
+         "A.FIVE;CAT;FS;/a/five;;0;X",
+         {"-i", "in.map", "-e", "-d", "A.FOUR", "-o", "out.map"},
+         erase_listing(plain_line("A.FOUR", "CAT", "FS", "/a/four")),
+         "",
+         0,
+         "A.ONE;CAT;FS;/a/one;;0;\n"
+         "A.TWO;CAT;FS;/a/two;;0;\n"
+         "A.THREE;CAT;FS;/a/three;;0;\n"
+         "A.FIVE;CAT;FS;/a/five;;0;\n"},
+        {"UnchangedLastLineWithoutLineEnd",
+         "A.ONE;CAT;FS;/a/one;;0;\n"
+         "A.TWO;CAT;FS;/a/two;;0;",
+         {"-i", "in.map", "-t", "FS", "-o", "out.map"},
+         "",
+         "",
+         0,
+         "A.ONE;CAT;FS;/a/one;;0;\n"
+         "A.TWO;CAT;FS;/a/two;;0;\n"},
         {"ChangedLinesLongerThanRead",
          "A.ONE;CAT;FS;/a;;0;\n"
          "B.TWO;CAT;FS;/b;;0;",
