@@ -296,9 +296,9 @@ bool take_fields(filemap_entry& entry, const char* line, int lineno, const std::
         }
         entry.length[field] = static_cast<std::uint16_t>(len);
         if (field == FIELD_DATASET) {
-            std::string_view dataset(p, len);
-            if (char at = dataset_part_overflow(dataset)) {
-                log.fatal(at == '.' ? 28 : 30, lineno, diagnostic::text_value, max_name_parts, std::string(dataset));
+            // The storage behind the map holds a window more.
+            if (char at = dataset_part_overflow_in_window(p, len)) {
+                log.fatal(at == '.' ? 28 : 30, lineno, diagnostic::text_value, max_name_parts, std::string(p, len));
                 return false;
             }
         }

@@ -37,6 +37,16 @@ char dataset_part_overflow(std::string_view name)
     return for_each_dataset_part(name, [](std::string_view) {});
 }
 
+char dataset_part_overflow_in_window(const char* p, std::size_t length)
+{
+    if (length < max_name_parts)
+        return 0;
+    const std::uint64_t in_name = length >= window_bytes ? ~std::uint64_t(0) : (std::uint64_t(1) << length) - 1;
+    if (std::popcount(window_hits<'.', '(', ')'>(p) & in_name) < max_name_parts)
+        return 0;
+    return dataset_part_overflow(std::string_view(p, length));
+}
+
 std::vector<std::string> split_pathname(std::string_view name)
 {
     std::vector<std::string> parts;

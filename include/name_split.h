@@ -43,5 +43,9 @@ char for_each_dataset_part(std::string_view name, F&& part)
 // 0 when the name has at most 32 parts; otherwise '.' or '(' for the
 // character at which a 33rd part would begin.
 char dataset_part_overflow(std::string_view name);
+// As dataset_part_overflow, for a name of at most 64 bytes at p that may
+// be read a whole window of 64 bytes from its start (a name in the loaded
+// map): its separators are counted in one go.
+char dataset_part_overflow_in_window(const char* p, std::size_t length);
 // The components of a path name: the runs between "/", at most 32.
 std::vector<std::string> split_pathname(std::string_view name);

@@ -71,10 +71,17 @@ TEST(SplitDatasetName, PartOverflow)
         {"VariablePeriodThenThirtyTwo", "&V." + std::string(32, '.'), '.'},
         {"ManyVariables", repeat("&V.X", 40, ""), 0},
         {"FortyQualifiers", repeat("Q", 40, "."), '.'},
+        {"SixtyFourBytes", repeat("Q", 32, ".") + ".", '.'},
+        {"SixtyFourBytesThirtyTwoParts", repeat("Q", 32, ".") + "Q", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(dataset_part_overflow(c.dataset), c.at);
+        // As a name of the map, with separators behind it that are not its.
+        if (c.dataset.size() <= 64) {
+            const std::string window = c.dataset + std::string(64, '.');
+            EXPECT_EQ(dataset_part_overflow_in_window(window.data(), c.dataset.size()), c.at);
+        }
         if (c.at == 0) {
             EXPECT_LE(split_dataset_name(c.dataset).size(), 32u);
         }
