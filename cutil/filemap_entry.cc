@@ -66,6 +66,10 @@ bool filemap_entry::line_end_follows() const
     // writer a pass over it.
     if (rebuilt == nullptr && line >= map_text && line + room < map_text + map_text_size)
         return size + 1 == room;
+    // A text of its own is never looked at either: those of a table action
+    // lie far apart, each a miss of the cache.
+    if (rebuilt != nullptr && !in_loaded_map(rebuilt))
+        return true;
     return text()[size] == '\n';
 }
 

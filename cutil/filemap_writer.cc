@@ -315,7 +315,13 @@ void refuse_the_input_name()
 void write_entries(output_file& out)
 {
     std::string_view run;
-    for (const auto& entry : filemap_list) {
+    const std::size_t size = filemap_list.size();
+    const std::size_t ahead = 8;
+    for (std::size_t i = 0; i < size; ++i) {
+        // The texts that steps gave entries lie anywhere: asked for early.
+        if (i + ahead < size && filemap_list[i + ahead].rebuilt != nullptr)
+            __builtin_prefetch(filemap_list[i + ahead].rebuilt);
+        const filemap_entry& entry = filemap_list[i];
         if (entry.deleted)
             continue;
         const std::string_view text = entry.fields_text();

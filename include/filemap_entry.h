@@ -36,7 +36,10 @@ struct rewrite_room {
 // a text of its own, so unchanged entries cost no more than a few lengths.
 struct filemap_entry {
     char* line = nullptr;                  // the line as read, in the loaded map
-    const char* rebuilt = nullptr;         // the current text, once a field was replaced
+    // The current text, once a field was replaced: in the loaded map where
+    // it was written over a line as read, else in storage of its own, where
+    // its line end always follows it.
+    const char* rebuilt = nullptr;
     std::uint16_t length[FIELD_COUNT] = {};  // lengths of the current fields
     std::uint16_t room = 0;                // bytes of the map from `line` that are the line's own
     std::uint8_t changed = 0;
@@ -64,6 +67,8 @@ struct filemap_entry {
     // its own, it is left in the room's scratch, with its line end, and
     // false is returned; install then gives it its place.
     bool rewrite_in(rewrite_room& room, int field, std::string_view value);
+    // Gives the entry new_line, which ends with its line end, as its text in
+    // storage of its own: `field` of it is value_size bytes long.
     void install(int field, std::size_t value_size, std::string_view new_line);
     // Writes the current line with `field` replaced by `value`, up to its
     // sixth ";", to `out`, which must not overlap the current text.
