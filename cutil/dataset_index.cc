@@ -12,18 +12,17 @@ std::uint32_t dataset_index::hash(std::string_view name)
     return static_cast<std::uint32_t>(text_hash(name));
 }
 
-std::size_t dataset_index::find(std::string_view name, std::uint32_t h, std::size_t* free_slot) const
+std::uint32_t dataset_index::find(std::string_view name, std::uint32_t h, std::size_t* free_slot) const
 {
     const std::uint8_t t = tag(h);
     for (std::size_t s = h & mask_;; s = (s + 1) & mask_) {
         if (tags_[s] == 0) {
             if (free_slot != nullptr)
                 *free_slot = s;
-            return npos;
+            return none;
         }
-        if (tags_[s] == t && slots_[s].hash == h && slots_[s].length == name.size() &&
-            std::memcmp(slots_[s].name, name.data(), name.size()) == 0)
-            return s;
+        if (tags_[s] == t && slots_[s].hash == h && names_[slots_[s].name] == name)
+            return slots_[s].name;
     }
 }
 
@@ -35,58 +34,62 @@ void dataset_index::build(const std::vector<std::string_view>& names)
     slots_.assign(size, slot{});
     tags_.assign(size, 0);
     mask_ = size - 1;
-    row_first_.assign(names.size(), none);
+    names_ = names.data();
     // The names are hashed in pieces at once; each row's slot is then asked
     // for well before the row is put in.
     std::vector<std::uint32_t> row_hash(names.size());
-    run_pieces(parallel_pieces(names.size(), min_piece_entries), [&](std::size_t k) {
-        const auto [from, to] = piece_of(0, names.size(), parallel_pieces(names.size(), min_piece_entries), k);
+    const std::size_t row_pieces = parallel_pieces(names.size(), min_piece_entries);
+    run_pieces(row_pieces, [&](std::size_t k) {
+        const auto [from, to] = piece_of(0, names.size(), row_pieces, k);
         for (std::size_t j = from; j < to; ++j)
             row_hash[j] = hash(names[j]);
     });
-    // The number of each row's name, until the map is walked.
-    std::vector<std::uint32_t> row_name(names.size());
+    row_name_.resize(names.size());
     const std::size_t ahead = 8;
     for (std::size_t j = 0; j < names.size(); ++j) {
         if (j + ahead < names.size()) {
             __builtin_prefetch(&tags_[row_hash[j + ahead] & mask_]);
             __builtin_prefetch(&slots_[row_hash[j + ahead] & mask_]);
         }
-        const std::string_view name = names[j];
         const std::uint32_t h = row_hash[j];
         std::size_t free_slot = 0;
-        std::size_t at = find(name, h, &free_slot);
-        if (at == npos) {
-            at = free_slot;
-            slots_[at] = {name.data(), h, static_cast<std::uint32_t>(name.size())};
-            tags_[at] = tag(h);
+        std::uint32_t name = find(names[j], h, &free_slot);
+        if (name == none) {
+            name = static_cast<std::uint32_t>(j);
+            slots_[free_slot] = {name, h};
+            tags_[free_slot] = tag(h);
         }
-        row_name[j] = static_cast<std::uint32_t>(at);
+        row_name_[j] = name;
     }
-    // Per slot: the first and the last map entry of its name.
-    std::vector<std::uint32_t> first(size, none);
-    std::vector<std::uint32_t> last(size, none);
+    // The map is looked up in pieces at once; the entries found are then
+    // put together by name, in map order.
     const std::size_t ready = filemap_list.size();
-    next_.assign(ready, none);
-    // The map is looked up in pieces at once; the entries of each name are
-    // then linked in map order.
     const std::size_t count = parallel_pieces(ready, min_piece_entries);
     std::vector<std::vector<match>> found(count);
     run_pieces(count, [&](std::size_t k) {
         const auto [from, to] = piece_of(0, ready, count, k);
         find_matches(from, to, found[k]);
     });
+    names_ = nullptr;
+    // The entries of name n go from begin_[n]: counted behind it first, then
+    // summed, then taken up as each is put in its place, and moved back.
+    begin_.assign(names.size() + 1, 0);
+    std::size_t matches = 0;
     for (const auto& piece : found) {
-        for (const match& m : piece) {
-            if (first[m.slot] == none)
-                first[m.slot] = m.entry;
-            else
-                next_[last[m.slot]] = m.entry;
-            last[m.slot] = m.entry;
-        }
+        for (const match& m : piece)
+            ++begin_[m.name + 1];
+        matches += piece.size();
     }
-    for (std::size_t j = 0; j < names.size(); ++j)
-        row_first_[j] = first[row_name[j]];
+    for (std::size_t n = 1; n < begin_.size(); ++n)
+        begin_[n] += begin_[n - 1];
+    entries_.resize(matches);
+    for (const auto& piece : found) {
+        for (const match& m : piece)
+            entries_[begin_[m.name]++] = m.entry;
+    }
+    for (std::size_t n = begin_.size() - 1; n > 0; --n)
+        begin_[n] = begin_[n - 1];
+    begin_[0] = 0;
 }
 
 void dataset_index::find_matches(std::size_t from, std::size_t to, std::vector<match>& found) const
@@ -116,10 +119,10 @@ void dataset_index::find_matches(std::size_t from, std::size_t to, std::vector<m
             const std::uint32_t soon = hashes[j];
             const std::size_t s = soon & mask_;
             if (tags_[s] == tag(soon) && slots_[s].hash == soon)
-                __builtin_prefetch(slots_[s].name);
+                __builtin_prefetch(names_[slots_[s].name].data());
         }
-        const std::size_t at = find(filemap_list[i].dataset(), h);
-        if (at != npos)
-            found.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(at)});
+        const std::uint32_t name = find(filemap_list[i].dataset(), h);
+        if (name != none)
+            found.push_back({static_cast<std::uint32_t>(i), name});
     }
 }

@@ -32,48 +32,58 @@ public:
     template <class Table, class F>
     void for_each_pair(Table& table, F&& f) const
     {
-        const std::size_t rows = row_first_.size();
+        const std::size_t rows = row_name_.size();
         for (std::size_t j = 0; j < rows; ++j) {
             // The entries lie anywhere in the map: the coming ones are asked
             // for while this one is worked on.
-            if (j + 8 < rows && row_first_[j + 8] != none) {
-                __builtin_prefetch(&filemap_list[row_first_[j + 8]]);
-                __builtin_prefetch(&next_[row_first_[j + 8]]);
+            if (j + 8 < rows) {
+                const std::uint32_t soon = begin_[row_name_[j + 8]];
+                if (soon != begin_[row_name_[j + 8] + 1])
+                    __builtin_prefetch(&filemap_list[entries_[soon]]);
             }
-            if (j + 4 < rows && row_first_[j + 4] != none)
-                __builtin_prefetch(filemap_list[row_first_[j + 4]].text());
-            for (std::uint32_t i = row_first_[j]; i != none; i = next_[i])
-                f(table[j], filemap_list[i]);
+            if (j + 4 < rows) {
+                const std::uint32_t soon = begin_[row_name_[j + 4]];
+                if (soon != begin_[row_name_[j + 4] + 1])
+                    __builtin_prefetch(filemap_list[entries_[soon]].text());
+            }
+            const std::uint32_t name = row_name_[j];
+            for (std::uint32_t k = begin_[name]; k < begin_[name + 1]; ++k)
+                f(table[j], filemap_list[entries_[k]]);
         }
     }
 
 private:
-    static constexpr std::uint32_t none = UINT32_MAX;
     static constexpr std::size_t min_piece_entries = 16384;
     struct match {
         std::uint32_t entry;
-        std::uint32_t slot;
+        std::uint32_t name;
     };
     // The entries [from, to) of the map whose name is in the index, in
-    // map order, with the slot of their name.
+    // map order, with the number of their name.
     void find_matches(std::size_t from, std::size_t to, std::vector<match>& found) const;
-    // A name of the table. The slot's number is the name's number.
+    // A name of the table, known by the first row that has it: that row's
+    // number is the name's number.
     struct slot {
-        const char* name = nullptr;
+        std::uint32_t name = 0;
         std::uint32_t hash = 0;
-        std::uint32_t length = 0;
     };
-    static constexpr std::size_t npos = SIZE_MAX;
+    static constexpr std::uint32_t none = UINT32_MAX;
     static std::uint32_t hash(std::string_view name);
     static std::uint8_t tag(std::uint32_t h) { return static_cast<std::uint8_t>((h >> 24) | 1); }
-    // The slot of the name, or npos; `free_slot` gets where it would go.
-    std::size_t find(std::string_view name, std::uint32_t h, std::size_t* free_slot = nullptr) const;
+    // The number of the name, or none; `free_slot` gets where it would go.
+    std::uint32_t find(std::string_view name, std::uint32_t h, std::size_t* free_slot = nullptr) const;
     // Open addressing. A byte per slot, 0 when free, else a part of the
     // hash, is looked at first: the tags of a large table stay in cache
-    // where the slots would not, and most map entries are not named.
+    // where the slots would not, and most map entries are not named. The
+    // arrays are small beside the map, since new storage costs more here
+    // than the work done in it.
     std::vector<std::uint8_t> tags_;
     std::vector<slot> slots_;
-    std::vector<std::uint32_t> next_;       // per map entry: the next of its name
-    std::vector<std::uint32_t> row_first_;  // per table row: the first map entry of its name
     std::size_t mask_ = 0;
+    const std::string_view* names_ = nullptr;  // per row, while the index is built
+    std::vector<std::uint32_t> row_name_;  // per table row: the number of its name
+    // The map entries of each name, in map order: those of name n are
+    // entries_[begin_[n]] up to entries_[begin_[n + 1]].
+    std::vector<std::uint32_t> begin_;
+    std::vector<std::uint32_t> entries_;
 };
