@@ -1,15 +1,22 @@
 #include "parallel.h"
 
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <cstdlib>
 #include <exception>
 #include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
+
 
 namespace {
 
@@ -45,42 +52,226 @@ std::size_t parallel_pieces(std::size_t size, std::size_t min_piece)
     return pieces < 1 ? 1 : pieces;
 }
 
-void run_pieces(std::size_t count, const std::function<void(std::size_t)>& work)
-{
-    std::vector<std::exception_ptr> failure(count);
-    // Restored however the work ends.
-    struct new_handler_aside {
-        std::new_handler kept = std::set_new_handler(nullptr);
-        ~new_handler_aside() { std::set_new_handler(kept); }
-    } aside;
-    auto run = [&](std::size_t i) {
+namespace {
+
+// One call of run_pieces: its pieces are taken one at a time by the caller
+// and by any worker that is free, until none is left.
+struct job {
+    job(std::size_t pieces, const std::function<void(std::size_t)>& piece_work)
+        : count(pieces), work(piece_work), failure(pieces)
+    {
+    }
+    const std::size_t count;
+    const std::function<void(std::size_t)>& work;
+    std::vector<std::exception_ptr> failure;
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> finished{0};
+    std::atomic<std::uint32_t> complete{0};
+    std::size_t users = 0;  // workers in it, under the pool's lock
+
+    void run(std::size_t i)
+    {
         try {
             work(i);
         } catch (...) {
             failure[i] = std::current_exception();
         }
-    };
-    std::vector<std::thread> threads;
-    std::size_t next = 1;
-    // On one processor everything is done here, in order.
-    if (processors() > 1 && count > 1) {
-        threads.reserve(count - 1);
-        try {
-            for (; next < count; ++next)
-                threads.emplace_back(run, next);
-        } catch (const std::system_error&) {
-            // No more threads to be had: the rest is done here, one after another.
-        } catch (const std::bad_alloc&) {
-            // Nor the storage for one.
+        if (finished.fetch_add(1) + 1 == count) {
+            complete.store(1);
+            complete.notify_all();
         }
     }
-    if (count > 0)
-        run(0);
-    for (std::size_t i = next; i < count; ++i)
-        run(i);
-    for (auto& thread : threads)
-        thread.join();
-    for (auto& caught : failure)
+    void take_pieces()
+    {
+        for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1))
+            run(i);
+    }
+};
+
+// Threads made once for the whole run and kept waiting for pieces: a new
+// thread can take milliseconds to be given a processor of its own, a
+// waiting one wakes within microseconds. They take no signal sent to the
+// process: the run's own thread handles those, so that holding them off
+// there (while a file comes into being) holds them off for the process.
+class worker_pool {
+public:
+    static worker_pool& get()
+    {
+        // Never destroyed: the workers may still be waiting as the process
+        // ends.
+        static worker_pool* pool = new worker_pool(processors() - 1);
+        return *pool;
+    }
+
+    void open(job& j)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            open_.push_back(&j);
+        }
+        opened_.fetch_add(1);
+        more_.notify_all();
+    }
+
+    // Waits until every piece of the job has run and no worker is in it.
+    void close(job& j)
+    {
+        j.complete.wait(0);
+        std::unique_lock<std::mutex> lock(mutex_);
+        open_.erase(std::find(open_.begin(), open_.end(), &j));
+        left_.wait(lock, [&] { return j.users == 0; });
+    }
+
+private:
+    explicit worker_pool(std::size_t count)
+    {
+        // All but those a thread's own fault raises, which must reach it.
+        sigset_t held, old;
+        sigfillset(&held);
+        for (int sig : {SIGBUS, SIGSEGV, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT})
+            sigdelset(&held, sig);
+        // Inherited by the workers.
+        pthread_sigmask(SIG_BLOCK, &held, &old);
+        // Each worker is started on a processor of its own: a new thread
+        // waits on its maker's processor until the system moves it, which
+        // can take milliseconds. It may then go where the system sends it.
+        std::vector<int> others;
+        if (::sched_getaffinity(0, sizeof allowed_, &allowed_) == 0) {
+            const int here = ::sched_getcpu();
+            for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+                if (CPU_ISSET(cpu, &allowed_) && cpu != here)
+                    others.push_back(cpu);
+        } else {
+            CPU_ZERO(&allowed_);
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            pthread_attr_t attr;
+            if (pthread_attr_init(&attr) != 0)
+                break;
+            if (!others.empty()) {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(others[i % others.size()], &one);
+                pthread_attr_setaffinity_np(&attr, sizeof one, &one);
+            }
+            pthread_t thread;
+            const int err = pthread_create(&thread, &attr, &worker_pool::start, this);
+            pthread_attr_destroy(&attr);
+            // No more threads to be had: the pieces are taken by fewer.
+            if (err != 0)
+                break;
+            pthread_detach(thread);
+            ++made_;
+        }
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        // Given a processor once now, each then waits where it wakes soon.
+        started_.wait_until_count(made_);
+    }
+
+    // The newest open job with a piece left, or null; under the lock.
+    job* open_job() const
+    {
+        for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+            if ((*it)->next.load() < (*it)->count)
+                return *it;
+        }
+        return nullptr;
+    }
+
+    static void* start(void* pool)
+    {
+        static_cast<worker_pool*>(pool)->work();
+        return nullptr;
+    }
+
+    void work()
+    {
+        if (CPU_COUNT(&allowed_) > 0)
+            ::sched_setaffinity(0, sizeof allowed_, &allowed_);
+        started_.arrive();
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            job* j = open_job();
+            if (j == nullptr) {
+                // A job opened soon after the last is seen without a wake-up:
+                // a worker put to sleep can take milliseconds to be given a
+                // processor again, longer than many a piece takes.
+                const std::uint64_t last = opened_.load();
+                lock.unlock();
+                const auto until = std::chrono::steady_clock::now() + spin_time;
+                for (unsigned n = 0; opened_.load() == last; ++n) {
+                    if (n % 64 == 0 && std::chrono::steady_clock::now() > until)
+                        break;
+                    pause();
+                }
+                lock.lock();
+                more_.wait(lock, [&] { return (j = open_job()) != nullptr; });
+            }
+            ++j->users;
+            lock.unlock();
+            j->take_pieces();
+            lock.lock();
+            if (--j->users == 0)
+                left_.notify_all();
+        }
+    }
+
+    static void pause()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+
+    // The workers that have begun.
+    struct counter {
+        std::atomic<std::size_t> count{0};
+        void arrive()
+        {
+            count.fetch_add(1);
+            count.notify_all();
+        }
+        void wait_until_count(std::size_t n)
+        {
+            for (std::size_t c = count.load(); c < n; c = count.load())
+                count.wait(c);
+        }
+    };
+
+    std::mutex mutex_;
+    std::condition_variable more_;  // a job was opened
+    std::condition_variable left_;  // a worker left a job
+    std::vector<job*> open_;        // the jobs with pieces, the newest last
+    std::atomic<std::uint64_t> opened_{0};  // jobs opened so far
+    static constexpr std::chrono::microseconds spin_time{2000};
+    std::size_t made_ = 0;
+    counter started_;
+    cpu_set_t allowed_;  // the processors of the process
+};
+
+}  // namespace
+
+void run_pieces(std::size_t count, const std::function<void(std::size_t)>& work)
+{
+    // Restored however the work ends.
+    struct new_handler_aside {
+        std::new_handler kept = std::set_new_handler(nullptr);
+        ~new_handler_aside() { std::set_new_handler(kept); }
+    } aside;
+    job j(count, work);
+    if (count > 0) {
+        // The first piece is the caller's.
+        j.next.store(1);
+        // On one processor everything is done here, in order.
+        const bool shared = processors() > 1 && count > 1;
+        if (shared)
+            worker_pool::get().open(j);
+        j.run(0);
+        j.take_pieces();
+        if (shared)
+            worker_pool::get().close(j);
+    }
+    for (auto& caught : j.failure)
         if (caught)
             std::rethrow_exception(caught);
 }

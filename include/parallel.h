@@ -27,8 +27,10 @@ inline std::pair<std::size_t, std::size_t> piece_of(std::size_t from, std::size_
     return {from + (to - from) * k / count, from + (to - from) * (k + 1) / count};
 }
 
-// Runs work(i) for every i in [0, count) at the same time and returns when
-// all have finished. If any of them threw, the exception of the lowest i is
+// Runs work(i) once for every i in [0, count) and returns when all have
+// finished: the calling thread takes the first, then any left, and the
+// unit's other threads take the rest as they come free, so that pieces of
+// uneven cost even out. If any of them threw, the exception of the lowest i is
 // thrown here after all have finished. Storage that runs out in the work is
 // a std::bad_alloc thrown there, whatever the run's new-handler would do, so
 // that the work ends nothing and the caller reports it.
@@ -41,7 +43,8 @@ void run_pieces(std::size_t count, const std::function<void(std::size_t)>& work)
 void run_each(std::size_t count, std::size_t threads, const std::function<void(std::size_t)>& work);
 
 // Runs first() on the calling thread, where it may report as the run does
-// (writing what was made before, say), and second() at the same time: plain
+// (writing what was made before, say), and second() beside it on another
+// thread (on this one after first() when none is free): plain
 // computation, or writing that keeps its failure for the caller to report
 // once both are done. Returns and throws as run_pieces does, first()
 // counting as the lower.

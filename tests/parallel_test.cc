@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 TEST(Parallel, PiecesFollowTheSizeAndNeverExceedTheProcessors)
@@ -65,4 +66,48 @@ TEST(Parallel, EachIndexRunsOnceOnAtMostTheThreadsAsked)
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "17");
     }
+}
+
+// The first piece is the caller's, where it may report; the rest go to
+// whichever thread is free, however the calls nest.
+TEST(Parallel, TheFirstPieceRunsOnTheCallingThread)
+{
+    const std::thread::id caller = std::this_thread::get_id();
+    std::thread::id first_ran_on;
+    run_together([&] { first_ran_on = std::this_thread::get_id(); }, [] {});
+    EXPECT_EQ(first_ran_on, caller);
+    run_pieces(5, [&](std::size_t i) {
+        if (i == 0)
+            first_ran_on = std::this_thread::get_id();
+    });
+    EXPECT_EQ(first_ran_on, caller);
+}
+
+TEST(Parallel, NestedCallsRunEveryPieceOnce)
+{
+    std::vector<std::atomic<int>> beside(300), inner(64);
+    run_together(
+        [&] {
+            // The map's pieces while the table is read beside them.
+            run_pieces(200, [&](std::size_t i) { ++beside[i]; });
+        },
+        [&] { run_pieces(100, [&](std::size_t i) { ++beside[200 + i]; }); });
+    run_pieces(8, [&](std::size_t i) { run_pieces(8, [&](std::size_t j) { ++inner[i * 8 + j]; }); });
+    for (auto& r : beside)
+        EXPECT_EQ(r.load(), 1);
+    for (auto& r : inner)
+        EXPECT_EQ(r.load(), 1);
+}
+
+TEST(Parallel, ManyCallsInARowAllFinish)
+{
+    std::atomic<long> total{0};
+    for (int call = 0; call < 2000; ++call)
+        run_pieces(1 + call % 7, [&](std::size_t i) { total += static_cast<long>(i) + 1; });
+    long expected = 0;
+    for (int call = 0; call < 2000; ++call) {
+        const long n = 1 + call % 7;
+        expected += n * (n + 1) / 2;
+    }
+    EXPECT_EQ(total.load(), expected);
 }
