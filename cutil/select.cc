@@ -33,6 +33,17 @@ bool holds(std::string_view text, std::string_view part)
         }
         return false;
     }
+    // A text of a window or less: its places in one go. Every text of an
+    // entry may be read a window past its start.
+    if (text.size() <= window_bytes) {
+        const std::uint64_t in_text = places >= window_bytes ? ~std::uint64_t(0) : (std::uint64_t(1) << places) - 1;
+        std::uint64_t hits = window_hits_of(p, part[0]) & window_hits_of(p + n - 1, part[n - 1]) & in_text;
+        for (; hits != 0; hits &= hits - 1) {
+            if (at(static_cast<std::size_t>(std::countr_zero(hits))))
+                return true;
+        }
+        return false;
+    }
     const std::size_t last_block = places - block_bytes;
     for (std::size_t i = 0;; i += block_bytes) {
         if (i > last_block)

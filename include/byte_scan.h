@@ -57,3 +57,12 @@ inline std::uint64_t window_hits(const char* p)
         hits |= std::uint64_t(block_hits<wanted...>(p + b)) << b;
     return hits;
 }
+
+// As block_hits_of, for the window of 64 bytes at p.
+inline std::uint64_t window_hits_of(const char* p, char c)
+{
+    std::uint64_t hits = 0;
+    for (std::size_t b = 0; b < window_bytes; b += block_bytes)
+        hits |= std::uint64_t(block_hits_of(p + b, c)) << b;
+    return hits;
+}

@@ -34,6 +34,8 @@ struct rewrite_room {
 // One accepted File_Map line. Its six fields stand one after another, each
 // ended by ";", in the loaded map; an entry whose field a step replaces gets
 // a text of its own, so unchanged entries cost no more than a few lengths.
+// The storage of every text an entry has may be read a window of 64 bytes
+// past any of its bytes, which the scans of its fields count on.
 struct filemap_entry {
     char* line = nullptr;                  // the line as read, in the loaded map
     // The current text, once a field was replaced: in the loaded map where

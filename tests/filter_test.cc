@@ -217,6 +217,8 @@ struct test_entry {
     {
         for (const auto& f : fields)
             text += f + ";";
+        // As the storage of a map: a window of 64 bytes may be read past it.
+        text.append(64, '\0');
         entry.line = text.data();
         for (int i = 0; i < FIELD_COUNT; ++i)
             entry.length[i] = static_cast<std::uint16_t>(fields[i].size());

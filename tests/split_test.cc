@@ -149,6 +149,7 @@ TEST(LeadingInteger, AsTextToIntegerReadsIt)
 TEST(EntrySplits, MadeFromTheValuesAsRead)
 {
     std::string line = "&HLQ..PAY(+1);CAT;FS;/data//${HLQ}/pay/;;0;";
+    line.append(64, '\0');  // as the storage of a map
     filemap_entry e;
     e.line = line.data();
     const std::uint16_t lengths[FIELD_COUNT] = {13, 3, 2, 18, 0, 1};
