@@ -90,6 +90,18 @@ void dataset_index::build(const std::vector<std::string_view>& names)
     for (std::size_t n = begin_.size() - 1; n > 0; --n)
         begin_[n] = begin_[n - 1];
     begin_[0] = 0;
+    // The rows of each name, put together the same way.
+    row_begin_.assign(names.size() + 1, 0);
+    for (std::uint32_t name : row_name_)
+        ++row_begin_[name + 1];
+    for (std::size_t n = 1; n < row_begin_.size(); ++n)
+        row_begin_[n] += row_begin_[n - 1];
+    name_rows_.resize(names.size());
+    for (std::size_t j = 0; j < names.size(); ++j)
+        name_rows_[row_begin_[row_name_[j]]++] = static_cast<std::uint32_t>(j);
+    for (std::size_t n = row_begin_.size() - 1; n > 0; --n)
+        row_begin_[n] = row_begin_[n - 1];
+    row_begin_[0] = 0;
 }
 
 void dataset_index::find_matches(std::size_t from, std::size_t to, std::vector<match>& found) const

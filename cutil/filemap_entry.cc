@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <new>
 
+#include "byte_scan.h"
 #include "console.h"
 #include "map_storage.h"
 #include "name_split.h"
@@ -80,11 +83,70 @@ void set_loaded_map(const char* text, std::size_t size, bool writable)
     map_writable = writable;
 }
 
+namespace {
+
+std::vector<std::vector<char>> kept_lines;
+
+}  // namespace
+
 void forget_entry_texts()
 {
     text_next = nullptr;
     text_left = 0;
     main_room = rewrite_room{};
+    kept_lines.clear();
+}
+
+void entry_lines::add(filemap_entry& entry, const std::string_view (&values)[FIELD_COUNT])
+{
+    placed p{&entry, text_.size(), {}};
+    const char* field = entry.text();
+    for (int f = 0; f < FIELD_COUNT; ++f) {
+        const std::string_view value = values[f].data() != nullptr ? values[f] : std::string_view(field, entry.length[f]);
+        text_.insert(text_.end(), value.begin(), value.end());
+        text_.push_back(';');
+        p.length[f] = static_cast<std::uint16_t>(value.size());
+        field += entry.length[f] + 1;
+    }
+    // With its line end, so that the writer can take it with its neighbours.
+    text_.push_back('\n');
+    placed_.push_back(p);
+}
+
+std::size_t entry_lines::size_of(const filemap_entry& entry, const std::string_view (&values)[FIELD_COUNT])
+{
+    std::size_t size = FIELD_COUNT + 1;
+    for (int f = 0; f < FIELD_COUNT; ++f)
+        size += values[f].data() != nullptr ? values[f].size() : entry.length[f];
+    return size;
+}
+
+bool entry_lines::reserve(std::size_t lines, std::size_t bytes)
+{
+    try {
+        text_.reserve(bytes + window_bytes);
+        placed_.reserve(lines);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void entry_lines::install()
+{
+    // Every text of an entry may be read a window past it.
+    text_.insert(text_.end(), window_bytes, '\0');
+    for (const placed& p : placed_) {
+        p.entry->rebuilt = text_.data() + p.at;
+        std::copy(std::begin(p.length), std::end(p.length), p.entry->length);
+    }
+    placed_ = {};
+}
+
+void keep_entry_lines(std::vector<char> storage)
+{
+    if (!storage.empty())
+        kept_lines.push_back(std::move(storage));
 }
 
 void filemap_entry::put_fields(char* out, int field, std::string_view value) const

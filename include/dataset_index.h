@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -32,28 +33,66 @@ public:
     template <class Table, class F>
     void for_each_pair(Table& table, F&& f) const
     {
-        const std::size_t rows = row_name_.size();
-        for (std::size_t j = 0; j < rows; ++j) {
+        for_each_pair_of_rows(table, 0, rows(), f);
+    }
+    // As for_each_pair, for the rows [from, to).
+    template <class Table, class F>
+    void for_each_pair_of_rows(Table& table, std::size_t from, std::size_t to, F&& f) const
+    {
+        for (std::size_t j = from; j < to; ++j) {
             // The entries lie anywhere in the map: the coming ones are asked
             // for while this one is worked on.
-            if (j + 8 < rows) {
-                const std::uint32_t soon = begin_[row_name_[j + 8]];
-                if (soon != begin_[row_name_[j + 8] + 1])
-                    __builtin_prefetch(&filemap_list[entries_[soon]]);
-            }
-            if (j + 4 < rows) {
-                const std::uint32_t soon = begin_[row_name_[j + 4]];
-                if (soon != begin_[row_name_[j + 4] + 1])
-                    __builtin_prefetch(filemap_list[entries_[soon]].text());
-            }
+            if (j + 8 < to)
+                ask_for_entry(row_name_[j + 8]);
+            if (j + 4 < to)
+                ask_for_text(row_name_[j + 4]);
             const std::uint32_t name = row_name_[j];
             for (std::uint32_t k = begin_[name]; k < begin_[name + 1]; ++k)
                 f(table[j], filemap_list[entries_[k]]);
         }
     }
+    // The number of rows of the table; of map entries named by row j; of
+    // pairs.
+    std::size_t rows() const { return row_name_.size(); }
+    std::size_t entries_of_row(std::size_t j) const { return begin_[row_name_[j] + 1] - begin_[row_name_[j]]; }
+    std::size_t pairs() const
+    {
+        std::size_t n = 0;
+        for (std::size_t j = 0; j < rows(); ++j)
+            n += entries_of_row(j);
+        return n;
+    }
+    // Calls f(rows, entries) for each name first found in the rows [from,
+    // to): the rows that have it, in table order, and its map entries, in
+    // map order, as spans of their numbers. The names of a part of the table
+    // are worked on apart from those of another.
+    template <class F>
+    void for_each_name(std::size_t from, std::size_t to, F&& f) const
+    {
+        for (std::size_t n = from; n < to; ++n) {
+            if (n + 8 < to && row_name_[n + 8] == n + 8)
+                ask_for_entry(static_cast<std::uint32_t>(n + 8));
+            if (n + 4 < to && row_name_[n + 4] == n + 4)
+                ask_for_text(static_cast<std::uint32_t>(n + 4));
+            if (row_name_[n] != n)
+                continue;
+            f(std::span<const std::uint32_t>(name_rows_.data() + row_begin_[n], row_begin_[n + 1] - row_begin_[n]),
+              std::span<const std::uint32_t>(entries_.data() + begin_[n], begin_[n + 1] - begin_[n]));
+        }
+    }
 
 private:
     static constexpr std::size_t min_piece_entries = 16384;
+    void ask_for_entry(std::uint32_t name) const
+    {
+        if (begin_[name] != begin_[name + 1])
+            __builtin_prefetch(&filemap_list[entries_[begin_[name]]]);
+    }
+    void ask_for_text(std::uint32_t name) const
+    {
+        if (begin_[name] != begin_[name + 1])
+            __builtin_prefetch(filemap_list[entries_[begin_[name]]].text());
+    }
     struct match {
         std::uint32_t entry;
         std::uint32_t name;
@@ -86,4 +125,8 @@ private:
     // entries_[begin_[n]] up to entries_[begin_[n + 1]].
     std::vector<std::uint32_t> begin_;
     std::vector<std::uint32_t> entries_;
+    // The rows of each name, in table order, alike: name_rows_[row_begin_[n]]
+    // up to name_rows_[row_begin_[n + 1]].
+    std::vector<std::uint32_t> row_begin_;
+    std::vector<std::uint32_t> name_rows_;
 };

@@ -109,6 +109,35 @@ struct filemap_entry {
     bool is_library() const { return catalog() == "__LIB"; }
 };
 
+// New lines for entries, made by one piece of work while other pieces make
+// theirs: each line goes to storage of the piece's own, with its line end,
+// and the entries take them once the piece has made all of its lines. The
+// run then keeps the storage until it ends (keep_entry_lines).
+class entry_lines {
+public:
+    // A new line for the entry: its current fields, each of `values` that is
+    // given (a value whose data is null keeps the field) in its place.
+    void add(filemap_entry& entry, const std::string_view (&values)[FIELD_COUNT]);
+    // The bytes a line of add takes.
+    static std::size_t size_of(const filemap_entry& entry, const std::string_view (&values)[FIELD_COUNT]);
+    // Room for `lines` lines of `bytes` in all; false where the storage
+    // cannot be had.
+    bool reserve(std::size_t lines, std::size_t bytes);
+    // Gives the entries their new lines; nothing may be added after.
+    void install();
+    std::vector<char> take_storage() { return std::move(text_); }
+
+private:
+    struct placed {
+        filemap_entry* entry;
+        std::size_t at;
+        std::uint16_t length[FIELD_COUNT];
+    };
+    std::vector<char> text_;
+    std::vector<placed> placed_;
+};
+void keep_entry_lines(std::vector<char> storage);
+
 // The loaded map, [text, text + size), which rewrite writes new lines over
 // where they fit, unless it is not `writable`.
 void set_loaded_map(const char* text, std::size_t size, bool writable);

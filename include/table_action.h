@@ -17,6 +17,7 @@
 #include "filemap.h"
 #include "filemap_reader.h"
 #include "options.h"
+#include "parallel.h"
 #include "table_file.h"
 
 // What the skeleton needs of an action, whatever its rows.
@@ -152,6 +153,55 @@ private:
     dataset_index index_;
     bool index_built_ = false;
 };
+
+// The pieces of the table that make_new_lines cuts.
+inline std::size_t update_pieces(std::size_t rows)
+{
+    return parallel_pieces(rows, 4096);
+}
+
+// The new lines of an update, made in the update_pieces of the table at
+// once: the names first found in a piece's rows are the piece's, and no
+// entry has two names. lines_of(k, from, to, measuring, visit) calls
+// visit(entry, values) for each entry of the names first found in the rows
+// [from, to), piece k, that takes a new line, with its new fields as
+// entry_lines::add takes them; it is called twice, to measure (measuring
+// set) and then to make. The entries are marked changed; a piece whose
+// storage cannot be had ends the run once all are done.
+template <class LinesOf>
+void make_new_lines(std::size_t rows, LinesOf lines_of)
+{
+    struct piece {
+        entry_lines lines;
+        std::size_t count = 0;
+        std::size_t bytes = 0;
+        bool no_storage = false;
+    };
+    const std::size_t count = update_pieces(rows);
+    std::vector<piece> pieces(count);
+    run_pieces(count, [&](std::size_t k) {
+        const auto [from, to] = piece_of(0, rows, count, k);
+        piece& p = pieces[k];
+        lines_of(k, from, to, true, [&](filemap_entry& entry, const std::string_view (&values)[FIELD_COUNT]) {
+            ++p.count;
+            p.bytes += entry_lines::size_of(entry, values);
+        });
+        if (!p.lines.reserve(p.count, p.bytes)) {
+            p.no_storage = true;
+            return;
+        }
+        lines_of(k, from, to, false, [&](filemap_entry& entry, const std::string_view (&values)[FIELD_COUNT]) {
+            p.lines.add(entry, values);
+            entry.changed = 1;
+        });
+        p.lines.install();
+    });
+    for (piece& p : pieces)
+        keep_entry_lines(p.lines.take_storage());
+    for (const piece& p : pieces)
+        if (p.no_storage)
+            report_storage_site({24, static_cast<long>(p.bytes)});
+}
 
 // The steps in their order: read the table; compare, with -p; update; the
 // change report, with -P; the output map, with -o.

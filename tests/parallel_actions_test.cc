@@ -4,8 +4,11 @@
 // large map read in pieces gives what the same map read from a pipe gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run_trel.h"
@@ -101,6 +104,68 @@ TEST(ParallelActions, SameOutputOnOneThreadAndOnAll)
             EXPECT_NE(all.read("out.map"), all.read("in.map"));
         } else if (c.status == 2) {
             EXPECT_NE(on_all.err.find("FM0095"), std::string::npos) << on_all.err;
+        }
+    }
+}
+
+// The updates of the table actions are made a name at a time in pieces of
+// the table; a traced run makes them a pair at a time, in pair order. Both
+// give the same map, messages, status and record-property files, with rows
+// enough for several pieces and names given again far down the table.
+TEST(ParallelActions, TableUpdatesMatchThePairByPairUpdates)
+{
+    auto name_of = [](int i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "PROD.DS%07d.F%d", i, i % 7);
+        return std::string(name);
+    };
+    std::string gdg, fct, rec;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 3; i < map_lines; i += pass == 0 ? 7 : 21) {
+            const std::string name = name_of(i);
+            gdg += name + " " + std::to_string((i + pass) % 90) + "\n";
+            fct += "         DFHFCT TYPE=FILE,\n         DATASET=V" + std::to_string(i) + "P" + std::to_string(pass) +
+                   ",\n         DSNAME=" + name + "\n";
+            rec += name + (i % 3 == pass ? " FB " : " V ") + std::to_string(80 + i % 9) + "\n";
+        }
+        gdg += "NOT.IN.THE.MAP 5\n";
+        rec += "NOT.IN.THE.MAP F 99\n";
+    }
+    fct += "         DFHFCT TYPE=FINAL\n";
+    const std::vector<action_case> cases = {
+        {"GDG table", {"-i", "in.map", "-N", "t.tab", "-o", "out.map"}, gdg, -1, 0},
+        {"FCT table", {"-i", "in.map", "-V", "t.tab", "-o", "out.map"}, fct, -1, 0},
+        {"record descriptors", {"-i", "in.map", "-r", "t.tab", "-R", "props", "-o", "out.map"}, rec, -1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_dir pieces, pairs;
+        for (const scratch_dir* dir : {&pieces, &pairs}) {
+            dir->write("in.map", make_map());
+            dir->write("t.tab", c.table);
+            std::filesystem::create_directory(dir->file("props"));
+        }
+        std::vector<std::string> traced = c.args;
+        traced.push_back("-a");
+        const trel_result by_names = run_trel(c.args, pieces.path());
+        const trel_result by_pairs = run_trel(traced, pairs.path());
+        EXPECT_EQ(by_names.status, c.status);
+        EXPECT_EQ(by_names.status, by_pairs.status);
+        // Compared whole: a difference of maps this long is not worth printing.
+        EXPECT_TRUE(by_names.err == by_pairs.err);
+        EXPECT_TRUE(pieces.read("out.map") == pairs.read("out.map"));
+        EXPECT_NE(pieces.read("out.map"), pieces.read("in.map"));
+        EXPECT_EQ(pieces.list(), pairs.list());
+        auto files_of = [](const scratch_dir& dir) {
+            std::vector<std::pair<std::string, std::string>> files;
+            for (const auto& f : std::filesystem::directory_iterator(dir.file("props")))
+                files.emplace_back(f.path().filename(), dir.read("props/" + f.path().filename().string()));
+            std::sort(files.begin(), files.end());
+            return files;
+        };
+        EXPECT_EQ(files_of(pieces), files_of(pairs));
+        if (c.args[2] == "-r") {
+            EXPECT_GT(files_of(pieces).size(), 10u);
         }
     }
 }
