@@ -84,12 +84,9 @@ public:
 
     void open()
     {
-        dir_ = ".";
-        std::string base = h_fileoutput;
-        if (auto slash = h_fileoutput.rfind('/'); slash != std::string::npos) {
-            dir_ = slash == 0 ? "/" : h_fileoutput.substr(0, slash);
-            base = h_fileoutput.substr(slash + 1);
-        }
+        const std::size_t slash = h_fileoutput.rfind('/');
+        dir_ = slash == std::string::npos ? std::string(".") : h_fileoutput.substr(0, std::max<std::size_t>(slash, 1));
+        const std::string base = slash == std::string::npos ? h_fileoutput : h_fileoutput.substr(slash + 1);
         fd_ = ::open(dir_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
             // Linked into place through its name under /proc; without /proc
