@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -14,13 +13,13 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "console.h"
 #include "filemap.h"
 #include "filemap_reader.h"
 #include "options.h"
 #include "parallel.h"
+#include "write_all.h"
 
 namespace {
 
@@ -122,23 +121,20 @@ public:
         ::fchmod(fd_, 0666 & ~mask);
     }
 
-    // Takes a text to write; it must stay as it is until the map is
-    // committed. Texts go out from where they stand, many in one call of
-    // the system, a batch of bytes at most.
     void write(std::string_view text)
     {
-        while (kept_label_ == nullptr && !text.empty()) {
-            const std::size_t n = std::min(text.size(), batch_bytes - pending_);
-            if (!pieces_.empty() &&
-                static_cast<const char*>(pieces_.back().iov_base) + pieces_.back().iov_len == text.data())
-                pieces_.back().iov_len += n;
-            else
-                pieces_.push_back({const_cast<char*>(text.data()), n});
-            pending_ += n;
-            text.remove_prefix(n);
-            if (pending_ == batch_bytes || pieces_.size() == max_pieces)
-                flush();
-        }
+        if (kept_label_ != nullptr)
+            return;
+        if (buffer_.capacity() < capacity)
+            buffer_.reserve(capacity);
+        // Long runs go out as they stand; copying them would cost more.
+        if (text.size() >= direct || buffer_.size() + text.size() > capacity)
+            flush();
+        for (; text.size() >= direct; text.remove_prefix(std::min(text.size(), capacity)))
+            write_out(text.data(), std::min(text.size(), capacity));
+        if (text.empty())
+            return;
+        buffer_.append(text);
     }
 
     // Reports the failure kept, if any; else puts the map in place.
@@ -176,9 +172,8 @@ public:
     }
 
 private:
-    // Bytes and texts of one call of the system at most.
-    static constexpr std::size_t batch_bytes = 1 << 20;
-    static constexpr std::size_t max_pieces = 1024;
+    static constexpr std::size_t capacity = 1 << 20;
+    static constexpr std::size_t direct = 1 << 16;
     static constexpr std::size_t start_every = std::size_t(8) << 20;
 
     void link_unnamed()
@@ -241,28 +236,19 @@ private:
 
     void flush()
     {
-        // Again after a signal and after a short write.
-        for (std::size_t at = 0; at < pieces_.size() && kept_label_ == nullptr;) {
-            const int count = static_cast<int>(pieces_.size() - at);
-            ssize_t n = ::writev(fd_, pieces_.data() + at, count);
-            if (n < 0) {
-                if (errno != EINTR)
-                    keep("write()", errno);
-                continue;
-            }
-            auto done = static_cast<std::size_t>(n);
-            written_ += done;
-            for (; at < pieces_.size() && done >= pieces_[at].iov_len; ++at)
-                done -= pieces_[at].iov_len;
-            if (done > 0) {
-                pieces_[at].iov_base = static_cast<char*>(pieces_[at].iov_base) + done;
-                pieces_[at].iov_len -= done;
-            }
-        }
-        pieces_.clear();
-        pending_ = 0;
+        write_out(buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
+
+    void write_out(const char* data, std::size_t size)
+    {
         if (kept_label_ != nullptr)
             return;
+        if (int err = write_all(fd_, data, size)) {
+            keep("write()", err);
+            return;
+        }
+        written_ += size;
 #ifdef SYNC_FILE_RANGE_WRITE
         // What is written goes to the disk from now on, while the rest is
         // written, so that the sync before the map takes its name waits for
@@ -300,8 +286,7 @@ private:
     std::string dir_;
     std::string proc_name_;  // the unnamed file's name under /proc
     std::string temp_;       // the named temporary file
-    std::vector<struct iovec> pieces_;  // the texts taken and not yet written
-    std::size_t pending_ = 0;           // their bytes
+    std::string buffer_;
     const char* kept_label_ = nullptr;
     int kept_err_ = 0;
     std::size_t written_ = 0;  // bytes of the map written

@@ -18,8 +18,7 @@
  *   bytes=N     malloc, calloc, realloc: touch a request only when it would
  *               bring the bytes in use above N
  *   min=N       malloc, calloc, realloc: touch only requests of N bytes or more
- *   short=N     write: writes N bytes at most, as a short write does
- * Calls: write (which covers writev), fwrite, close, fclose, fsync, open, fopen, mkstemp, rename,
+ * Calls: write, fwrite, close, fclose, fsync, open, fopen, mkstemp, rename,
  * renameat2, link, linkat, malloc (which covers calloc and realloc as well).
  * Example: TREL_FAIL=write:ENOSPC:path=new.map:after=1 */
 #define _GNU_SOURCE
@@ -32,7 +31,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #define MAX_RULES 8
@@ -51,7 +49,6 @@ struct rule {
     int tmpfile;
     long bytes;
     long min;
-    long short_bytes;
     long seen;
     long touched;
 };
@@ -109,8 +106,6 @@ static void parse_rule(char* text, struct rule* r)
             r->bytes = atol(word + 6);
         else if (strncmp(word, "min=", 4) == 0)
             r->min = atol(word + 4);
-        else if (strncmp(word, "short=", 6) == 0)
-            r->short_bytes = atol(word + 6);
         else if (strcmp(word, "stop") == 0)
             r->stop = 1;
         else if (strcmp(word, "tmpfile") == 0)
@@ -218,35 +213,9 @@ static int act(struct rule* r)
 ssize_t write(int fd, const void* data, size_t size)
 {
     NEXT(write);
-    struct rule* r = rule_for("write", fd, NULL, NULL, 0, 0);
-    if (act(r))
+    if (act(rule_for("write", fd, NULL, NULL, 0, 0)))
         return -1;
-    if (r != NULL && r->short_bytes > 0 && size > (size_t)r->short_bytes)
-        size = (size_t)r->short_bytes;
     return next_write(fd, data, size);
-}
-
-/* Under the rules of write. */
-ssize_t writev(int fd, const struct iovec* iov, int count)
-{
-    NEXT(writev);
-    struct rule* r = rule_for("write", fd, NULL, NULL, 0, 0);
-    if (act(r))
-        return -1;
-    if (r != NULL && r->short_bytes > 0) {
-        /* The texts up to N bytes, the last of them cut. */
-        struct iovec cut[64];
-        size_t left = (size_t)r->short_bytes;
-        int n = 0;
-        for (; n < count && n < 64 && left > 0; ++n) {
-            cut[n] = iov[n];
-            if (cut[n].iov_len > left)
-                cut[n].iov_len = left;
-            left -= cut[n].iov_len;
-        }
-        return next_writev(fd, cut, n);
-    }
-    return next_writev(fd, iov, count);
 }
 
 size_t fwrite(const void* data, size_t size, size_t count, FILE* stream)
