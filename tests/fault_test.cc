@@ -236,6 +236,33 @@ TEST(Faults, OutputThatCannotBeLinkedIsRenamedIntoPlace)
     }
 }
 
+// A write of the map that takes fewer bytes than it was given (a signal, a
+// file system that writes in parts) is carried on where it stopped: the map
+// comes out whole.
+TEST(Faults, ShortWritesOfTheMapAreCarriedOn)
+{
+    const std::string map = large_map();
+    std::string changed;
+    for (std::size_t at = 0; at < map.size();) {
+        const std::size_t end = map.find('\n', at) + 1;
+        std::string line = map.substr(at, end - at);
+        if (line.find("N1000") != std::string::npos) {
+            const std::size_t path = line.find(";/") + 1;
+            line = line.substr(0, path) + "/x" + line.substr(line.find(';', path));
+        }
+        changed += line;
+        at = end;
+    }
+    for (const std::string rules : {"write:short=7:tmpfile", "write:short=100000:tmpfile"}) {
+        expect_run({.name = rules,
+                    .files = {{"in.map", map}},
+                    .args = {"-i", "in.map", "-d", "N1000", "-F", "/x", "-o", "new.map"},
+                    .results = {{"new.map", changed}},
+                    .listings = {{".", {"in.map", "new.map"}}},
+                    .options = failing(rules)});
+    }
+}
+
 TEST(Faults, FailingReportWriteFailsTheRun)
 {
     expect_run({.name = "standard output fails",

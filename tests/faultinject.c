@@ -18,6 +18,7 @@
  *   bytes=N     malloc, calloc, realloc: touch a request only when it would
  *               bring the bytes in use above N
  *   min=N       malloc, calloc, realloc: touch only requests of N bytes or more
+ *   short=N     write: writes N bytes at most, as a short write does
  * Calls: write, fwrite, close, fclose, fsync, open, fopen, mkstemp, rename,
  * renameat2, link, linkat, malloc (which covers calloc and realloc as well).
  * Example: TREL_FAIL=write:ENOSPC:path=new.map:after=1 */
@@ -49,6 +50,7 @@ struct rule {
     int tmpfile;
     long bytes;
     long min;
+    long short_bytes;
     long seen;
     long touched;
 };
@@ -106,6 +108,8 @@ static void parse_rule(char* text, struct rule* r)
             r->bytes = atol(word + 6);
         else if (strncmp(word, "min=", 4) == 0)
             r->min = atol(word + 4);
+        else if (strncmp(word, "short=", 6) == 0)
+            r->short_bytes = atol(word + 6);
         else if (strcmp(word, "stop") == 0)
             r->stop = 1;
         else if (strcmp(word, "tmpfile") == 0)
@@ -213,8 +217,11 @@ static int act(struct rule* r)
 ssize_t write(int fd, const void* data, size_t size)
 {
     NEXT(write);
-    if (act(rule_for("write", fd, NULL, NULL, 0, 0)))
+    struct rule* r = rule_for("write", fd, NULL, NULL, 0, 0);
+    if (act(r))
         return -1;
+    if (r != NULL && r->short_bytes > 0 && size > (size_t)r->short_bytes)
+        size = (size_t)r->short_bytes;
     return next_write(fd, data, size);
 }
 
