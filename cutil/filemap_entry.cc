@@ -34,7 +34,6 @@ rewrite_room main_room;
 // The loaded map.
 const char* map_text = nullptr;
 std::size_t map_text_size = 0;
-bool map_writable = false;
 
 bool in_loaded_map(const char* p)
 {
@@ -60,9 +59,9 @@ char* text_storage(std::size_t size)
 
 }  // namespace
 
-bool filemap_entry::line_end_follows() const
+bool filemap_entry::line_end_follows(std::string_view fields) const
 {
-    const std::size_t size = fields_text().size();
+    const std::size_t size = fields.size();
     // A line as read that is the line's own up to one byte more ends there
     // unless it is the map's last: every other line of the map is followed
     // by the next one. The map's text is not looked at, which spares the
@@ -76,11 +75,10 @@ bool filemap_entry::line_end_follows() const
     return text()[size] == '\n';
 }
 
-void set_loaded_map(const char* text, std::size_t size, bool writable)
+void set_loaded_map(const char* text, std::size_t size)
 {
     map_text = text;
     map_text_size = size;
-    map_writable = writable;
 }
 
 namespace {
@@ -172,9 +170,7 @@ void filemap_entry::set(int field, std::string_view value)
 
 void filemap_entry::rewrite(int field, std::string_view value)
 {
-    if (!map_writable)
-        set(field, value);
-    else if (!rewrite_in(main_room, field, value))
+    if (!rewrite_in(main_room, field, value))
         install(field, value.size(), main_room.scratch);
 }
 
@@ -202,9 +198,7 @@ bool filemap_entry::rewrite_in(rewrite_room& r, int field, std::string_view valu
     // Where the new text may go: [start, limit).
     char* start = line;
     char* limit = end;
-    if (!map_writable) {
-        return aside();
-    } else if (rebuilt == nullptr) {
+    if (rebuilt == nullptr) {
         if (r.slack_end == line)
             start = r.slack_begin;
     } else if (in_loaded_map(rebuilt)) {

@@ -393,8 +393,7 @@ void take_loaded_map(const table_reading* beside)
 {
     orv_initialize_list();
     orv_lock_filemap();
-    // The text of a mapped map stays as it is: new texts go elsewhere.
-    set_loaded_map(map_buffer, map_size, mapped_begin.load(std::memory_order_relaxed) == nullptr);
+    set_loaded_map(map_buffer, map_size);
 
     char* const data = map_buffer;
     char* const data_end = data + map_size;

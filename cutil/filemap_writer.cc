@@ -322,7 +322,7 @@ void write_entries(output_file& out)
         if (entry.deleted)
             continue;
         const std::string_view text = entry.fields_text();
-        if (entry.line_end_follows()) {
+        if (entry.line_end_follows(text)) {
             if (!run.empty() && run.data() + run.size() == text.data()) {
                 run = std::string_view(run.data(), run.size() + text.size() + 1);
                 continue;

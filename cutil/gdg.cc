@@ -76,62 +76,52 @@ bool plain_file(const filemap_entry& entry)
 // entries get a warning and stay as they are.
 long orv_update_filemap_for_gdg(table_action_of<gdg_entry>& table)
 {
+    // The update changes no type and no catalog, so whether a pair updates
+    // or warns is its own, and an entry ends with the number of the last row
+    // of its name: the entries take their numbers a name at a time, in
+    // pieces of the table at once, and the warnings found meanwhile are
+    // given in pair order (rows in table order, the entries of each in map
+    // order).
     const dataset_index& index = table.index();
-    long updated = 0;
-    if (orv_debugfd == nullptr) {
-        // The update changes no type and no catalog, so whether a pair
-        // updates or warns is its own, and an entry ends with the number
-        // of the last row of its name: the entries take their numbers a
-        // name at a time, in pieces of the table at once, and the warnings
-        // found meanwhile are given in pair order (rows in table order, the
-        // entries of each in map order).
-        const auto& rows = table.rows();
-        struct warned_pair {
-            std::uint32_t row;
-            std::uint32_t at;  // among the entries of its name
-            const filemap_entry* entry;
-            bool operator<(const warned_pair& o) const { return row != o.row ? row < o.row : at < o.at; }
-        };
-        std::vector<std::vector<warned_pair>> warned(update_pieces(rows.size()));
-        std::vector<long> plain(warned.size(), 0);
-        make_new_lines(rows.size(), [&](std::size_t k, std::size_t from, std::size_t to, bool measuring, auto&& visit) {
-            index.for_each_name(from, to, [&](auto name_rows, auto entries) {
-                std::string_view values[FIELD_COUNT] = {};
-                values[FIELD_GDGNUM] = rows[name_rows.back()].gdg;
-                for (std::uint32_t at = 0; at < entries.size(); ++at) {
-                    filemap_entry& entry = filemap_list[entries[at]];
-                    if (plain_file(entry)) {
-                        plain[k] += measuring ? static_cast<long>(name_rows.size()) : 0;
-                        visit(entry, values);
-                    } else if (measuring) {
-                        for (std::uint32_t row : name_rows)
-                            warned[k].push_back({row, at, &entry});
-                    }
+    const auto& rows = table.rows();
+    struct warned_pair {
+        std::uint32_t row;
+        std::uint32_t at;  // among the entries of its name
+        const filemap_entry* entry;
+        bool operator<(const warned_pair& o) const { return row != o.row ? row < o.row : at < o.at; }
+    };
+    std::vector<std::vector<warned_pair>> warned(update_pieces(rows.size()));
+    std::vector<long> plain(warned.size(), 0);
+    make_new_lines(rows.size(), [&](std::size_t k, std::size_t from, std::size_t to, bool measuring, auto&& visit) {
+        index.for_each_name(from, to, [&](auto name_rows, auto entries) {
+            std::string_view values[FIELD_COUNT] = {};
+            values[FIELD_GDGNUM] = rows[name_rows.back()].gdg;
+            for (std::uint32_t at = 0; at < entries.size(); ++at) {
+                filemap_entry& entry = filemap_list[entries[at]];
+                if (plain_file(entry)) {
+                    if (measuring)
+                        plain[k] += static_cast<long>(name_rows.size());
+                    visit(entry, values);
+                } else if (measuring) {
+                    for (std::uint32_t row : name_rows)
+                        warned[k].push_back({row, at, &entry});
                 }
-            });
+            }
         });
-        std::vector<warned_pair> all;
-        for (std::size_t k = 0; k < warned.size(); ++k) {
-            all.insert(all.end(), warned[k].begin(), warned[k].end());
-            updated += plain[k];
-        }
-        std::sort(all.begin(), all.end());
-        for (const warned_pair& w : all)
-            orv_report(76, std::string(w.entry->dataset()).c_str());
-        return updated;
-    }
-    index.for_each_pair(table.rows(), [&](const gdg_entry& g, filemap_entry& entry) {
-        if (plain_file(entry)) {
-            entry.rewrite(FIELD_GDGNUM, g.gdg);
-            entry.changed = 1;
-            ++updated;
-            return;
-        }
-        std::string dataset(entry.dataset());
-        ORV_TRACE("orv_update_filemap_for_gdg %s: type %.*s not updated", dataset.c_str(),
-                  static_cast<int>(entry.type().size()), entry.type().data());
-        orv_report(76, dataset.c_str());
     });
+    long updated = 0;
+    std::vector<warned_pair> all;
+    for (std::size_t k = 0; k < warned.size(); ++k) {
+        all.insert(all.end(), warned[k].begin(), warned[k].end());
+        updated += plain[k];
+    }
+    std::sort(all.begin(), all.end());
+    for (const warned_pair& w : all) {
+        const std::string dataset(w.entry->dataset());
+        ORV_TRACE("orv_update_filemap_for_gdg %s: type %.*s not updated", dataset.c_str(),
+                  static_cast<int>(w.entry->type().size()), w.entry->type().data());
+        orv_report(76, dataset.c_str());
+    }
     return updated;
 }
 

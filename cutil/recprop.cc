@@ -292,42 +292,29 @@ private:
     orv_abort_sys(f.label, f.err, 127, f.path.c_str(), f.dataset.c_str(), f.err);
 }
 
-// Each pair's entry takes the path of its file, in pair order; the pairs.
-// A path too long for a file is left to the writing of the files, which
-// ends the run there.
+// Each entry a row names takes the path of its file, of the last row of
+// its name whose path fits; the number of pairs. A path too long for a file
+// is left to the writing of the files, which ends the run there.
 long update_entries(const dataset_index& index, const std::vector<rec_entry>& table, const std::string& dir)
 {
-    if (orv_debugfd == nullptr) {
-        // An entry ends with the path of the last row of its name whose
-        // path fits: the entries take their paths a name at a time, in
-        // pieces of the table at once.
-        make_new_lines(table.size(), [&](std::size_t, std::size_t from, std::size_t to, bool, auto&& visit) {
-            index.for_each_name(from, to, [&](auto name_rows, auto entries) {
-                for (auto r = name_rows.rbegin(); r != name_rows.rend(); ++r) {
-                    const std::string path = property_path(dir, table[*r]);
-                    if (path.size() >= path_limit)
-                        continue;
-                    std::string_view values[FIELD_COUNT] = {};
-                    values[FIELD_RECPROPERTY] = path;
-                    for (std::uint32_t i : entries)
-                        visit(filemap_list[i], values);
-                    return;
-                }
-            });
+    // An entry ends with the path of the last row of its name whose path
+    // fits: the entries take their paths a name at a time, in pieces of the
+    // table at once.
+    make_new_lines(table.size(), [&](std::size_t, std::size_t from, std::size_t to, bool, auto&& visit) {
+        index.for_each_name(from, to, [&](auto name_rows, auto entries) {
+            for (auto r = name_rows.rbegin(); r != name_rows.rend(); ++r) {
+                const std::string path = property_path(dir, table[*r]);
+                if (path.size() >= path_limit)
+                    continue;
+                std::string_view values[FIELD_COUNT] = {};
+                values[FIELD_RECPROPERTY] = path;
+                for (std::uint32_t i : entries)
+                    visit(filemap_list[i], values);
+                return;
+            }
         });
-        return static_cast<long>(index.pairs());
-    }
-    long count = 0;
-    row_texts texts(dir);
-    index.for_each_pair(table, [&](const rec_entry& rec, filemap_entry& entry) {
-        const std::string& path = texts.path(rec);
-        if (path.size() < path_limit) {
-            entry.rewrite(FIELD_RECPROPERTY, path);
-            entry.changed = 1;
-        }
-        ++count;
     });
-    return count;
+    return static_cast<long>(index.pairs());
 }
 
 // Records the path of each pair's record-property file in its entry;

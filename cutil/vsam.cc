@@ -145,44 +145,27 @@ namespace {
 // Makes each entry the table names a VSAM entry with the table's file.
 long orv_update_filemap_for_vsam(table_action_of<vsam_entry>& table)
 {
+    // A pair's change does not depend on the entry, so an entry ends with
+    // the file of the last row of its name, and the run ends at the first
+    // pair whose file is too long before any change matters: the entries
+    // take their lines a name at a time, in pieces of the table at once.
     const dataset_index& index = table.index();
-    long count = 0;
-    if (orv_debugfd == nullptr) {
-        // A pair's change does not depend on the entry, so an entry ends
-        // with the file of the last row of its name, and the run ends at
-        // the first pair whose file is too long before any change matters:
-        // the entries take their lines a name at a time, in pieces of the
-        // table at once.
-        const auto& rows = table.rows();
-        for (std::size_t j = 0; j < rows.size(); ++j) {
-            if (index.entries_of_row(j) > 0 && rows[j].file.size() > field_limit[FIELD_PATHNAME])
-                orv_abort(95, rows[j].file.c_str(), static_cast<int>(field_limit[FIELD_PATHNAME]));
-        }
-        make_new_lines(rows.size(), [&](std::size_t, std::size_t from, std::size_t to, bool, auto&& visit) {
-            index.for_each_name(from, to, [&](auto name_rows, auto entries) {
-                std::string_view values[FIELD_COUNT] = {};
-                values[FIELD_TYPE] = "VS";
-                values[FIELD_PATHNAME] = rows[name_rows.back()].file;
-                values[FIELD_GDGNUM] = "0";
-                for (std::uint32_t i : entries)
-                    visit(filemap_list[i], values);
-            });
-        });
-        return static_cast<long>(index.pairs());
+    const auto& rows = table.rows();
+    for (std::size_t j = 0; j < rows.size(); ++j) {
+        if (index.entries_of_row(j) > 0 && rows[j].file.size() > field_limit[FIELD_PATHNAME])
+            orv_abort(95, rows[j].file.c_str(), static_cast<int>(field_limit[FIELD_PATHNAME]));
     }
-    index.for_each_pair(table.rows(), [&](const vsam_entry& v, filemap_entry& entry) {
-        if (v.file.size() > field_limit[FIELD_PATHNAME])
-            orv_abort(95, v.file.c_str(), static_cast<int>(field_limit[FIELD_PATHNAME]));
-        set_alloc_site(24, static_cast<long>(v.file.size() + 1));
-        if (entry.type() != "VS")
-            entry.rewrite(FIELD_TYPE, "VS");
-        entry.rewrite(FIELD_PATHNAME, v.file);
-        if (entry.gdgnum() != "0")
-            entry.rewrite(FIELD_GDGNUM, "0");
-        entry.changed = 1;
-        ++count;
+    make_new_lines(rows.size(), [&](std::size_t, std::size_t from, std::size_t to, bool, auto&& visit) {
+        index.for_each_name(from, to, [&](auto name_rows, auto entries) {
+            std::string_view values[FIELD_COUNT] = {};
+            values[FIELD_TYPE] = "VS";
+            values[FIELD_PATHNAME] = rows[name_rows.back()].file;
+            values[FIELD_GDGNUM] = "0";
+            for (std::uint32_t i : entries)
+                visit(filemap_list[i], values);
+        });
     });
-    return count;
+    return static_cast<long>(index.pairs());
 }
 
 std::string_view vsam_dsname(const vsam_entry& v)

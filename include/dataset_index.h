@@ -33,13 +33,8 @@ public:
     template <class Table, class F>
     void for_each_pair(Table& table, F&& f) const
     {
-        for_each_pair_of_rows(table, 0, rows(), f);
-    }
-    // As for_each_pair, for the rows [from, to).
-    template <class Table, class F>
-    void for_each_pair_of_rows(Table& table, std::size_t from, std::size_t to, F&& f) const
-    {
-        for (std::size_t j = from; j < to; ++j) {
+        const std::size_t to = rows();
+        for (std::size_t j = 0; j < to; ++j) {
             // The entries lie anywhere in the map: the coming ones are asked
             // for while this one is worked on.
             if (j + 8 < to)

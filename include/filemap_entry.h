@@ -103,8 +103,9 @@ struct filemap_entry {
     }
 
     // Whether the current line's end follows its sixth ";" where it stands,
-    // so that the writer can take the line with its newline in one piece.
-    bool line_end_follows() const;
+    // so that the writer can take the line with its newline in one piece;
+    // `fields` is fields_text(), which the writer has at hand.
+    bool line_end_follows(std::string_view fields) const;
 
     bool is_library() const { return catalog() == "__LIB"; }
 };
@@ -139,8 +140,8 @@ private:
 void keep_entry_lines(std::vector<char> storage);
 
 // The loaded map, [text, text + size), which rewrite writes new lines over
-// where they fit, unless it is not `writable`.
-void set_loaded_map(const char* text, std::size_t size, bool writable);
+// where they fit.
+void set_loaded_map(const char* text, std::size_t size);
 // A map loaded anew: the texts and free bytes kept for the last one go.
 void forget_entry_texts();
 // Forgets the splits made for the entry worked on last.

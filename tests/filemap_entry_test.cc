@@ -30,12 +30,12 @@ protected:
         ASSERT_TRUE(log.list().empty());
         entries_.resize(n);
         size_ = map.size();
-        set_loaded_map(text_.data(), size_, true);
+        set_loaded_map(text_.data(), size_);
         forget_entry_texts();
     }
     void TearDown() override
     {
-        set_loaded_map(nullptr, 0, false);
+        set_loaded_map(nullptr, 0);
         forget_entry_texts();
     }
 

@@ -109,10 +109,10 @@ TEST(ParallelActions, SameOutputOnOneThreadAndOnAll)
 }
 
 // The updates of the table actions are made a name at a time in pieces of
-// the table; a traced run makes them a pair at a time, in pair order. Both
-// give the same map, messages, status and record-property files, with rows
-// enough for several pieces and names given again far down the table.
-TEST(ParallelActions, TableUpdatesMatchThePairByPairUpdates)
+// the table. A traced run on one thread, which makes them in one piece,
+// gives the same map, messages, status and record-property files as a run
+// in several pieces, with names given again far down the table.
+TEST(ParallelActions, TableUpdatesInPiecesMatchTheUpdateInOne)
 {
     auto name_of = [](int i) {
         char name[32];
@@ -147,8 +147,10 @@ TEST(ParallelActions, TableUpdatesMatchThePairByPairUpdates)
         }
         std::vector<std::string> traced = c.args;
         traced.push_back("-a");
+        run_options single;
+        single.env["TREL_THREADS"] = "1";
         const trel_result by_names = run_trel(c.args, pieces.path());
-        const trel_result by_pairs = run_trel(traced, pairs.path());
+        const trel_result by_pairs = run_trel(traced, pairs.path(), single);
         EXPECT_EQ(by_names.status, c.status);
         EXPECT_EQ(by_names.status, by_pairs.status);
         // Compared whole: a difference of maps this long is not worth printing.
