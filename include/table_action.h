@@ -154,10 +154,11 @@ private:
     bool index_built_ = false;
 };
 
-// The pieces of the table that make_new_lines cuts.
+// The pieces of the table that make_new_lines cuts: one under a trace, which
+// changes the map on one thread.
 inline std::size_t update_pieces(std::size_t rows)
 {
-    return parallel_pieces(rows, 4096);
+    return orv_debugfd != nullptr ? 1 : parallel_pieces(rows, 4096);
 }
 
 // The new lines of an update, made in the update_pieces of the table at
