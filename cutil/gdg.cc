@@ -31,7 +31,7 @@ bool is_letter(unsigned char c)
 void read_gdg_line(std::string_view line, int lineno, std::vector<gdg_entry>& list, reader_log& log,
                    storage_site& site)
 {
-    std::size_t start = line.find_first_not_of(" \t");
+    std::size_t start = find_first_not_in<' ', '\t'>(line);
     std::string_view rest = start == std::string_view::npos ? std::string_view() : line.substr(start);
     std::size_t sep = rest.find(' ');
     if (sep == std::string_view::npos)
@@ -43,9 +43,9 @@ void read_gdg_line(std::string_view line, int lineno, std::vector<gdg_entry>& li
     }
     std::string_view dsname = rest.substr(0, sep);
     std::string_view number;
-    if (std::size_t from = rest.find_first_not_of(" \t", sep + 1); from != std::string_view::npos) {
+    if (std::size_t from = find_first_not_in<' ', '\t'>(rest, sep + 1); from != std::string_view::npos) {
         number = rest.substr(from);
-        number = number.substr(0, number.find_first_of(" \t\r\n"));
+        number = number.substr(0, find_first_in<' ', '\t', '\r', '\n'>(number));
     }
     READER_TRACE(log, lineno, "orv_load_gdgfile line %d: dataset %.*s, number %.*s", lineno,
                  static_cast<int>(dsname.size()), dsname.data(), static_cast<int>(number.size()), number.data());

@@ -36,21 +36,21 @@ std::size_t field_end(std::string_view text, std::size_t from)
 // ";" would end the path's field early in the written map.
 bool unfit_for_file_name(std::string_view field)
 {
-    return field.find_first_of("/;") != std::string_view::npos;
+    return find_first_in<'/', ';'>(field) != std::string_view::npos;
 }
 
 void read_rec_line(std::string_view line, int lineno, std::vector<rec_entry>& list, reader_log& log,
                    storage_site& site)
 {
     line = line.substr(0, line.find('\r'));
-    std::size_t start = line.find_first_not_of(" \t");
+    std::size_t start = find_first_not_in<' ', '\t'>(line);
     if (start == std::string_view::npos)
         return log.fatal(120, lineno, diagnostic::value_only, lineno);
     line = line.substr(start);
 
     std::size_t end = field_end(line, 0);
     std::string_view dsname = line.substr(0, end);
-    std::size_t from = end == std::string_view::npos ? end : line.find_first_not_of(" \t", end);
+    std::size_t from = end == std::string_view::npos ? end : find_first_not_in<' ', '\t'>(line, end);
     if (from == std::string_view::npos)
         return log.fatal(122, lineno, diagnostic::value_only, lineno);
     end = field_end(line, from);
@@ -60,7 +60,7 @@ void read_rec_line(std::string_view line, int lineno, std::vector<rec_entry>& li
     if (unfit_for_file_name(type))
         return log.fatal(122, lineno, diagnostic::value_only, lineno);
 
-    from = end == std::string_view::npos ? end : line.find_first_not_of(" \t", end);
+    from = end == std::string_view::npos ? end : find_first_not_in<' ', '\t'>(line, end);
     if (from == std::string_view::npos)
         return log.fatal(124, lineno, diagnostic::value_only, lineno);
     end = field_end(line, from);

@@ -64,7 +64,7 @@ void parse_fct_table(std::string_view data, std::vector<vsam_entry>& list, reade
         const bool is_dataset = line.find("DATASET=") != npos;
         VSAM_ENT_NAME = is_dataset ? DATASET : DSNAME;
         std::string_view value = line.substr(line.find('=') + 1);
-        value = value.substr(0, std::min(value.find_first_of("\n\t, \r"), value.size()));
+        value = value.substr(0, std::min(find_first_in<'\n', '\t', ',', ' ', '\r'>(value), value.size()));
 
         if (is_dataset) {
             if (value.empty())
@@ -102,7 +102,7 @@ void parse_ceda_table(std::string_view data, std::vector<vsam_entry>& list, read
 {
     std::string pending_file;  // empty: no file pending
     for_each_table_line(data, log, [&](std::string_view line, int lineno) {
-        std::string_view text = line.substr(std::min(line.find_first_not_of(" \t-"), line.size()));
+        std::string_view text = line.substr(std::min(find_first_not_in<' ', '\t', '-'>(line), line.size()));
         if (text.starts_with("FILE(")) {
             std::size_t close = text.find(')', 5);
             if (close == npos)

@@ -15,6 +15,27 @@
 // that failed. `alloc_message` names the storage for the allocation banner.
 int read_table_file(const std::string& name, std::string& text, int alloc_message);
 
+// The first byte of `text` from `pos` on that is one of `set` (that is
+// not, for find_first_not_in), or npos. string_view's own forms look each
+// byte up in the set with a call, which the table readers' short fields
+// pay for on every line.
+template <char... set>
+std::size_t find_first_in(std::string_view text, std::size_t pos = 0)
+{
+    for (std::size_t i = pos; i < text.size(); ++i)
+        if (((text[i] == set) || ...))
+            return i;
+    return std::string_view::npos;
+}
+template <char... set>
+std::size_t find_first_not_in(std::string_view text, std::size_t pos = 0)
+{
+    for (std::size_t i = pos; i < text.size(); ++i)
+        if (!((text[i] == set) || ...))
+            return i;
+    return std::string_view::npos;
+}
+
 enum class line_end { dropped, kept };
 
 // Calls f(line, number) for each line of the text, counted from 1, without

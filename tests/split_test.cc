@@ -6,6 +6,7 @@
 #include "filemap_entry.h"
 #include "name_split.h"
 #include "options.h"
+#include "table_file.h"
 
 namespace {
 
@@ -163,6 +164,20 @@ TEST(EntrySplits, MadeFromTheValuesAsRead)
     EXPECT_EQ(e.dataset(), "NEW.NAME");
     EXPECT_EQ(e.dataset_field(), (parts{"&hlq.", "PAY", "+1", ""}));
     EXPECT_EQ(e.pathname_field(), (parts{"data", "${HLQ}", "pay"}));
+}
+
+// The table readers' byte-set searches agree with string_view's own.
+TEST(TableFieldSearch, AgreesWithStringView)
+{
+    const std::vector<std::string> texts = {"", " ", "\t\t x", "A.B 12\r\n", "abc", "  -\tFILE(x)", "x y\tz"};
+    for (const std::string& t : texts) {
+        const std::string_view v(t);
+        for (std::size_t pos = 0; pos <= t.size() + 1; ++pos) {
+            SCOPED_TRACE("\"" + t + "\" from " + std::to_string(pos));
+            EXPECT_EQ((find_first_in<' ', '\t', '\r', '\n'>(v, pos)), v.find_first_of(" \t\r\n", pos));
+            EXPECT_EQ((find_first_not_in<' ', '\t', '-'>(v, pos)), v.find_first_not_of(" \t-", pos));
+        }
+    }
 }
 
 }  // namespace
