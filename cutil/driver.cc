@@ -129,17 +129,11 @@ int trel_main(int argc, char** argv)
             }
             orv_get_params(argc, argv);
             ORV_TRACE("main begin");
-            // The table of a table-driven action is read beside the map;
-            // under a trace the action reads it in its own step, so that the
-            // trace keeps its order.
             // Kept to the end of the process, which releases it with the map.
             static table_run run;
             run.emplace<std::monostate>();
             table_action* const table = start_table_action(run);
-            table_reading beside;
-            if (table != nullptr && orv_debugfd == nullptr)
-                beside = table->reading();
-            ORV_STEP(orv_load_file_map, beside.parse ? &beside : nullptr);
+            ORV_STEP(orv_load_file_map);
             run_action(table);
             if (err_WARNING_flag) {
                 ORV_TRACE("main return NOK");

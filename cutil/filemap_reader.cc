@@ -387,9 +387,9 @@ void count_lines(map_piece& piece)
 }
 
 // Builds the entry list from the map in map_buffer, the map cut into pieces
-// at line ends and the pieces parsed at once, `beside` with them; then
-// reports what the map's lines raised, in their order.
-void take_loaded_map(const table_reading* beside)
+// at line ends and the pieces parsed at once; then reports what the map's
+// lines raised, in their order.
+void take_loaded_map()
 {
     orv_initialize_list();
     orv_lock_filemap();
@@ -435,11 +435,7 @@ void take_loaded_map(const table_reading* beside)
             p.entries = parse_map_lines(p.begin, p.end, p.first_line, name, out + p.first_slot, p.log);
         });
     };
-    // The table from the start: its parse is one, and the map's are many.
-    if (beside != nullptr)
-        run_together(parse_map, [&] { beside->parse(); });
-    else
-        parse_map();
+    parse_map();
     orv_check_map_unchanged();
     std::size_t size = 0;
     for (map_piece& p : piece) {
@@ -475,7 +471,7 @@ void orv_check_map_unchanged()
     orv_abort(23, h_fileinput.c_str(), EIO);
 }
 
-void orv_load_file_map(const table_reading* beside)
+void orv_load_file_map()
 {
     ORV_TRACE("orv_load_file_map begin, file %s", h_fileinput.c_str());
     int fd = ::open(h_fileinput.c_str(), O_RDONLY | O_CLOEXEC);
@@ -483,9 +479,7 @@ void orv_load_file_map(const table_reading* beside)
         input_failure(errno);
     load_map_text(fd);
     ::close(fd);
-    if (beside != nullptr)
-        beside->take_text();
-    take_loaded_map(beside);
+    take_loaded_map();
     orv_check_map_unchanged();
     ORV_TRACE("orv_load_file_map return OK, %zu entries", filemap_list.size());
 }
@@ -498,5 +492,5 @@ void orv_load_file_map_from(std::string_view text)
     std::memcpy(map_buffer, text.data(), text.size());
     map_buffer[text.size()] = '\0';
     map_size = text.size();
-    take_loaded_map(nullptr);
+    take_loaded_map();
 }

@@ -64,7 +64,7 @@ void read_gdg_line(std::string_view line, int lineno, std::vector<gdg_entry>& li
 
 void parse_gdg_rows(std::string_view text, std::vector<gdg_entry>& list, reader_log& log, storage_site& site)
 {
-    for_each_table_line(text, log, [&](std::string_view line, int lineno) { read_gdg_line(line, lineno, list, log, site); });
+    read_lines_in_pieces(text, list, log, site, read_gdg_line);
 }
 
 bool plain_file(const filemap_entry& entry)

@@ -76,7 +76,7 @@ void read_rec_line(std::string_view line, int lineno, std::vector<rec_entry>& li
 
 void parse_rec_rows(std::string_view text, std::vector<rec_entry>& list, reader_log& log, storage_site& site)
 {
-    for_each_table_line(text, log, [&](std::string_view line, int lineno) { read_rec_line(line, lineno, list, log, site); });
+    read_lines_in_pieces(text, list, log, site, read_rec_line);
 }
 
 std::string property_line(const rec_entry& rec)

@@ -5,20 +5,13 @@
 #include "parallel.h"
 #include "select.h"
 
-table_reading table_action::reading()
-{
-    return {[this] { take_text(); }, [this] { parse_text(); }};
-}
-
 void table_action::load()
 {
     ORV_TRACE("%s begin, file %s", info_.load_step, info_.table_file->c_str());
-    if (!text_taken()) {
-        take_text();
-        // Storage that runs out in the parse is then kept with the reading
-        // and reported below, as it is for a table parsed beside the map.
-        run_pieces(1, [this](std::size_t) { parse_text(); });
-    }
+    take_text();
+    // Storage that runs out in the parse is kept with the reading, as it
+    // is in work run in pieces, and reported below.
+    run_pieces(1, [this](std::size_t) { parse_text(); });
     if (int err = read_error())
         orv_abort_sys("fopen()", err, info_.open_message, info_.table_file->c_str(), err);
     // The tables' warnings leave the flag alone.

@@ -1,6 +1,8 @@
 #include "vsam.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -24,6 +26,38 @@ void refuse_file_name(reader_log& log, int lineno, std::string_view text)
 
 }  // namespace
 
+namespace {
+
+// What the FCT reader needs of a line that names the macro or starts with
+// an operand it reads, found for all lines at once; the lines then go
+// through the reader one after another.
+struct fct_line {
+    std::string_view line;
+    std::string_view text;   // from its first non-blank
+    std::string_view value;  // of its operand
+    int number;
+    bool macro;
+    enum : std::uint8_t { no_operand, dataset, dsname } operand;
+};
+
+void lex_fct_line(std::string_view line, int number, std::vector<fct_line>& out)
+{
+    const bool macro = line.find("DFHFCT") != npos;
+    std::string_view text = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+    const bool operand = text.starts_with("DATASET=") || text.starts_with("DSNAME=");
+    if (!macro && !operand)
+        return;
+    fct_line l{line, text, {}, number, macro, fct_line::no_operand};
+    if (operand) {
+        l.operand = line.find("DATASET=") != npos ? fct_line::dataset : fct_line::dsname;
+        std::string_view value = line.substr(line.find('=') + 1);
+        l.value = value.substr(0, std::min(find_first_in<'\n', '\t', ',', ' ', '\r'>(value), value.size()));
+    }
+    out.push_back(l);
+}
+
+}  // namespace
+
 void parse_fct_table(std::string_view data, std::vector<vsam_entry>& list, reader_log& log, storage_site& site)
 {
     enum { ORV_FALSE, DATASET, DSNAME } VSAM_ENT_NAME = ORV_FALSE;
@@ -32,8 +66,10 @@ void parse_fct_table(std::string_view data, std::vector<vsam_entry>& list, reade
     std::size_t listed_at = npos;  // then its place in the table
     auto current = [&]() -> vsam_entry& { return listed_at == npos ? unlisted : list[listed_at]; };
 
-    for_each_table_line(data, log, [&](std::string_view line, int lineno) {
-        if (line.find("DFHFCT") != npos) {
+    auto read = [&](const fct_line& l) {
+        const std::string_view line = l.line;
+        const int lineno = l.number;
+        if (l.macro) {
             const std::string label(line.substr(0, line.find(' ')));
             READER_TRACE(log, lineno, "orv_load_vsamfile line %d: macro %s", lineno, label.c_str());
             // Macros before the first complete definition, such as the
@@ -54,24 +90,22 @@ void parse_fct_table(std::string_view data, std::vector<vsam_entry>& list, reade
             in_macro = true;
         }
 
-        std::string_view text = line.substr(std::min(line.find_first_not_of(' '), line.size()));
-        if (!text.starts_with("DATASET=") && !text.starts_with("DSNAME="))
+        if (l.operand == fct_line::no_operand)
             return;
         if (!in_macro) {
             READER_TRACE(log, lineno, "orv_load_vsamfile line %d: operand before the first macro ignored", lineno);
             return;
         }
-        const bool is_dataset = line.find("DATASET=") != npos;
+        const bool is_dataset = l.operand == fct_line::dataset;
         VSAM_ENT_NAME = is_dataset ? DATASET : DSNAME;
-        std::string_view value = line.substr(line.find('=') + 1);
-        value = value.substr(0, std::min(find_first_in<'\n', '\t', ',', ' ', '\r'>(value), value.size()));
+        const std::string_view value = l.value;
 
         if (is_dataset) {
             if (value.empty())
                 return log.fatal(60, lineno, diagnostic::value_only, lineno);
             if (value.find(';') != npos) {
-                const auto operand_end = static_cast<std::size_t>(value.data() + value.size() - text.data());
-                return refuse_file_name(log, lineno, text.substr(0, operand_end));
+                const auto operand_end = static_cast<std::size_t>(value.data() + value.size() - l.text.data());
+                return refuse_file_name(log, lineno, l.text.substr(0, operand_end));
             }
             site = {59, static_cast<long>(value.size() + 1)};
             current().file = value;
@@ -90,7 +124,14 @@ void parse_fct_table(std::string_view data, std::vector<vsam_entry>& list, reade
         }
         READER_TRACE(log, lineno, "orv_load_vsamfile line %d: %s %s", lineno, is_dataset ? "DATASET" : "DSNAME",
                      std::string(value).c_str());
-    }, line_end::kept);
+    };
+    for (const auto& piece : lex_lines_in_pieces<fct_line>(data, lex_fct_line, line_end::kept)) {
+        for (const fct_line& l : piece) {
+            if (log.stopped())
+                return;
+            read(l);
+        }
+    }
 
     // The last macro is tested by no following macro line; a listed entry
     // without its file cannot be applied to the map.
@@ -98,24 +139,50 @@ void parse_fct_table(std::string_view data, std::vector<vsam_entry>& list, reade
         log.fatal(55, 0, diagnostic::text_only, 0, "");
 }
 
+namespace {
+
+// What the CEDA reader needs of a line that starts with FILE( or DSNAME(,
+// found for all lines at once, as for the FCT.
+struct ceda_line {
+    std::string_view text;  // from its first byte that is no blank, tab or "-"
+    std::size_t close;      // of its ")", or npos
+    int number;
+    bool file;              // FILE(, else DSNAME(
+    bool semicolon;         // in the file's name
+};
+
+void lex_ceda_line(std::string_view line, int number, std::vector<ceda_line>& out)
+{
+    std::string_view text = line.substr(std::min(find_first_not_in<' ', '\t', '-'>(line), line.size()));
+    if (text.starts_with("FILE(")) {
+        const std::size_t close = text.find(')', 5);
+        out.push_back({text, close, number, true, close != npos && text.substr(5, close - 5).find(';') != npos});
+    } else if (text.starts_with("DSNAME(")) {
+        out.push_back({text, text.find(')', 7), number, false, false});
+    }
+}
+
+}  // namespace
+
 void parse_ceda_table(std::string_view data, std::vector<vsam_entry>& list, reader_log& log, storage_site& site)
 {
-    std::string pending_file;  // empty: no file pending
-    for_each_table_line(data, log, [&](std::string_view line, int lineno) {
-        std::string_view text = line.substr(std::min(find_first_not_in<' ', '\t', '-'>(line), line.size()));
-        if (text.starts_with("FILE(")) {
-            std::size_t close = text.find(')', 5);
+    std::string_view pending_file;  // empty: no file pending
+    auto read = [&](const ceda_line& l) {
+        const std::string_view text = l.text;
+        const std::size_t close = l.close;
+        const int lineno = l.number;
+        if (l.file) {
             if (close == npos)
                 return log.fatal(47, lineno, diagnostic::value_text, lineno, std::string(text));
             if (!pending_file.empty())
                 return log.fatal(45, lineno, diagnostic::value_text, lineno, std::string(text.substr(0, close)));
-            if (text.substr(5, close - 5).find(';') != npos)
+            if (l.semicolon)
                 return refuse_file_name(log, lineno, text.substr(0, close));
             site = {53, static_cast<long>(close - 5 + 1)};
             pending_file = text.substr(5, close - 5);
-            READER_TRACE(log, lineno, "orv_load_vsamcedafile line %d: file %s", lineno, pending_file.c_str());
-        } else if (text.starts_with("DSNAME(")) {
-            std::size_t close = text.find(')', 7);
+            READER_TRACE(log, lineno, "orv_load_vsamcedafile line %d: file %s", lineno,
+                         std::string(pending_file).c_str());
+        } else {
             if (close == npos)
                 return log.fatal(50, lineno, diagnostic::value_text, lineno, std::string(text));
             if (pending_file.empty())
@@ -123,8 +190,8 @@ void parse_ceda_table(std::string_view data, std::vector<vsam_entry>& list, read
             std::string_view value = text.substr(7, close - 7);
             if (value.empty()) {
                 READER_TRACE(log, lineno, "orv_load_vsamcedafile line %d: empty dataset name, file %s dropped",
-                             lineno, pending_file.c_str());
-                pending_file.clear();
+                             lineno, std::string(pending_file).c_str());
+                pending_file = {};
                 return;
             }
             site = {51, static_cast<long>(sizeof(vsam_entry))};
@@ -132,12 +199,19 @@ void parse_ceda_table(std::string_view data, std::vector<vsam_entry>& list, read
             site = {52, static_cast<long>(value.size() + 1)};
             list.back().dsname = value;
             site = {53, static_cast<long>(pending_file.size() + 1)};
-            list.back().file = std::move(pending_file);
-            pending_file.clear();
+            list.back().file = pending_file;
+            pending_file = {};
             READER_TRACE(log, lineno, "orv_load_vsamcedafile line %d: dataset %s", lineno,
-                         list.back().dsname.c_str());
+                         std::string(list.back().dsname).c_str());
         }
-    }, line_end::kept);
+    };
+    for (const auto& piece : lex_lines_in_pieces<ceda_line>(data, lex_ceda_line, line_end::kept)) {
+        for (const ceda_line& l : piece) {
+            if (log.stopped())
+                return;
+            read(l);
+        }
+    }
 }
 
 namespace {
@@ -153,7 +227,7 @@ long orv_update_filemap_for_vsam(table_action_of<vsam_entry>& table)
     const auto& rows = table.rows();
     for (std::size_t j = 0; j < rows.size(); ++j) {
         if (index.entries_of_row(j) > 0 && rows[j].file.size() > field_limit[FIELD_PATHNAME])
-            orv_abort(95, rows[j].file.c_str(), static_cast<int>(field_limit[FIELD_PATHNAME]));
+            orv_abort(95, std::string(rows[j].file).c_str(), static_cast<int>(field_limit[FIELD_PATHNAME]));
     }
     make_new_lines(rows.size(), [&](std::size_t, std::size_t from, std::size_t to, bool, auto&& visit) {
         index.for_each_name(from, to, [&](auto name_rows, auto entries) {
@@ -183,9 +257,9 @@ constexpr table_action_info vsam_info(const char* load_step, int open_message)
 }  // namespace
 
 const table_descriptor<vsam_entry> fct_table_action = {
-    vsam_info("orv_load_vsamfile", 54), 58, {58, static_cast<long>(sizeof(vsam_entry))}, parse_fct_table, false,
+    vsam_info("orv_load_vsamfile", 54), 58, {58, static_cast<long>(sizeof(vsam_entry))}, parse_fct_table, true,
     vsam_dsname, 24, orv_update_filemap_for_vsam, nullptr};
 
 const table_descriptor<vsam_entry> ceda_table_action = {
-    vsam_info("orv_load_vsamcedafile", 44), 51, {51, static_cast<long>(sizeof(vsam_entry))}, parse_ceda_table, false,
+    vsam_info("orv_load_vsamcedafile", 44), 51, {51, static_cast<long>(sizeof(vsam_entry))}, parse_ceda_table, true,
     vsam_dsname, 24, orv_update_filemap_for_vsam, nullptr};

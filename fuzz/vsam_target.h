@@ -61,7 +61,7 @@ int vsam_target(const std::uint8_t* data, std::size_t size, bool ceda)
     for (const auto& v : action.rows()) {
         if (v.dsname.empty() || v.file.empty())
             fuzz_fail("table entry without its file or dataset name");
-        last[v.dsname] = &v;
+        last[std::string(v.dsname)] = &v;
     }
     bool matched = false;
     bool overlong = false;

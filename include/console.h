@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -134,6 +135,14 @@ public:
         stopped_ = true;
     }
     void trace(int source_line, int line, const char* format, ...) __attribute__((format(printf, 4, 5)));
+    // Takes on the diagnostics of a reading of the lines that follow, and
+    // its stop.
+    void append(reader_log&& next)
+    {
+        list_.insert(list_.end(), std::make_move_iterator(next.list_.begin()),
+                     std::make_move_iterator(next.list_.end()));
+        stopped_ = stopped_ || next.stopped_;
+    }
 
 private:
     bool tracing_ = false;

@@ -3,21 +3,13 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include "console.h"
 #include "filemap_entry.h"
 
-// A table read beside the map: its file is opened after the map's, as a
-// reader of one thing at a time would, and its text is parsed at the same
-// time as the map's; the action's reading step then reports what was found.
-struct table_reading {
-    std::function<void()> take_text;  // opens and reads the table, keeping any failure
-    std::function<void()> parse;      // parses the text taken; reports nothing
-};
-void orv_load_file_map(const table_reading* beside = nullptr);
+void orv_load_file_map();
 // A map that is mapped into memory can lose pages while it is read, when
 // the file shrinks: they read as zero bytes from then on. Ends the run with
 // message 23 if that happened; the run asks before it commits to a result.

@@ -67,9 +67,6 @@ public:
     table_action& operator=(const table_action&) = delete;
 
     const table_action_info& info() const { return info_; }
-    // The table's reading, for the map's load to take beside the map. The
-    // object must outlive the load.
-    table_reading reading();
     // The steps, in the order run_table_action runs them.
     void load();
     void compare();
@@ -85,7 +82,6 @@ protected:
     // reporting nothing.
     virtual void take_text() = 0;
     virtual void parse_text() = 0;
-    virtual bool text_taken() const = 0;
     virtual int read_error() const = 0;
     virtual const reader_log& parse_log() const = 0;
     virtual const std::optional<storage_site>& parse_no_storage() const = 0;
@@ -121,7 +117,6 @@ public:
 protected:
     void take_text() override { reading_.take(*d_.info.table_file, d_.text_alloc_message); }
     void parse_text() override { reading_.parse(orv_debugfd != nullptr, d_.row_site, d_.parse); }
-    bool text_taken() const override { return reading_.taken; }
     int read_error() const override { return reading_.err; }
     const reader_log& parse_log() const override { return reading_.log; }
     const std::optional<storage_site>& parse_no_storage() const override { return reading_.no_storage; }

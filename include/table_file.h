@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console.h"
+#include "parallel.h"
 
 // Reads the file into `text`. Returns 0, or the errno of the open or read
 // that failed. `alloc_message` names the storage for the allocation banner.
@@ -42,11 +43,13 @@ enum class line_end { dropped, kept };
 // its line feed unless asked to keep it, until the log has a fatal
 // diagnostic. A line's text ends at a NUL byte, as it does for the C string
 // functions.
+// The first line is numbered `first_line`, for a piece of a table.
 template <class F>
-void for_each_table_line(std::string_view text, const reader_log& log, F&& f, line_end end = line_end::dropped)
+void for_each_table_line(std::string_view text, const reader_log& log, F&& f, line_end end = line_end::dropped,
+                         int first_line = 1)
 {
     const bool has_nul = text.find('\0') != std::string_view::npos;
-    int number = 0;
+    int number = first_line - 1;
     std::size_t start = 0;
     while (start < text.size() && !log.stopped()) {
         std::size_t nl = text.find('\n', start);
@@ -60,11 +63,90 @@ void for_each_table_line(std::string_view text, const reader_log& log, F&& f, li
     }
 }
 
+// A table cut at line ends into pieces to be read at once, each with the
+// number of its first line: about one a processor, and one for a small
+// table or where `one` is set (under a trace, whose lines come in order).
+struct table_piece {
+    std::string_view text;
+    int first_line;
+    std::size_t lines;  // line ends in it
+};
+std::vector<table_piece> table_pieces(std::string_view text, bool one);
+
+// Reads a table whose lines are each read on their own, in pieces at once:
+// read_line(line, number, rows, log, site) reads one, as
+// for_each_table_line gives it. The rows and the diagnostics come out in the
+// table's order up to the first fatal one, as a reading of one line after
+// another would leave them; storage that runs out is thrown on as
+// std::bad_alloc, `site` naming where.
+template <class Row, class ReadLine>
+void read_lines_in_pieces(std::string_view text, std::vector<Row>& rows, reader_log& log, storage_site& site,
+                          ReadLine read_line, line_end end = line_end::dropped)
+{
+    const std::vector<table_piece> pieces = table_pieces(text, log.tracing());
+    struct part {
+        std::vector<Row> rows;
+        reader_log log;
+        storage_site site;
+        bool no_storage = false;
+    };
+    std::vector<part> parts(pieces.size());
+    run_pieces(pieces.size(), [&](std::size_t k) {
+        part& p = parts[k];
+        p.log = reader_log(log.tracing());
+        p.site = site;
+        try {
+            // Room for a row a line at once: growing a piece's rows would
+            // take and give back storage while the others fault theirs in.
+            p.rows.reserve(pieces[k].lines + 1);
+            for_each_table_line(
+                pieces[k].text, p.log,
+                [&](std::string_view line, int number) { read_line(line, number, p.rows, p.log, p.site); }, end,
+                pieces[k].first_line);
+        } catch (const std::bad_alloc&) {
+            p.no_storage = true;
+        }
+    });
+    std::size_t total = rows.size();
+    for (const part& p : parts)
+        total += p.rows.size();
+    rows.reserve(total);
+    for (part& p : parts) {
+        log.append(std::move(p.log));
+        site = p.site;
+        if (p.no_storage)
+            throw std::bad_alloc();
+        rows.insert(rows.end(), p.rows.begin(), p.rows.end());
+        if (log.stopped())
+            break;
+    }
+}
+
+// Reads the lines of a table in pieces at once into a record each,
+// lex_line(line, number, records) adding any (a line may add none); the
+// records of all the table in order, a list a piece, for a reader whose
+// lines depend on those before to go through one after another.
+template <class Record, class LexLine>
+std::vector<std::vector<Record>> lex_lines_in_pieces(std::string_view text, LexLine lex_line,
+                                                     line_end end = line_end::dropped)
+{
+    const std::vector<table_piece> pieces = table_pieces(text, false);
+    std::vector<std::vector<Record>> records(pieces.size());
+    run_pieces(pieces.size(), [&](std::size_t k) {
+        const reader_log never_stopped;
+        records[k].reserve(pieces[k].lines + 1);
+        for_each_table_line(
+            pieces[k].text, never_stopped,
+            [&](std::string_view line, int number) { lex_line(line, number, records[k]); }, end,
+            pieces[k].first_line);
+    });
+    return records;
+}
+
 // A table's reading: its text, taken by the run, and what parsing it found,
 // for the action's reading step to report.
 template <class Row>
 struct table_reading_of {
-    bool taken = false;
     int err = 0;  // of opening or reading the file
     std::string text;
     std::vector<Row> rows;
@@ -74,7 +156,6 @@ struct table_reading_of {
     void take(const std::string& name, int alloc_message)
     {
         *this = table_reading_of{};
-        taken = true;
         err = read_table_file(name, text, alloc_message);
     }
     // parse(text, rows, log, site) parses the text; `site` follows what it

@@ -11,10 +11,11 @@
 #include "table_action.h"
 
 // One file definition of the VSAM table: the name the transaction system
-// knows the file by, and the dataset name the map uses.
+// knows the file by, and the dataset name the map uses: views into the
+// table's text, which the run keeps.
 struct vsam_entry {
-    std::string file;
-    std::string dsname;
+    std::string_view file;
+    std::string_view dsname;
 };
 
 extern const table_descriptor<vsam_entry> fct_table_action;

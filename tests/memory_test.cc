@@ -123,7 +123,7 @@ TEST_F(Memory, ReportAtAnyLimit)
         {"-a", "-i", "in.map", "-d", "SET1999", "-e", "-o", "out.map"},
         // The tree, built in pieces on all processors.
         {"-i", "in.map", "-K", "-x", "-y"},
-        // The table, read beside the map and indexed in pieces.
+        // The table, read and indexed in pieces.
         {"-i", "in.map", "-N", "g.tab", "-o", "out.map"},
         // A long option value, refused after it was copied.
         {"-R", std::string(131000, 'r'), "-t", "fs"},

@@ -214,6 +214,120 @@ TEST(ParallelOrder, TableMessagesFollowTheMapWarnings)
     }
 }
 
+// The lines (0-based) on both sides of every cut of a text of `lines`
+// lines of `length` bytes, for 2 to 16 pieces.
+std::set<int> cut_lines(int lines, std::size_t length)
+{
+    std::set<int> around;
+    const std::size_t size = length * lines;
+    for (std::size_t count = 2; count <= 16; ++count) {
+        for (std::size_t k = 1; k < count; ++k) {
+            const int last = static_cast<int>(size / count * k / length);
+            around.insert(last);
+            around.insert(last + 1);
+        }
+    }
+    return around;
+}
+
+// A table large enough to be read in pieces reports its lines as a reader
+// of one line after another: warnings around every cut, and the first
+// fatal line wherever it lies, also where a line depends on the one before
+// across a cut.
+TEST(ParallelOrder, TableLinesReadInPieces)
+{
+    const std::string map = "DS0000001;CAT;FS;/d/f0000001;;0;\nDS0000002;CAT;FS;/d/f0000002;;0;\n";
+    auto line = [](const char* format, int i) {
+        char text[64];
+        std::snprintf(text, sizeof text, format, i, i);
+        return std::string(text);
+    };
+    // GDG: lines of 13 bytes; a line without a separator warns (68), a
+    // number with a letter ends the run (73).
+    const int gdg_lines = 90000;
+    const std::set<int> gdg_cuts = cut_lines(gdg_lines, 13);
+    for (int fatal : {-1, 3, gdg_lines / 2, *gdg_cuts.begin() + 1, gdg_lines - 100, gdg_lines - 1}) {
+        std::string table;
+        std::string err;
+        for (int i = 0; i < gdg_lines; ++i) {
+            // Nothing is read behind the fatal line, the warnings after it
+            // and a second fatal line in a later piece included.
+            const bool after = fatal >= 0 && i > fatal;
+            if (i == fatal || (after && i == gdg_lines - 2)) {
+                table += line("DS%07d 1A\n", i);
+                if (!after)
+                    err += banner("FM0073(S) ERROR.GDG number is not a valid two digit number at line " +
+                                  std::to_string(i + 1) + ". Command aborted.");
+            } else if (gdg_cuts.count(i)) {
+                table += line("NS%07dXXX\n", i);
+                if (!after)
+                    err += banner("FM0068(W) WARNING: Invalid GDG entry in the input GDG_Table at line " +
+                                  std::to_string(i + 1) + ".");
+            } else {
+                table += line("DS%07d 12\n", i);
+            }
+        }
+        expect_run_both_ways({.name = "GDG table, fatal line " + std::to_string(fatal),
+                              .files = {{"in.map", map}, {"t.tab", table}},
+                              .args = {"-i", "in.map", "-N", "t.tab"},
+                              .err = err,
+                              .status = fatal >= 0 ? 2 : 0});
+    }
+    // Record descriptors: a line without its length ends the run (124).
+    const int rdt_lines = 80000;
+    for (int fatal : {0, rdt_lines / 3, *cut_lines(rdt_lines, 14).rbegin() - 1, rdt_lines - 1}) {
+        std::string table;
+        for (int i = 0; i < rdt_lines; ++i)
+            table += line(i == fatal ? "DS%07d F   \n" : "DS%07d F 80\n", i);
+        expect_run_both_ways(
+            {.name = "record descriptor table, fatal line " + std::to_string(fatal),
+             .files = {{"in.map", map}, {"t.tab", table}},
+             .args = {"-i", "in.map", "-r", "t.tab", "-R", "."},
+             .err = banner("FM0124(S) ERROR: Invalid Record in Record Descriptor Table at line " +
+                           std::to_string(fatal + 1) + ". Command aborted."),
+             .status = 2});
+    }
+    // CEDA: a FILE( line and a DSNAME( line of 16 bytes each; two FILE(
+    // lines in a row end the run at the second (45), also across a cut.
+    const int ceda_pairs = 40000;
+    const std::set<int> ceda_cuts = cut_lines(2 * ceda_pairs, 16);
+    std::vector<int> seconds = {3, ceda_pairs + 1, 2 * ceda_pairs - 1};
+    for (int cut : ceda_cuts)
+        if (cut % 2 == 1 && seconds.size() < 8)
+            seconds.push_back(cut);  // the last line of a piece, or the first of the next
+    for (int second : seconds) {
+        std::string table;
+        for (int i = 0; i < 2 * ceda_pairs; ++i)
+            table += i % 2 == 0 || i == second ? line("FILE(/v/f%07d)\n", i) : line("DSNAME(DS%07d)\n", i);
+        expect_run_both_ways(
+            {.name = "CEDA table, second FILE at line " + std::to_string(second + 1),
+             .files = {{"in.map", map}, {"t.tab", table}},
+             .args = {"-i", "in.map", "-v", "t.tab"},
+             .err = banner("FM0045(S) Invalid entry in VSAM Table, line " + std::to_string(second + 1) +
+                           ", FILE(/v/f" + line("%07d", second) + ". Command aborted."),
+             .status = 2});
+    }
+    // FCT: macros of three lines; one without its DATASET= ends the run at
+    // the next macro (55), which may be the first line of a piece.
+    const int fct_macros = 30000;
+    for (int missing : {0, fct_macros / 2, fct_macros - 2}) {
+        std::string table = "FCTSTART DFHFCT TYPE=INITIAL\n";
+        for (int i = 0; i < fct_macros; ++i) {
+            table += line("F%07d DFHFCT TYPE=FILE,\n", i);
+            table += i == missing ? line("        NOFILE=%07d,\n", i) : line("      DATASET=/v/f%07d,\n", i);
+            table += line("      DSNAME=DS%07d\n", i);
+        }
+        table += "FCTEND   DFHFCT TYPE=FINAL\n";
+        expect_run_both_ways(
+            {.name = "FCT table, no DATASET in macro " + std::to_string(missing),
+             .files = {{"in.map", map}, {"t.tab", table}},
+             .args = {"-i", "in.map", "-V", "t.tab"},
+             .err = banner("FM0055(S) Missing DATASET parameter in FCT Table prior to the macro " +
+                           line("F%07d", missing + 1) + ". Command aborted."),
+             .status = 2});
+    }
+}
+
 // Map first, then the table, then the output, each closed before the next
 // is opened: a limit of one descriptor beside the standard ones gives the
 // same outcome on every run.
