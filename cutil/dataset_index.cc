@@ -83,13 +83,20 @@ void dataset_index::build(const std::vector<std::string_view>& names)
     for (std::size_t n = 1; n < begin_.size(); ++n)
         begin_[n] += begin_[n - 1];
     entries_.resize(matches);
+    matches_.clear();
+    matches_.reserve(matches);
     for (const auto& piece : found) {
-        for (const match& m : piece)
+        for (match m : piece) {
+            m.at = begin_[m.name];  // its place in entries_ for now
             entries_[begin_[m.name]++] = m.entry;
+            matches_.push_back(m);
+        }
     }
     for (std::size_t n = begin_.size() - 1; n > 0; --n)
         begin_[n] = begin_[n - 1];
     begin_[0] = 0;
+    for (match& m : matches_)
+        m.at -= begin_[m.name];
     // The rows of each name, put together the same way.
     row_begin_.assign(names.size() + 1, 0);
     for (std::uint32_t name : row_name_)
@@ -135,6 +142,6 @@ void dataset_index::find_matches(std::size_t from, std::size_t to, std::vector<m
         }
         const std::uint32_t name = find(filemap_list[i].dataset(), h);
         if (name != none)
-            found.push_back({static_cast<std::uint32_t>(i), name});
+            found.push_back({static_cast<std::uint32_t>(i), name, 0});
     }
 }

@@ -78,10 +78,9 @@ long orv_update_filemap_for_gdg(table_action_of<gdg_entry>& table)
 {
     // The update changes no type and no catalog, so whether a pair updates
     // or warns is its own, and an entry ends with the number of the last row
-    // of its name: the entries take their numbers a name at a time, in
-    // pieces of the table at once, and the warnings found meanwhile are
-    // given in pair order (rows in table order, the entries of each in map
-    // order).
+    // of its name: the entries take their numbers in pieces of the map at
+    // once, and the warnings found meanwhile are given in pair order (rows
+    // in table order, the entries of each in map order).
     const dataset_index& index = table.index();
     const auto& rows = table.rows();
     struct warned_pair {
@@ -90,22 +89,21 @@ long orv_update_filemap_for_gdg(table_action_of<gdg_entry>& table)
         const filemap_entry* entry;
         bool operator<(const warned_pair& o) const { return row != o.row ? row < o.row : at < o.at; }
     };
-    std::vector<std::vector<warned_pair>> warned(update_pieces(rows.size()));
+    std::vector<std::vector<warned_pair>> warned(update_pieces(index.matches()));
     std::vector<long> plain(warned.size(), 0);
-    make_new_lines(rows.size(), [&](std::size_t k, std::size_t from, std::size_t to, bool measuring, auto&& visit) {
-        index.for_each_name(from, to, [&](auto name_rows, auto entries) {
+    make_new_lines(index.matches(), [&](std::size_t k, std::size_t from, std::size_t to, bool measuring,
+                                        auto&& visit) {
+        index.for_each_match(from, to, [&](auto name_rows, std::uint32_t number, std::uint32_t at) {
             std::string_view values[FIELD_COUNT] = {};
             values[FIELD_GDGNUM] = rows[name_rows.back()].gdg;
-            for (std::uint32_t at = 0; at < entries.size(); ++at) {
-                filemap_entry& entry = filemap_list[entries[at]];
-                if (plain_file(entry)) {
-                    if (measuring)
-                        plain[k] += static_cast<long>(name_rows.size());
-                    visit(entry, values);
-                } else if (measuring) {
-                    for (std::uint32_t row : name_rows)
-                        warned[k].push_back({row, at, &entry});
-                }
+            filemap_entry& entry = filemap_list[number];
+            if (plain_file(entry)) {
+                if (measuring)
+                    plain[k] += static_cast<long>(name_rows.size());
+                visit(entry, values);
+            } else if (measuring) {
+                for (std::uint32_t row : name_rows)
+                    warned[k].push_back({row, at, &entry});
             }
         });
     });

@@ -298,18 +298,16 @@ private:
 long update_entries(const dataset_index& index, const std::vector<rec_entry>& table, const std::string& dir)
 {
     // An entry ends with the path of the last row of its name whose path
-    // fits: the entries take their paths a name at a time, in pieces of the
-    // table at once.
-    make_new_lines(table.size(), [&](std::size_t, std::size_t from, std::size_t to, bool, auto&& visit) {
-        index.for_each_name(from, to, [&](auto name_rows, auto entries) {
+    // fits: the entries take their paths in pieces of the map at once.
+    make_new_lines(index.matches(), [&](std::size_t, std::size_t from, std::size_t to, bool, auto&& visit) {
+        index.for_each_match(from, to, [&](auto name_rows, std::uint32_t entry, std::uint32_t) {
             for (auto r = name_rows.rbegin(); r != name_rows.rend(); ++r) {
                 const std::string path = property_path(dir, table[*r]);
                 if (path.size() >= path_limit)
                     continue;
                 std::string_view values[FIELD_COUNT] = {};
                 values[FIELD_RECPROPERTY] = path;
-                for (std::uint32_t i : entries)
-                    visit(filemap_list[i], values);
+                visit(filemap_list[entry], values);
                 return;
             }
         });

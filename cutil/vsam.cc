@@ -229,14 +229,13 @@ long orv_update_filemap_for_vsam(table_action_of<vsam_entry>& table)
         if (index.entries_of_row(j) > 0 && rows[j].file.size() > field_limit[FIELD_PATHNAME])
             orv_abort(95, std::string(rows[j].file).c_str(), static_cast<int>(field_limit[FIELD_PATHNAME]));
     }
-    make_new_lines(rows.size(), [&](std::size_t, std::size_t from, std::size_t to, bool, auto&& visit) {
-        index.for_each_name(from, to, [&](auto name_rows, auto entries) {
+    make_new_lines(index.matches(), [&](std::size_t, std::size_t from, std::size_t to, bool, auto&& visit) {
+        index.for_each_match(from, to, [&](auto name_rows, std::uint32_t entry, std::uint32_t) {
             std::string_view values[FIELD_COUNT] = {};
             values[FIELD_TYPE] = "VS";
             values[FIELD_PATHNAME] = rows[name_rows.back()].file;
             values[FIELD_GDGNUM] = "0";
-            for (std::uint32_t i : entries)
-                visit(filemap_list[i], values);
+            visit(filemap_list[entry], values);
         });
     });
     return static_cast<long>(index.pairs());

@@ -57,22 +57,25 @@ public:
             n += entries_of_row(j);
         return n;
     }
-    // Calls f(rows, entries) for each name first found in the rows [from,
-    // to): the rows that have it, in table order, and its map entries, in
-    // map order, as spans of their numbers. The names of a part of the table
-    // are worked on apart from those of another.
+    // The number of map entries a row names, each once.
+    std::size_t matches() const { return matches_.size(); }
+    // Calls f(rows, entry, at) for the map entries [from, to) of those a row
+    // names, in map order: the rows of the entry's name, in table order, as
+    // a span of their numbers; the entry's number; its place among the
+    // entries of its name. Walking the map's order keeps the entries' pages
+    // and lines near each other, where the table's order finds each cold.
     template <class F>
-    void for_each_name(std::size_t from, std::size_t to, F&& f) const
+    void for_each_match(std::size_t from, std::size_t to, F&& f) const
     {
-        for (std::size_t n = from; n < to; ++n) {
-            if (n + 8 < to && row_name_[n + 8] == n + 8)
-                ask_for_entry(static_cast<std::uint32_t>(n + 8));
-            if (n + 4 < to && row_name_[n + 4] == n + 4)
-                ask_for_text(static_cast<std::uint32_t>(n + 4));
-            if (row_name_[n] != n)
-                continue;
-            f(std::span<const std::uint32_t>(name_rows_.data() + row_begin_[n], row_begin_[n + 1] - row_begin_[n]),
-              std::span<const std::uint32_t>(entries_.data() + begin_[n], begin_[n + 1] - begin_[n]));
+        for (std::size_t i = from; i < to; ++i) {
+            if (i + 8 < to)
+                __builtin_prefetch(&filemap_list[matches_[i + 8].entry]);
+            if (i + 4 < to)
+                __builtin_prefetch(filemap_list[matches_[i + 4].entry].text());
+            const match m = matches_[i];
+            f(std::span<const std::uint32_t>(name_rows_.data() + row_begin_[m.name],
+                                             row_begin_[m.name + 1] - row_begin_[m.name]),
+              m.entry, m.at);
         }
     }
 
@@ -91,6 +94,7 @@ private:
     struct match {
         std::uint32_t entry;
         std::uint32_t name;
+        std::uint32_t at;  // among the entries of its name
     };
     // The entries [from, to) of the map whose name is in the index, in
     // map order, with the number of their name.
@@ -120,6 +124,7 @@ private:
     // entries_[begin_[n]] up to entries_[begin_[n + 1]].
     std::vector<std::uint32_t> begin_;
     std::vector<std::uint32_t> entries_;
+    std::vector<match> matches_;  // in map order
     // The rows of each name, in table order, alike: name_rows_[row_begin_[n]]
     // up to name_rows_[row_begin_[n + 1]].
     std::vector<std::uint32_t> row_begin_;

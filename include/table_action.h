@@ -149,23 +149,23 @@ private:
     bool index_built_ = false;
 };
 
-// The pieces of the table that make_new_lines cuts: one under a trace, which
-// changes the map on one thread.
-inline std::size_t update_pieces(std::size_t rows)
+// The pieces of the matched entries that make_new_lines cuts: one under a
+// trace, which changes the map on one thread.
+inline std::size_t update_pieces(std::size_t matches)
 {
-    return orv_debugfd != nullptr ? 1 : parallel_pieces(rows, 4096);
+    return orv_debugfd != nullptr ? 1 : parallel_pieces(matches, 4096);
 }
 
-// The new lines of an update, made in the update_pieces of the table at
-// once: the names first found in a piece's rows are the piece's, and no
-// entry has two names. lines_of(k, from, to, measuring, visit) calls
-// visit(entry, values) for each entry of the names first found in the rows
-// [from, to), piece k, that takes a new line, with its new fields as
-// entry_lines::add takes them; it is called twice, to measure (measuring
-// set) and then to make. The entries are marked changed; a piece whose
-// storage cannot be had ends the run once all are done.
+// The new lines of an update, made in the update_pieces of the matched
+// entries (dataset_index::for_each_match) at once; each entry is matched
+// once. lines_of(k, from, to, measuring, visit) calls visit(entry, values)
+// for each of the matched entries [from, to), piece k, that takes a new
+// line, with its new fields as entry_lines::add takes them; it is called
+// twice, to measure (measuring set) and then to make. The entries are
+// marked changed; a piece whose storage cannot be had ends the run once all
+// are done.
 template <class LinesOf>
-void make_new_lines(std::size_t rows, LinesOf lines_of)
+void make_new_lines(std::size_t matches, LinesOf lines_of)
 {
     struct piece {
         entry_lines lines;
@@ -173,10 +173,10 @@ void make_new_lines(std::size_t rows, LinesOf lines_of)
         std::size_t bytes = 0;
         bool no_storage = false;
     };
-    const std::size_t count = update_pieces(rows);
+    const std::size_t count = update_pieces(matches);
     std::vector<piece> pieces(count);
     run_pieces(count, [&](std::size_t k) {
-        const auto [from, to] = piece_of(0, rows, count, k);
+        const auto [from, to] = piece_of(0, matches, count, k);
         piece& p = pieces[k];
         lines_of(k, from, to, true, [&](filemap_entry& entry, const std::string_view (&values)[FIELD_COUNT]) {
             ++p.count;
