@@ -17,19 +17,27 @@ namespace {
 
 const int map_lines = 120000;
 
-// Entry `long_at` gets a path name of 1023 characters.
-std::string make_map(int long_at = -1)
+// Entry `long_at` gets a path name of 1023 characters. Comment and blank
+// lines hold no entry; with `warned`, some lines lack their sixth ";" and
+// are left out with a warning, so that the entries of a piece of the map
+// close up behind them.
+std::string make_map(int long_at = -1, bool warned = false)
 {
     std::string map;
     char line[96];
     for (int i = 0; i < map_lines; ++i) {
+        if (i % 1000 == 999)
+            map += "# section " + std::to_string(i / 1000) + "\n";
+        if (i % 3001 == 5)
+            map += "\n";
         std::snprintf(line, sizeof line, "PROD.DS%07d.F%d;CAT;%s;", i, i % 7, i % 5 == 0 ? "VS" : "FS");
         map += line;
         if (i == long_at)
             map += "/" + std::string(1022, 'p');
         else
             map += "/data/f" + std::to_string(i);
-        map += i % 3 == 0 ? ";;3;\n" : ";;0;\n";
+        map += i % 3 == 0 ? ";;3" : ";;0";
+        map += warned && i % 4099 == 100 ? ",\n" : ";\n";
     }
     return map;
 }
@@ -132,16 +140,17 @@ TEST(ParallelActions, TableUpdatesInPiecesMatchTheUpdateInOne)
         rec += "NOT.IN.THE.MAP F 99\n";
     }
     fct += "         DFHFCT TYPE=FINAL\n";
+    // The map's warnings give status 1.
     const std::vector<action_case> cases = {
-        {"GDG table", {"-i", "in.map", "-N", "t.tab", "-o", "out.map"}, gdg, -1, 0},
-        {"FCT table", {"-i", "in.map", "-V", "t.tab", "-o", "out.map"}, fct, -1, 0},
-        {"record descriptors", {"-i", "in.map", "-r", "t.tab", "-R", "props", "-o", "out.map"}, rec, -1, 0},
+        {"GDG table", {"-i", "in.map", "-N", "t.tab", "-o", "out.map"}, gdg, -1, 1},
+        {"FCT table", {"-i", "in.map", "-V", "t.tab", "-o", "out.map"}, fct, -1, 1},
+        {"record descriptors", {"-i", "in.map", "-r", "t.tab", "-R", "props", "-o", "out.map"}, rec, -1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         scratch_dir pieces, pairs;
         for (const scratch_dir* dir : {&pieces, &pairs}) {
-            dir->write("in.map", make_map());
+            dir->write("in.map", make_map(-1, true));
             dir->write("t.tab", c.table);
             std::filesystem::create_directory(dir->file("props"));
         }
