@@ -1,6 +1,7 @@
 #include "dataset_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <iterator>
 
@@ -15,7 +16,7 @@ std::uint32_t dataset_index::hash(std::string_view name)
 std::uint32_t dataset_index::find(std::string_view name, std::uint32_t h, std::size_t* free_slot) const
 {
     const std::uint8_t t = tag(h);
-    for (std::size_t s = h & mask_;; s = (s + 1) & mask_) {
+    for (std::size_t s = h & mask_;; s = (s & ~region_mask_) | ((s + 1) & region_mask_)) {
         if (tags_[s] == 0) {
             if (free_slot != nullptr)
                 *free_slot = s;
@@ -45,22 +46,60 @@ void dataset_index::build(const std::vector<std::string_view>& names)
             row_hash[j] = hash(names[j]);
     });
     row_name_.resize(names.size());
-    const std::size_t ahead = 8;
-    for (std::size_t j = 0; j < names.size(); ++j) {
-        if (j + ahead < names.size()) {
-            __builtin_prefetch(&tags_[row_hash[j + ahead] & mask_]);
-            __builtin_prefetch(&slots_[row_hash[j + ahead] & mask_]);
-        }
-        const std::uint32_t h = row_hash[j];
-        std::size_t free_slot = 0;
-        std::uint32_t name = find(names[j], h, &free_slot);
-        if (name == none) {
-            name = static_cast<std::uint32_t>(j);
-            slots_[free_slot] = {name, h};
-            tags_[free_slot] = tag(h);
-        }
-        row_name_[j] = name;
+    // The slots are cut into regions, a name probing only in the region of
+    // its first slot, and the rows are put in a region at a time at once:
+    // each region takes its rows in table order, so a name is still known
+    // by its first row. Regions that one of them would fill more than half
+    // make one region of all.
+    std::size_t regions = std::bit_floor(row_pieces);
+    while (regions > 1) {
+        std::vector<std::size_t> in_region(regions, 0);
+        const std::size_t shift = std::countr_zero(size / regions);
+        for (std::uint32_t h : row_hash)
+            ++in_region[(h & mask_) >> shift];
+        if (*std::max_element(in_region.begin(), in_region.end()) * 2 <= size / regions)
+            break;
+        regions = 1;
     }
+    region_mask_ = size / regions - 1;
+    const std::size_t shift = std::countr_zero(size / regions);
+    run_pieces(regions, [&](std::size_t r) {
+        const std::size_t ahead = 8;
+        std::size_t coming[ahead];  // the region's next rows, asked for early
+        std::size_t got = 0, next = 0;
+        auto take_next = [&] {
+            while (next < names.size() && ((row_hash[next] & mask_) >> shift) != r)
+                ++next;
+            return next < names.size() ? next++ : names.size();
+        };
+        for (; got < ahead; ++got) {
+            coming[got] = take_next();
+            if (coming[got] < names.size()) {
+                __builtin_prefetch(&tags_[row_hash[coming[got]] & mask_]);
+                __builtin_prefetch(&slots_[row_hash[coming[got]] & mask_]);
+            }
+        }
+        for (std::size_t i = 0;; ++i) {
+            const std::size_t j = coming[i % ahead];
+            if (j >= names.size())
+                break;
+            const std::size_t later = take_next();
+            coming[i % ahead] = later;
+            if (later < names.size()) {
+                __builtin_prefetch(&tags_[row_hash[later] & mask_]);
+                __builtin_prefetch(&slots_[row_hash[later] & mask_]);
+            }
+            const std::uint32_t h = row_hash[j];
+            std::size_t free_slot = 0;
+            std::uint32_t name = find(names[j], h, &free_slot);
+            if (name == none) {
+                name = static_cast<std::uint32_t>(j);
+                slots_[free_slot] = {name, h};
+                tags_[free_slot] = tag(h);
+            }
+            row_name_[j] = name;
+        }
+    });
     // The map is looked up in pieces at once; the entries found are then
     // put together by name, in map order.
     const std::size_t ready = filemap_list.size();

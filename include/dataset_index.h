@@ -118,6 +118,7 @@ private:
     std::vector<std::uint8_t> tags_;
     std::vector<slot> slots_;
     std::size_t mask_ = 0;
+    std::size_t region_mask_ = 0;  // of the slots of a region
     const std::string_view* names_ = nullptr;  // per row, while the index is built
     std::vector<std::uint32_t> row_name_;  // per table row: the number of its name
     // The map entries of each name, in map order: those of name n are

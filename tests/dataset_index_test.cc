@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -96,6 +97,29 @@ TEST_F(DatasetIndex, EntriesOfANameStayInMapOrderAcrossPieces)
         }
     }
     EXPECT_EQ(pairs_of(table), expected);
+}
+
+// A table large enough to be indexed in regions at once finds every pair
+// as a small one does, with each name given again far down the table.
+TEST_F(DatasetIndex, LargeTableIndexedInRegionsFindsEveryPair)
+{
+    std::vector<std::string> map;
+    for (std::size_t i = 0; i < 60000; ++i)
+        map.push_back("N." + std::to_string(i % 45000));
+    load_map(map);
+    std::vector<std::string> table;
+    for (std::size_t j = 0; j < 90000; ++j)
+        table.push_back("N." + std::to_string(j * 7 % 50000));
+    std::unordered_map<std::string, std::vector<std::size_t>> entries_of;
+    for (std::size_t i = 0; i < map.size(); ++i)
+        entries_of[map[i]].push_back(i);
+    pair_list expected;
+    for (std::size_t row = 0; row < table.size(); ++row) {
+        for (std::size_t i : entries_of[table[row]])
+            expected.emplace_back(row, i);
+    }
+    ASSERT_GT(expected.size(), 80000u);
+    EXPECT_TRUE(pairs_of(table) == expected);
 }
 
 // The indexes look names and paths up by hash: equal names hash alike,
