@@ -1,6 +1,8 @@
 #include "table_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,39 +12,111 @@
 #include "console.h"
 #include "parallel.h"
 
-int read_table_file(const std::string& name, std::string& text, int alloc_message)
+namespace {
+
+// A regular file this large is read in pieces at once, into storage whose
+// pages the reads are the first to touch.
+const std::size_t pieces_from = std::size_t(1) << 20;
+
+// Reads the `size` bytes of a regular file into storage of its own: 0, the
+// errno of a read that failed, or -1 when the file held more or fewer bytes
+// meanwhile, for the caller to read it again from its start.
+int read_in_pieces(int fd, std::size_t size, table_text& text, int alloc_message)
+{
+    set_alloc_site(alloc_message, static_cast<long>(size) + 1);
+    text.storage.reset(new char[size + 1]);
+    char* const buffer = text.storage.get();
+    const std::size_t count = parallel_pieces(size, pieces_from);
+    std::vector<int> failure(count, 0);  // per piece, as returned
+    run_pieces(count, [&](std::size_t k) {
+        auto [from, to] = piece_of(0, size, count, k);
+        while (from < to) {
+            ssize_t n = ::pread(fd, buffer + from, to - from, static_cast<off_t>(from));
+            if (n > 0) {
+                from += static_cast<std::size_t>(n);
+            } else if (n == 0 || errno != EINTR) {
+                failure[k] = n == 0 ? -1 : errno;
+                return;
+            }
+        }
+    });
+    for (int err : failure) {
+        if (err > 0)
+            return err;
+    }
+    if (std::find(failure.begin(), failure.end(), -1) != failure.end())
+        return -1;
+    char more;
+    ssize_t n;
+    do
+        n = ::pread(fd, &more, 1, static_cast<off_t>(size));
+    while (n < 0 && errno == EINTR);
+    if (n != 0)
+        return -1;
+    text.view = std::string_view(buffer, size);
+    return 0;
+}
+
+}  // namespace
+
+int read_table_file(const std::string& name, table_text& text, int alloc_message)
 {
     ORV_TRACE("read_table_file begin, file %s", name.c_str());
-    std::FILE* f = std::fopen(name.c_str(), "r");
-    if (f == nullptr)
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return errno;
     // One byte more than a regular file holds, so that its end shows in a
     // short first read.
     std::size_t capacity = 1 << 16;
     struct stat st;
-    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode))
-        capacity = static_cast<std::size_t>(st.st_size) + 1;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const auto size = static_cast<std::size_t>(st.st_size);
+        if (size >= pieces_from) {
+            const int err = read_in_pieces(fd, size, text, alloc_message);
+            if (err >= 0) {
+                ::close(fd);
+                if (err == 0)
+                    ORV_TRACE("read_table_file return OK, %zu bytes", size);
+                return err;
+            }
+            text.storage.reset();
+            if (::lseek(fd, 0, SEEK_SET) < 0) {
+                const int lost = errno;
+                ::close(fd);
+                return lost;
+            }
+        }
+        capacity = size + 1;
+    }
+    std::FILE* f = ::fdopen(fd, "r");
+    if (f == nullptr) {
+        const int err = errno;
+        ::close(fd);
+        return err;
+    }
+    std::string& data = text.other;
     std::size_t size = 0;
     for (;;) {
-        if (size == text.size()) {
+        if (size == data.size()) {
             if (size == capacity)
                 capacity *= 2;  // a file that grows while read, or not a regular one
             set_alloc_site(alloc_message, static_cast<long>(capacity));
-            text.resize(capacity);
+            data.resize(capacity);
         }
-        size += std::fread(text.data() + size, 1, text.size() - size, f);
-        if (size < text.size()) {
+        size += std::fread(data.data() + size, 1, data.size() - size, f);
+        if (size < data.size()) {
             if (std::ferror(f)) {
                 int err = errno;
                 std::fclose(f);
-                text.clear();
+                data.clear();
                 return err;
             }
             break;
         }
     }
     std::fclose(f);
-    text.resize(size);
+    data.resize(size);
+    text.view = data;
     ORV_TRACE("read_table_file return OK, %zu bytes", size);
     return 0;
 }

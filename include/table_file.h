@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -12,9 +13,17 @@
 #include "console.h"
 #include "parallel.h"
 
+// A table's text as read: a large regular file's in storage of its own, read
+// in pieces at once; any other's as it came.
+struct table_text {
+    std::unique_ptr<char[]> storage;
+    std::string other;
+    std::string_view view;
+};
+
 // Reads the file into `text`. Returns 0, or the errno of the open or read
 // that failed. `alloc_message` names the storage for the allocation banner.
-int read_table_file(const std::string& name, std::string& text, int alloc_message);
+int read_table_file(const std::string& name, table_text& text, int alloc_message);
 
 // The first byte of `text` from `pos` on that is one of `set` (that is
 // not, for find_first_not_in), or npos. string_view's own forms look each
@@ -148,7 +157,7 @@ std::vector<std::vector<Record>> lex_lines_in_pieces(std::string_view text, LexL
 template <class Row>
 struct table_reading_of {
     int err = 0;  // of opening or reading the file
-    std::string text;
+    table_text text;
     std::vector<Row> rows;
     reader_log log;
     std::optional<storage_site> no_storage;
@@ -168,7 +177,7 @@ struct table_reading_of {
             return;
         log = reader_log(tracing);
         try {
-            parse_text(std::string_view(text), rows, log, site);
+            parse_text(text.view, rows, log, site);
         } catch (const std::bad_alloc&) {
             no_storage = site;
         }
