@@ -249,42 +249,50 @@ private:
     std::vector<file_state> states_;
 };
 
-std::string property_path(const std::string& dir, const rec_entry& rec)
+// The path of the row's record-property file, made in `path`, whose
+// storage a caller that makes many may keep.
+void property_path_into(std::string& path, const std::string& dir, const rec_entry& rec)
 {
-    return dir + "/" + std::string(rec.type) + std::string(rec.len) + ".trel";
+    path.assign(dir);
+    path += '/';
+    path += rec.type;
+    path += rec.len;
+    path += ".trel";
 }
 
-// The path and the line of the row whose pairs are being worked on: the
-// pairs of a row come one after another, so each is made once a row.
+// The path and the line of each format (code and length) met, made once:
+// the rows of a table share a few formats, and the pairs of a row come one
+// after another.
 class row_texts {
 public:
+    struct texts {
+        std::string path;
+        std::string line;
+    };
     explicit row_texts(const std::string& dir) : dir_(dir) {}
-    const std::string& path(const rec_entry& rec)
+    const texts& of(const rec_entry& rec)
     {
-        take(rec);
-        return path_;
-    }
-    const std::string& line(const rec_entry& rec)
-    {
-        take(rec);
-        if (line_.empty())
-            line_ = property_line(rec);
-        return line_;
+        if (&rec == row_)
+            return *last_;
+        key_.assign(rec.type);
+        key_ += '\0';
+        key_ += rec.len;
+        auto [it, added] = formats_.try_emplace(key_);
+        if (added) {
+            property_path_into(it->second.path, dir_, rec);
+            it->second.line = property_line(rec);
+        }
+        row_ = &rec;
+        last_ = &it->second;
+        return *last_;
     }
 
 private:
-    void take(const rec_entry& rec)
-    {
-        if (&rec == row_)
-            return;
-        row_ = &rec;
-        path_ = property_path(dir_, rec);
-        line_.clear();
-    }
     const std::string& dir_;
+    std::string key_;
+    std::unordered_map<std::string, texts> formats_;
     const rec_entry* row_ = nullptr;
-    std::string path_;
-    std::string line_;
+    const texts* last_ = nullptr;
 };
 
 [[noreturn]] void report_failure(const write_failure& f)
@@ -300,9 +308,10 @@ long update_entries(const dataset_index& index, const std::vector<rec_entry>& ta
     // An entry ends with the path of the last row of its name whose path
     // fits: the entries take their paths in pieces of the map at once.
     make_new_lines(index.matches(), [&](std::size_t, std::size_t from, std::size_t to, bool, auto&& visit) {
+        std::string path;
         index.for_each_match(from, to, [&](auto name_rows, std::uint32_t entry, std::uint32_t) {
             for (auto r = name_rows.rbegin(); r != name_rows.rend(); ++r) {
-                const std::string path = property_path(dir, table[*r]);
+                property_path_into(path, dir, table[*r]);
                 if (path.size() >= path_limit)
                     continue;
                 std::string_view values[FIELD_COUNT] = {};
@@ -336,12 +345,13 @@ void write_property_files(table_action_of<rec_entry>& table)
     row_texts texts(*h_recordproperty_path);
     try {
         table.index().for_each_pair(table.rows(), [&](const rec_entry& rec, const filemap_entry& entry) {
-            const std::string& path = texts.path(rec);
+            const row_texts::texts& made = texts.of(rec);
+            const std::string& path = made.path;
             ORV_TRACE("orv_update_filemap_recordproperty %.*s: %s", static_cast<int>(entry.dataset().size()),
                       entry.dataset().data(), path.c_str());
             if (path.size() >= path_limit)
                 orv_abort(126, path.c_str(), static_cast<int>(path_limit));
-            files.write(path, texts.line(rec), entry.dataset());
+            files.write(path, made.line, entry.dataset());
         });
     } catch (const write_failure& failure) {
         report_failure(failure);
