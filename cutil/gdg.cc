@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,6 +106,11 @@ long orv_update_filemap_for_gdg(table_action_of<gdg_entry>& table)
                 for (std::uint32_t row : name_rows)
                     warned[k].push_back({row, at, &entry});
             }
+        }, [&](std::span<const std::uint32_t> rows_of_name, bool near) {
+            if (!near)
+                __builtin_prefetch(&rows[rows_of_name.back()]);
+            else
+                __builtin_prefetch(rows[rows_of_name.back()].gdg.data());
         });
     });
     long updated = 0;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -319,6 +320,12 @@ long update_entries(const dataset_index& index, const std::vector<rec_entry>& ta
                 visit(filemap_list[entry], values);
                 return;
             }
+        }, [&](std::span<const std::uint32_t> rows, bool near) {
+            // The row first, then the texts its path is made of.
+            if (!near)
+                __builtin_prefetch(&table[rows.back()]);
+            else
+                __builtin_prefetch(table[rows.back()].type.data());
         });
     });
     return static_cast<long>(index.pairs());

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -236,6 +237,11 @@ long orv_update_filemap_for_vsam(table_action_of<vsam_entry>& table)
             values[FIELD_PATHNAME] = rows[name_rows.back()].file;
             values[FIELD_GDGNUM] = "0";
             visit(filemap_list[entry], values);
+        }, [&](std::span<const std::uint32_t> rows_of_name, bool near) {
+            if (!near)
+                __builtin_prefetch(&rows[rows_of_name.back()]);
+            else
+                __builtin_prefetch(rows[rows_of_name.back()].file.data());
         });
     });
     return static_cast<long>(index.pairs());

@@ -64,23 +64,37 @@ public:
     // a span of their numbers; the entry's number; its place among the
     // entries of its name. Walking the map's order keeps the entries' pages
     // and lines near each other, where the table's order finds each cold.
+    // The rows then come in no order: ask(rows, near) is called for the
+    // rows of a coming entry, eight ahead and then (near set) four ahead,
+    // for the caller to ask for what it will read of them.
+    template <class F, class Ask>
+    void for_each_match(std::size_t from, std::size_t to, F&& f, Ask&& ask) const
+    {
+        for (std::size_t i = from; i < to; ++i) {
+            if (i + 8 < to) {
+                __builtin_prefetch(&filemap_list[matches_[i + 8].entry]);
+                ask(rows_of(matches_[i + 8].name), false);
+            }
+            if (i + 4 < to) {
+                __builtin_prefetch(filemap_list[matches_[i + 4].entry].text());
+                ask(rows_of(matches_[i + 4].name), true);
+            }
+            const match m = matches_[i];
+            f(rows_of(m.name), m.entry, m.at);
+        }
+    }
     template <class F>
     void for_each_match(std::size_t from, std::size_t to, F&& f) const
     {
-        for (std::size_t i = from; i < to; ++i) {
-            if (i + 8 < to)
-                __builtin_prefetch(&filemap_list[matches_[i + 8].entry]);
-            if (i + 4 < to)
-                __builtin_prefetch(filemap_list[matches_[i + 4].entry].text());
-            const match m = matches_[i];
-            f(std::span<const std::uint32_t>(name_rows_.data() + row_begin_[m.name],
-                                             row_begin_[m.name + 1] - row_begin_[m.name]),
-              m.entry, m.at);
-        }
+        for_each_match(from, to, f, [](std::span<const std::uint32_t>, bool) {});
     }
 
 private:
     static constexpr std::size_t min_piece_entries = 16384;
+    std::span<const std::uint32_t> rows_of(std::uint32_t name) const
+    {
+        return {name_rows_.data() + row_begin_[name], row_begin_[name + 1] - row_begin_[name]};
+    }
     void ask_for_entry(std::uint32_t name) const
     {
         if (begin_[name] != begin_[name + 1])
