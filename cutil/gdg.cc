@@ -146,4 +146,5 @@ const table_descriptor<gdg_entry> gdg_table_action = {
     gdg_dsname,
     0,
     orv_update_filemap_for_gdg,
+    nullptr,
     nullptr};

@@ -302,13 +302,15 @@ private:
 }
 
 // Each entry a row names takes the path of its file, of the last row of
-// its name whose path fits; the number of pairs. A path too long for a file
-// is left to the writing of the files, which ends the run there.
-long update_entries(const dataset_index& index, const std::vector<rec_entry>& table, const std::string& dir)
+// its name whose path fits; the storage that could not be had. A path too
+// long for a file is left to the writing of the files, which ends the run
+// there.
+std::optional<storage_site> update_entries(const dataset_index& index, const std::vector<rec_entry>& table,
+                                           const std::string& dir)
 {
     // An entry ends with the path of the last row of its name whose path
     // fits: the entries take their paths in pieces of the map at once.
-    make_new_lines(index.matches(), [&](std::size_t, std::size_t from, std::size_t to, bool, auto&& visit) {
+    return try_new_lines(index.matches(), [&](std::size_t, std::size_t from, std::size_t to, bool, auto&& visit) {
         std::string path;
         index.for_each_match(from, to, [&](auto name_rows, std::uint32_t entry, std::uint32_t) {
             for (auto r = name_rows.rbegin(); r != name_rows.rend(); ++r) {
@@ -328,7 +330,11 @@ long update_entries(const dataset_index& index, const std::vector<rec_entry>& ta
                 __builtin_prefetch(table[rows.back()].type.data());
         });
     });
-    return static_cast<long>(index.pairs());
+}
+
+std::optional<storage_site> make_property_lines(table_action_of<rec_entry>& table)
+{
+    return update_entries(table.index(), table.rows(), *h_recordproperty_path);
 }
 
 // Records the path of each pair's record-property file in its entry;
@@ -341,7 +347,12 @@ long orv_update_filemap_recordproperty(table_action_of<rec_entry>& table)
         print_Usage(__LINE__, nullptr);
         end_run(2);
     }
-    return update_entries(table.index(), table.rows(), *h_recordproperty_path);
+    // Beside the files, the lines are made as the files are written.
+    if (!table.lines_beside()) {
+        if (const auto no_storage = make_property_lines(table))
+            report_storage_site(*no_storage);
+    }
+    return static_cast<long>(table.index().pairs());
 }
 
 // Writes the record-property file of each pair, in pair order; a path too
@@ -351,14 +362,16 @@ void write_property_files(table_action_of<rec_entry>& table)
     property_files files;
     row_texts texts(*h_recordproperty_path);
     try {
-        table.index().for_each_pair(table.rows(), [&](const rec_entry& rec, const filemap_entry& entry) {
+        // A pair's entry has the name of its row; the entries themselves
+        // are left to the making of their lines, which may go on meanwhile.
+        table.index().for_each_pair_of_rows(table.rows(), [&](const rec_entry& rec) {
             const row_texts::texts& made = texts.of(rec);
             const std::string& path = made.path;
-            ORV_TRACE("orv_update_filemap_recordproperty %.*s: %s", static_cast<int>(entry.dataset().size()),
-                      entry.dataset().data(), path.c_str());
+            ORV_TRACE("orv_update_filemap_recordproperty %.*s: %s", static_cast<int>(rec.dsname.size()),
+                      rec.dsname.data(), path.c_str());
             if (path.size() >= path_limit)
                 orv_abort(126, path.c_str(), static_cast<int>(path_limit));
-            files.write(path, made.line, entry.dataset());
+            files.write(path, made.line, rec.dsname);
         });
     } catch (const write_failure& failure) {
         report_failure(failure);
@@ -382,4 +395,5 @@ const table_descriptor<rec_entry> rec_table_action = {
     rec_dsname,
     0,
     orv_update_filemap_recordproperty,
-    write_property_files};
+    write_property_files,
+    make_property_lines};

@@ -42,11 +42,12 @@ void table_action::compare()
     ORV_TRACE("%s return OK", info_.compare_step);
 }
 
-void table_action::update(bool with_files)
+void table_action::update(bool beside)
 {
     ORV_TRACE("%s begin", info_.update_step);
+    lines_beside_ = beside;
     const long count = apply();
-    if (with_files)
+    if (!beside)
         write_files();
     if (count == 0) {
         ORV_TRACE("%s %s", info_.update_step, info_.update_none_note);
@@ -61,15 +62,18 @@ void run_table_action(table_action& action)
     main_step(info.load_step, [&] { action.load(); });
     if (kvar_search_option)
         main_step(info.compare_step, [&] { action.compare(); });
-    // The files of an update are written as the output map is, when nothing
-    // is printed between the two and the map's own checks come after them.
+    // The files of an update are written as its new lines are made and the
+    // output map is written, when nothing is printed between them and the
+    // map's own checks come after the files.
     const bool files_beside = action.writes_files() && orv_debugfd == nullptr && !kvar_print_option &&
                               !h_fileoutput.empty() && h_fileoutput != h_fileinput;
-    main_step(info.update_step, [&] { action.update(!files_beside); });
+    main_step(info.update_step, [&] { action.update(files_beside); });
     if (kvar_print_option)
         main_step("orv_print_changes", orv_print_changes);
     if (files_beside)
-        main_step("orv_write_file_map", [&] { orv_write_file_map_beside([&] { action.write_files(); }); });
+        main_step("orv_write_file_map", [&] {
+            orv_write_file_map_beside([&] { action.write_files(); }, [&] { return action.make_lines(); });
+        });
     else if (!h_fileoutput.empty())
         main_step("orv_write_file_map", orv_write_file_map);
 }

@@ -46,6 +46,16 @@ public:
                 f(table[j], filemap_list[entries_[k]]);
         }
     }
+    // Calls f(table row) once for every matching pair, in the same order,
+    // without looking at the entries.
+    template <class Table, class F>
+    void for_each_pair_of_rows(Table& table, F&& f) const
+    {
+        for (std::size_t j = 0; j < rows(); ++j) {
+            for (std::size_t k = entries_of_row(j); k > 0; --k)
+                f(table[j]);
+        }
+    }
     // The number of rows of the table; of map entries named by row j; of
     // pairs.
     std::size_t rows() const { return row_name_.size(); }

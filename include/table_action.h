@@ -55,6 +55,10 @@ struct table_descriptor {
     // Writes the files of the pairs that the update named in the entries,
     // in pair order, reporting as the run does; null where there are none.
     void (*write_files)(table_action_of<Row>& table);
+    // Where there are files: the new lines of an update that left them to
+    // be made beside its files, reporting nothing; the storage that could
+    // not be had.
+    std::optional<storage_site> (*make_lines)(table_action_of<Row>& table);
 };
 
 // The steps of one action over the state of one run: the table as read and
@@ -70,12 +74,15 @@ public:
     // The steps, in the order run_table_action runs them.
     void load();
     void compare();
-    // The update, and the files of its pairs unless they are left for
-    // write_files to write beside the output map.
-    void update(bool with_files);
+    // The update, and the files of its pairs; or, with `beside`, the update
+    // less its new lines, which make_lines makes as write_files writes the
+    // files beside it.
+    void update(bool beside);
+    bool lines_beside() const { return lines_beside_; }
     // Whether the action writes files of its own, and writing them.
     virtual bool writes_files() const = 0;
     virtual void write_files() = 0;
+    virtual std::optional<storage_site> make_lines() = 0;
 
 protected:
     // Opens and reads the table, keeping any failure; parses the text taken,
@@ -95,6 +102,7 @@ protected:
 
 private:
     const table_action_info& info_;
+    bool lines_beside_ = false;
 };
 
 template <class Row>
@@ -139,6 +147,10 @@ protected:
         if (d_.write_files != nullptr)
             d_.write_files(*this);
     }
+    std::optional<storage_site> make_lines() override
+    {
+        return d_.make_lines != nullptr ? d_.make_lines(*this) : std::nullopt;
+    }
 
 private:
 
@@ -162,10 +174,10 @@ inline std::size_t update_pieces(std::size_t matches)
 // for each of the matched entries [from, to), piece k, that takes a new
 // line, with its new fields as entry_lines::add takes them; it is called
 // twice, to measure (measuring set) and then to make. The entries are
-// marked changed; a piece whose storage cannot be had ends the run once all
-// are done.
+// marked changed. Returns the storage of the first piece that could not
+// have it, once all are done; make_new_lines reports it.
 template <class LinesOf>
-void make_new_lines(std::size_t matches, LinesOf lines_of)
+std::optional<storage_site> try_new_lines(std::size_t matches, LinesOf lines_of)
 {
     struct piece {
         entry_lines lines;
@@ -196,7 +208,15 @@ void make_new_lines(std::size_t matches, LinesOf lines_of)
         keep_entry_lines(p.lines.take_storage());
     for (const piece& p : pieces)
         if (p.no_storage)
-            report_storage_site({24, static_cast<long>(p.bytes)});
+            return storage_site{24, static_cast<long>(p.bytes)};
+    return std::nullopt;
+}
+
+template <class LinesOf>
+void make_new_lines(std::size_t matches, LinesOf lines_of)
+{
+    if (const auto no_storage = try_new_lines(matches, lines_of))
+        report_storage_site(*no_storage);
 }
 
 // The steps in their order: read the table; compare, with -p; update; the
