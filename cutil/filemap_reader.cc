@@ -23,6 +23,7 @@
 #include "name_split.h"
 #include "options.h"
 #include "parallel.h"
+#include "read_pieces.h"
 
 namespace {
 
@@ -195,38 +196,12 @@ bool read_file_in_pieces(int fd, std::size_t size)
 {
     set_alloc_site(24, static_cast<long>(size) + 1);
     char* const buffer = map_storage(size + 1);
-    const std::size_t count = parallel_pieces(size, min_piece_bytes);
-    // Per piece: 0, the error of a failed read, or -1 for an early end.
-    std::vector<int> failure(count, 0);
-    run_pieces(count, [&](std::size_t k) {
-        auto [from, to] = piece_of(0, size, count, k);
-        while (from < to) {
-            ssize_t n = ::pread(fd, buffer + from, to - from, static_cast<off_t>(from));
-            if (n > 0) {
-                from += static_cast<std::size_t>(n);
-            } else if (n == 0 || errno != EINTR) {
-                failure[k] = n == 0 ? -1 : errno;
-                return;
-            }
-        }
-    });
-    bool whole = true;
-    for (int err : failure) {
-        if (err > 0) {
-            ::close(fd);
-            input_failure(err);
-        }
-        whole = whole && err == 0;
+    if (const int err = read_in_pieces(fd, buffer, size, min_piece_bytes)) {
+        if (err < 0)
+            return false;
+        ::close(fd);
+        input_failure(err);
     }
-    if (!whole)
-        return false;
-    char more;
-    ssize_t n;
-    do
-        n = ::pread(fd, &more, 1, static_cast<off_t>(size));
-    while (n < 0 && errno == EINTR);
-    if (n != 0)
-        return false;
     map_buffer = buffer;
     map_size = size;
     map_buffer[map_size] = '\0';

@@ -11,6 +11,7 @@
 
 #include "console.h"
 #include "parallel.h"
+#include "read_pieces.h"
 
 namespace {
 
@@ -18,43 +19,16 @@ namespace {
 // pages the reads are the first to touch.
 const std::size_t pieces_from = std::size_t(1) << 20;
 
-// Reads the `size` bytes of a regular file into storage of its own: 0, the
-// errno of a read that failed, or -1 when the file held more or fewer bytes
-// meanwhile, for the caller to read it again from its start.
-int read_in_pieces(int fd, std::size_t size, table_text& text, int alloc_message)
+// Reads the `size` bytes of a regular file into storage of its own, as
+// read_in_pieces does.
+int read_whole(int fd, std::size_t size, table_text& text, int alloc_message)
 {
     set_alloc_site(alloc_message, static_cast<long>(size) + 1);
     text.storage.reset(new char[size + 1]);
-    char* const buffer = text.storage.get();
-    const std::size_t count = parallel_pieces(size, pieces_from);
-    std::vector<int> failure(count, 0);  // per piece, as returned
-    run_pieces(count, [&](std::size_t k) {
-        auto [from, to] = piece_of(0, size, count, k);
-        while (from < to) {
-            ssize_t n = ::pread(fd, buffer + from, to - from, static_cast<off_t>(from));
-            if (n > 0) {
-                from += static_cast<std::size_t>(n);
-            } else if (n == 0 || errno != EINTR) {
-                failure[k] = n == 0 ? -1 : errno;
-                return;
-            }
-        }
-    });
-    for (int err : failure) {
-        if (err > 0)
-            return err;
-    }
-    if (std::find(failure.begin(), failure.end(), -1) != failure.end())
-        return -1;
-    char more;
-    ssize_t n;
-    do
-        n = ::pread(fd, &more, 1, static_cast<off_t>(size));
-    while (n < 0 && errno == EINTR);
-    if (n != 0)
-        return -1;
-    text.view = std::string_view(buffer, size);
-    return 0;
+    const int err = read_in_pieces(fd, text.storage.get(), size, pieces_from);
+    if (err == 0)
+        text.view = std::string_view(text.storage.get(), size);
+    return err;
 }
 
 }  // namespace
@@ -72,7 +46,7 @@ int read_table_file(const std::string& name, table_text& text, int alloc_message
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         const auto size = static_cast<std::size_t>(st.st_size);
         if (size >= pieces_from) {
-            const int err = read_in_pieces(fd, size, text, alloc_message);
+            const int err = read_whole(fd, size, text, alloc_message);
             if (err >= 0) {
                 ::close(fd);
                 if (err == 0)

@@ -56,21 +56,27 @@ std::string warning_banner(int line)
 }
 const std::string fatal_banner = banner("FM0035(S) ERROR dataset type FSXX exceedes the limit of 3. Command aborted.");
 
-// The lines (0-based) on both sides of every place where a map of this size
-// is cut for 2 to 16 pieces: a piece ends behind the line that holds its
-// last byte.
-std::set<int> boundary_lines()
+// The lines (0-based) on both sides of every place where a text of `lines`
+// lines of `length` bytes is cut for 2 to 16 pieces: a piece ends behind
+// the line that holds its last byte.
+std::set<int> cut_lines(int lines, std::size_t length)
 {
-    std::set<int> lines;
-    const std::size_t size = line_length * map_lines;
+    std::set<int> around;
+    const std::size_t size = length * lines;
     for (std::size_t count = 2; count <= 16; ++count) {
         for (std::size_t k = 1; k < count; ++k) {
-            const int last = static_cast<int>(size / count * k / line_length);
-            lines.insert(last);
-            lines.insert(last + 1);
+            const int last = static_cast<int>(size / count * k / length);
+            around.insert(last);
+            around.insert(last + 1);
         }
     }
-    return lines;
+    return around;
+}
+
+// Those of a map of this size.
+std::set<int> boundary_lines()
+{
+    return cut_lines(map_lines, line_length);
 }
 
 struct map_case {
@@ -212,22 +218,6 @@ TEST(ParallelOrder, TableMessagesFollowTheMapWarnings)
                               .status = c.status,
                               .results = {{"out.map", c.out_map}}});
     }
-}
-
-// The lines (0-based) on both sides of every cut of a text of `lines`
-// lines of `length` bytes, for 2 to 16 pieces.
-std::set<int> cut_lines(int lines, std::size_t length)
-{
-    std::set<int> around;
-    const std::size_t size = length * lines;
-    for (std::size_t count = 2; count <= 16; ++count) {
-        for (std::size_t k = 1; k < count; ++k) {
-            const int last = static_cast<int>(size / count * k / length);
-            around.insert(last);
-            around.insert(last + 1);
-        }
-    }
-    return around;
 }
 
 // A table large enough to be read in pieces reports its lines as a reader
