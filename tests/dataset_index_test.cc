@@ -3,6 +3,7 @@
 // each the entries in map order.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 #include "dataset_index.h"
 #include "filemap_reader.h"
 #include "name_hash.h"
+#include "parallel.h"
 #include "filemap.h"
 
 namespace {
@@ -97,6 +99,50 @@ TEST_F(DatasetIndex, EntriesOfANameStayInMapOrderAcrossPieces)
         }
     }
     EXPECT_EQ(pairs_of(table), expected);
+}
+
+// The entries the table names, walked in map order in pieces, come with
+// the rows of their name and their place among the entries of that name.
+TEST_F(DatasetIndex, MatchesInMapOrderKnowTheirRowsAndPlace)
+{
+    const std::size_t entries = 100000;
+    std::vector<std::string> map;
+    for (std::size_t i = 0; i < entries; ++i)
+        map.push_back(i % 1000 == 7 ? "NAMED.OFTEN" : "OTHER." + std::to_string(i % 5000));
+    load_map(map);
+    const std::vector<std::string> table = {"OTHER.42", "NAMED.OFTEN", "MISSING", "OTHER.42"};
+    dataset_index index;
+    index.build_for(table, [](const std::string& name) { return std::string_view(name); });
+    // What each entry should come with, from the map alone.
+    std::vector<std::size_t> expected;
+    std::vector<std::uint32_t> expected_at;
+    std::size_t seen_often = 0, seen_42 = 0;
+    for (std::size_t i = 0; i < entries; ++i) {
+        if (map[i] == "NAMED.OFTEN") {
+            expected.push_back(i);
+            expected_at.push_back(static_cast<std::uint32_t>(seen_often++));
+        } else if (map[i] == "OTHER.42") {
+            expected.push_back(i);
+            expected_at.push_back(static_cast<std::uint32_t>(seen_42++));
+        }
+    }
+    ASSERT_EQ(index.matches(), expected.size());
+    std::vector<std::size_t> got;
+    std::vector<std::uint32_t> got_at;
+    const std::size_t pieces = 7;
+    for (std::size_t k = 0; k < pieces; ++k) {
+        const auto [from, to] = piece_of(0, index.matches(), pieces, k);
+        index.for_each_match(from, to, [&](std::span<const std::uint32_t> rows, std::uint32_t entry, std::uint32_t at) {
+            got.push_back(entry);
+            got_at.push_back(at);
+            const std::vector<std::uint32_t> rows_of_name(rows.begin(), rows.end());
+            const std::vector<std::uint32_t> named_by = map[entry] == "OTHER.42" ? std::vector<std::uint32_t>{0, 3}
+                                                                                 : std::vector<std::uint32_t>{1};
+            EXPECT_EQ(rows_of_name, named_by);
+        });
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(got_at, expected_at);
 }
 
 // A table large enough to be indexed in regions at once finds every pair
