@@ -142,7 +142,6 @@ const table_descriptor<gdg_entry> gdg_table_action = {
     67,
     {66, static_cast<long>(sizeof(gdg_entry))},
     parse_gdg_rows,
-    true,
     gdg_dsname,
     0,
     orv_update_filemap_for_gdg,

@@ -391,7 +391,6 @@ const table_descriptor<rec_entry> rec_table_action = {
     118,
     {118, static_cast<long>(sizeof(rec_entry))},
     parse_rec_rows,
-    true,
     rec_dsname,
     0,
     orv_update_filemap_recordproperty,

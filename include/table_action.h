@@ -46,8 +46,6 @@ struct table_descriptor {
     storage_site row_site;   // storage for a row, until the parser names another
     // The table's text into rows and the diagnostics of its lines.
     void (*parse)(std::string_view text, std::vector<Row>& rows, reader_log& log, storage_site& site);
-    // Rows that hold views into the text keep the text; others let it go.
-    bool rows_view_text;
     std::string_view (*dsname_of)(const Row& row);
     int index_alloc_message;  // 0: the index's storage is reported as the last site's
     // Applies the rows to the map entries they name; the pairs updated.
@@ -130,9 +128,8 @@ protected:
     const std::optional<storage_site>& parse_no_storage() const override { return reading_.no_storage; }
     std::size_t take_rows() override
     {
+        // The rows are views into the text, which the reading keeps.
         rows_ = std::move(reading_.rows);
-        if (!d_.rows_view_text)
-            reading_ = {};
         return rows_.size();
     }
     void make_index() override { index(); }
