@@ -98,16 +98,26 @@ void forget_entry_texts()
 void entry_lines::add(filemap_entry& entry, const std::string_view (&values)[FIELD_COUNT])
 {
     placed p{&entry, text_.size(), {}};
+    text_.resize(p.at + size_of(entry, values));
+    char* out = text_.data() + p.at;
+    // The fields kept, with their separators, are copied a run at a time.
     const char* field = entry.text();
+    const char* run = field;
     for (int f = 0; f < FIELD_COUNT; ++f) {
-        const std::string_view value = values[f].data() != nullptr ? values[f] : std::string_view(field, entry.length[f]);
-        text_.insert(text_.end(), value.begin(), value.end());
-        text_.push_back(';');
-        p.length[f] = static_cast<std::uint16_t>(value.size());
-        field += entry.length[f] + 1;
+        const std::size_t old = entry.length[f];
+        p.length[f] = static_cast<std::uint16_t>(old);
+        if (values[f].data() != nullptr) {
+            out = std::copy(run, field, out);
+            out = std::copy(values[f].begin(), values[f].end(), out);
+            *out++ = ';';
+            p.length[f] = static_cast<std::uint16_t>(values[f].size());
+            run = field + old + 1;
+        }
+        field += old + 1;
     }
+    out = std::copy(run, field, out);
     // With its line end, so that the writer can take it with its neighbours.
-    text_.push_back('\n');
+    *out = '\n';
     placed_.push_back(p);
 }
 
