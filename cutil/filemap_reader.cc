@@ -371,24 +371,15 @@ void take_loaded_map()
     set_loaded_map(map_buffer, map_size);
 
     char* const data = map_buffer;
-    char* const data_end = data + map_size;
     // Under a trace, one piece: its lines come in the order they are read.
     const std::size_t count = orv_debugfd != nullptr ? 1 : parallel_pieces(map_size, min_piece_bytes);
     std::vector<map_piece> piece(count);
+    const std::vector<std::size_t> ends = line_piece_ends(std::string_view(data, map_size), count);
     char* from = data;
     for (std::size_t k = 0; k < count; ++k) {
-        char* to = data_end;
-        if (k + 1 < count) {
-            to = std::max(from, data + map_size / count * (k + 1));
-            if (char* nl = static_cast<char*>(std::memchr(to, '\n', data_end - to)))
-                to = nl + 1;
-            else
-                to = data_end;
-        }
         piece[k].begin = from;
-        piece[k].end = to;
+        piece[k].end = from = data + ends[k];
         piece[k].log = reader_log(orv_debugfd != nullptr);
-        from = to;
     }
     const std::string& name = h_fileinput;
     filemap_entry* out = nullptr;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +67,11 @@ void parse_gdg_rows(std::string_view text, std::vector<gdg_entry>& list, reader_
     read_lines_in_pieces(text, list, log, site, read_gdg_line);
 }
 
+const char* gdg_text(const gdg_entry& g)
+{
+    return g.gdg.data();
+}
+
 bool plain_file(const filemap_entry& entry)
 {
     return entry.type() == "FS" && !entry.is_library();
@@ -94,7 +98,7 @@ long orv_update_filemap_for_gdg(table_action_of<gdg_entry>& table)
     std::vector<long> plain(warned.size(), 0);
     make_new_lines(index.matches(), [&](std::size_t k, std::size_t from, std::size_t to, bool measuring,
                                         auto&& visit) {
-        index.for_each_match(from, to, [&](auto name_rows, std::uint32_t number, std::uint32_t at) {
+        index.for_each_match(from, to, rows, gdg_text, [&](auto name_rows, std::uint32_t number, std::uint32_t at) {
             std::string_view values[FIELD_COUNT] = {};
             values[FIELD_GDGNUM] = rows[name_rows.back()].gdg;
             filemap_entry& entry = filemap_list[number];
@@ -106,11 +110,6 @@ long orv_update_filemap_for_gdg(table_action_of<gdg_entry>& table)
                 for (std::uint32_t row : name_rows)
                     warned[k].push_back({row, at, &entry});
             }
-        }, [&](std::span<const std::uint32_t> rows_of_name, bool near) {
-            if (!near)
-                __builtin_prefetch(&rows[rows_of_name.back()]);
-            else
-                __builtin_prefetch(rows[rows_of_name.back()].gdg.data());
         });
     });
     long updated = 0;

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <map>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -301,18 +300,25 @@ private:
     orv_abort_sys(f.label, f.err, 127, f.path.c_str(), f.dataset.c_str(), f.err);
 }
 
+const char* type_text(const rec_entry& rec)
+{
+    return rec.type.data();
+}
+
 // Each entry a row names takes the path of its file, of the last row of
 // its name whose path fits; the storage that could not be had. A path too
 // long for a file is left to the writing of the files, which ends the run
 // there.
-std::optional<storage_site> update_entries(const dataset_index& index, const std::vector<rec_entry>& table,
-                                           const std::string& dir)
+std::optional<storage_site> make_property_lines(table_action_of<rec_entry>& action)
 {
+    const dataset_index& index = action.index();
+    const std::vector<rec_entry>& table = action.rows();
+    const std::string& dir = *h_recordproperty_path;
     // An entry ends with the path of the last row of its name whose path
     // fits: the entries take their paths in pieces of the map at once.
     return try_new_lines(index.matches(), [&](std::size_t, std::size_t from, std::size_t to, bool, auto&& visit) {
         std::string path;
-        index.for_each_match(from, to, [&](auto name_rows, std::uint32_t entry, std::uint32_t) {
+        index.for_each_match(from, to, table, type_text, [&](auto name_rows, std::uint32_t entry, std::uint32_t) {
             for (auto r = name_rows.rbegin(); r != name_rows.rend(); ++r) {
                 property_path_into(path, dir, table[*r]);
                 if (path.size() >= path_limit)
@@ -322,19 +328,8 @@ std::optional<storage_site> update_entries(const dataset_index& index, const std
                 visit(filemap_list[entry], values);
                 return;
             }
-        }, [&](std::span<const std::uint32_t> rows, bool near) {
-            // The row first, then the texts its path is made of.
-            if (!near)
-                __builtin_prefetch(&table[rows.back()]);
-            else
-                __builtin_prefetch(table[rows.back()].type.data());
         });
     });
-}
-
-std::optional<storage_site> make_property_lines(table_action_of<rec_entry>& table)
-{
-    return update_entries(table.index(), table.rows(), *h_recordproperty_path);
 }
 
 // Records the path of each pair's record-property file in its entry;

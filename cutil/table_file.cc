@@ -102,18 +102,10 @@ std::vector<table_piece> table_pieces(std::string_view text, bool one)
     std::vector<table_piece> pieces;
     pieces.reserve(count);
     std::size_t from = 0;
-    for (std::size_t k = 0; k < count && from < text.size(); ++k) {
-        std::size_t to = text.size();
-        if (k + 1 < count) {
-            // Behind the first line end from where an even cut would fall.
-            const std::size_t nl = text.find('\n', std::max(from, text.size() / count * (k + 1)));
-            to = nl == std::string_view::npos ? text.size() : nl + 1;
-        }
-        pieces.push_back({text.substr(from, to - from), 0, 0});
-        from = to;
+    for (std::size_t end : line_piece_ends(text, count)) {
+        pieces.push_back({text.substr(from, end - from), 0, 0});
+        from = end;
     }
-    if (pieces.empty())
-        pieces.push_back({text, 1, 0});
     run_pieces(pieces.size(), [&](std::size_t k) {
         const std::string_view t = pieces[k].text;
         std::size_t n = 0;

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -217,13 +216,18 @@ void parse_ceda_table(std::string_view data, std::vector<vsam_entry>& list, read
 
 namespace {
 
+const char* file_text(const vsam_entry& v)
+{
+    return v.file.data();
+}
+
 // Makes each entry the table names a VSAM entry with the table's file.
 long orv_update_filemap_for_vsam(table_action_of<vsam_entry>& table)
 {
     // A pair's change does not depend on the entry, so an entry ends with
     // the file of the last row of its name, and the run ends at the first
     // pair whose file is too long before any change matters: the entries
-    // take their lines a name at a time, in pieces of the table at once.
+    // take their lines in pieces of the map at once.
     const dataset_index& index = table.index();
     const auto& rows = table.rows();
     for (std::size_t j = 0; j < rows.size(); ++j) {
@@ -231,17 +235,12 @@ long orv_update_filemap_for_vsam(table_action_of<vsam_entry>& table)
             orv_abort(95, std::string(rows[j].file).c_str(), static_cast<int>(field_limit[FIELD_PATHNAME]));
     }
     make_new_lines(index.matches(), [&](std::size_t, std::size_t from, std::size_t to, bool, auto&& visit) {
-        index.for_each_match(from, to, [&](auto name_rows, std::uint32_t entry, std::uint32_t) {
+        index.for_each_match(from, to, rows, file_text, [&](auto name_rows, std::uint32_t entry, std::uint32_t) {
             std::string_view values[FIELD_COUNT] = {};
             values[FIELD_TYPE] = "VS";
             values[FIELD_PATHNAME] = rows[name_rows.back()].file;
             values[FIELD_GDGNUM] = "0";
             visit(filemap_list[entry], values);
-        }, [&](std::span<const std::uint32_t> rows_of_name, bool near) {
-            if (!near)
-                __builtin_prefetch(&rows[rows_of_name.back()]);
-            else
-                __builtin_prefetch(rows[rows_of_name.back()].file.data());
         });
     });
     return static_cast<long>(index.pairs());

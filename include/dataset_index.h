@@ -74,29 +74,24 @@ public:
     // a span of their numbers; the entry's number; its place among the
     // entries of its name. Walking the map's order keeps the entries' pages
     // and lines near each other, where the table's order finds each cold.
-    // The rows then come in no order: ask(rows, near) is called for the
-    // rows of a coming entry, eight ahead and then (near set) four ahead,
-    // for the caller to ask for what it will read of them.
-    template <class F, class Ask>
-    void for_each_match(std::size_t from, std::size_t to, F&& f, Ask&& ask) const
+    // The rows then come in no order: the last row of a coming entry's name
+    // in `table` is asked for eight ahead, and the text text_of(row) gives of
+    // it four ahead, as the entries are.
+    template <class Table, class TextOf, class F>
+    void for_each_match(std::size_t from, std::size_t to, const Table& table, TextOf text_of, F&& f) const
     {
         for (std::size_t i = from; i < to; ++i) {
             if (i + 8 < to) {
                 __builtin_prefetch(&filemap_list[matches_[i + 8].entry]);
-                ask(rows_of(matches_[i + 8].name), false);
+                __builtin_prefetch(&table[rows_of(matches_[i + 8].name).back()]);
             }
             if (i + 4 < to) {
                 __builtin_prefetch(filemap_list[matches_[i + 4].entry].text());
-                ask(rows_of(matches_[i + 4].name), true);
+                __builtin_prefetch(text_of(table[rows_of(matches_[i + 4].name).back()]));
             }
             const match m = matches_[i];
             f(rows_of(m.name), m.entry, m.at);
         }
-    }
-    template <class F>
-    void for_each_match(std::size_t from, std::size_t to, F&& f) const
-    {
-        for_each_match(from, to, f, [](std::span<const std::uint32_t>, bool) {});
     }
 
 private:

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -25,6 +26,21 @@ inline std::pair<std::size_t, std::size_t> piece_of(std::size_t from, std::size_
                                                     std::size_t k)
 {
     return {from + (to - from) * k / count, from + (to - from) * (k + 1) / count};
+}
+
+// The `count` pieces of a text cut at line ends: each piece's end, behind
+// the first line end at or after where an even cut would fall (the last
+// piece's is the text's end), so that every piece holds whole lines; a
+// piece may be empty.
+inline std::vector<std::size_t> line_piece_ends(std::string_view text, std::size_t count)
+{
+    std::vector<std::size_t> ends(count, text.size());
+    std::size_t from = 0;
+    for (std::size_t k = 0; k + 1 < count; ++k) {
+        const std::size_t nl = text.find('\n', std::max(from, text.size() / count * (k + 1)));
+        ends[k] = from = nl == std::string_view::npos ? text.size() : nl + 1;
+    }
+    return ends;
 }
 
 // Runs work(i) once for every i in [0, count) and returns when all have

@@ -132,7 +132,9 @@ TEST_F(DatasetIndex, MatchesInMapOrderKnowTheirRowsAndPlace)
     const std::size_t pieces = 7;
     for (std::size_t k = 0; k < pieces; ++k) {
         const auto [from, to] = piece_of(0, index.matches(), pieces, k);
-        index.for_each_match(from, to, [&](std::span<const std::uint32_t> rows, std::uint32_t entry, std::uint32_t at) {
+        auto text_of = [](const std::string& name) { return name.data(); };
+        index.for_each_match(from, to, table, text_of, [&](std::span<const std::uint32_t> rows, std::uint32_t entry,
+                                                          std::uint32_t at) {
             got.push_back(entry);
             got_at.push_back(at);
             const std::vector<std::uint32_t> rows_of_name(rows.begin(), rows.end());
