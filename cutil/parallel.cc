@@ -303,3 +303,82 @@ void run_each(std::size_t count, std::size_t threads, const std::function<void(s
         if (caught)
             std::rethrow_exception(caught);
 }
+
+void run_in_order(std::size_t count, std::size_t ahead, const std::function<void(std::size_t)>& make,
+                  const std::function<void(std::size_t)>& take)
+{
+    if (ahead == 0)
+        ahead = 1;
+    // Per piece: 0 while not made, 1 once made, 2 where its make threw.
+    std::vector<std::atomic<std::uint32_t>> made(count);
+    std::vector<std::exception_ptr> failure(count);
+    std::atomic<std::size_t> next{0};   // the next piece to make
+    std::atomic<std::size_t> taken{0};  // pieces taken so far
+    std::atomic<std::uint32_t> stopped{0};
+    // Makes the next piece if there is one that may be made now; false when
+    // there is none to make, or it must wait for the takes, in `wait_for`.
+    auto make_one = [&](std::size_t& wait_for) {
+        std::size_t k = next.load();
+        for (;;) {
+            if (k >= count || stopped.load() != 0)
+                return false;
+            if (k >= taken.load() + ahead) {
+                wait_for = k;
+                return false;
+            }
+            if (next.compare_exchange_weak(k, k + 1))
+                break;
+        }
+        std::uint32_t state = 1;
+        try {
+            make(k);
+        } catch (...) {
+            failure[k] = std::current_exception();
+            state = 2;
+        }
+        made[k].store(state);
+        made[k].notify_all();
+        return true;
+    };
+    // The makers wait on the takes: a stop shows there as all taken.
+    auto stop = [&] {
+        stopped.store(1);
+        taken.store(count);
+        taken.notify_all();
+    };
+    const std::size_t lanes = std::min(count, processors());
+    run_pieces(lanes, [&](std::size_t lane) {
+        if (lane != 0) {
+            for (;;) {
+                std::size_t wait_for = SIZE_MAX;
+                if (make_one(wait_for))
+                    continue;
+                if (wait_for == SIZE_MAX)
+                    return;
+                // Until the takes let the piece be made, or the work stops.
+                for (std::size_t t = taken.load(); wait_for >= t + ahead; t = taken.load())
+                    taken.wait(t);
+            }
+        }
+        try {
+            for (std::size_t k = 0; k < count; ++k) {
+                for (std::size_t wait_for; made[k].load() == 0;) {
+                    if (!make_one(wait_for))
+                        made[k].wait(0);
+                }
+                if (made[k].load() == 2)
+                    break;
+                take(k);
+                taken.store(k + 1);
+                taken.notify_all();
+            }
+        } catch (...) {
+            stop();
+            throw;
+        }
+        stop();
+    });
+    for (auto& caught : failure)
+        if (caught)
+            std::rethrow_exception(caught);
+}

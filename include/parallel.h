@@ -66,6 +66,18 @@ void run_each(std::size_t count, std::size_t threads, const std::function<void(s
 // counting as the lower.
 void run_together(const std::function<void()>& first, const std::function<void()>& second);
 
+// Runs make(k) for every k in [0, count) on the unit's threads and take(k)
+// on the calling thread, in order of k, each as soon as make(k) is done, so
+// that what the pieces make is taken (written out, say) while later ones
+// are made; take may report as the run does. No make runs more than `ahead`
+// pieces past the one being taken, so that a piece may reuse what a piece
+// `ahead` before it used. While its next piece is not made, the calling
+// thread makes pieces too. After a make or a take throws, no take and no new
+// make runs; the exception of the lowest k is thrown here once the makes
+// begun have finished, a take's counting after its own make.
+void run_in_order(std::size_t count, std::size_t ahead, const std::function<void(std::size_t)>& make,
+                  const std::function<void(std::size_t)>& take);
+
 // Works through the units [from, to) a batch of `batch` at a time, so that
 // the results of a batch take little room: each batch is cut into pieces of
 // at least `min_piece` units, pieces[k] is given its range (its `begin` and

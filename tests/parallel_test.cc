@@ -111,3 +111,74 @@ TEST(Parallel, ManyCallsInARowAllFinish)
     }
     EXPECT_EQ(total.load(), expected);
 }
+
+TEST(Parallel, InOrderTakesEachMadePieceOnTheCallingThreadInOrder)
+{
+    const std::thread::id caller = std::this_thread::get_id();
+    for (std::size_t ahead : {1u, 3u, 64u}) {
+        const std::size_t count = 500;
+        std::vector<std::atomic<int>> made(count);
+        std::atomic<std::size_t> taken{0};
+        std::atomic<bool> too_early{false};
+        std::vector<std::size_t> order;
+        bool off_caller = false;
+        run_in_order(
+            count, ahead,
+            [&](std::size_t k) {
+                if (k >= taken.load() + ahead)
+                    too_early = true;
+                ++made[k];
+            },
+            [&](std::size_t k) {
+                off_caller |= std::this_thread::get_id() != caller;
+                EXPECT_EQ(made[k].load(), 1) << k;
+                order.push_back(k);
+                ++taken;
+            });
+        EXPECT_FALSE(too_early.load()) << ahead;
+        EXPECT_FALSE(off_caller);
+        ASSERT_EQ(order.size(), count);
+        for (std::size_t k = 0; k < count; ++k) {
+            EXPECT_EQ(order[k], k);
+            EXPECT_EQ(made[k].load(), 1);
+        }
+    }
+    run_in_order(0, 4, [](std::size_t) { FAIL(); }, [](std::size_t) { FAIL(); });
+}
+
+TEST(Parallel, InOrderStopsAtTheFirstFailure)
+{
+    struct failing {
+        std::size_t make_at, take_at;
+        const char* thrown;
+        std::size_t takes;  // the takes that ran, the failing one counted
+    };
+    const failing cases[] = {
+        {5, SIZE_MAX, "make 5", 5},
+        {0, SIZE_MAX, "make 0", 0},
+        {SIZE_MAX, 3, "take 3", 4},
+        {7, 3, "take 3", 4},
+        {2, 6, "make 2", 2},
+        {SIZE_MAX, 99, "take 99", 100},
+    };
+    for (const failing& c : cases) {
+        std::atomic<std::size_t> takes{0};
+        try {
+            run_in_order(
+                100, 4,
+                [&](std::size_t k) {
+                    if (k == c.make_at)
+                        throw std::runtime_error("make " + std::to_string(k));
+                },
+                [&](std::size_t k) {
+                    ++takes;
+                    if (k == c.take_at)
+                        throw std::runtime_error("take " + std::to_string(k));
+                });
+            ADD_FAILURE() << "no exception for " << c.thrown;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), c.thrown);
+        }
+        EXPECT_EQ(takes.load(), c.takes) << c.thrown;
+    }
+}
