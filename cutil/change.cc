@@ -8,6 +8,7 @@
 
 #include "console.h"
 #include "filemap.h"
+#include "filemap_writer.h"
 #include "options.h"
 #include "parallel.h"
 #include "select.h"
@@ -144,19 +145,24 @@ void find_changes(const change_templates& templates, change_piece& p, bool store
 constexpr std::size_t batch_entries = std::size_t(1) << 17;
 constexpr std::size_t min_piece_entries = 4096;
 
-void change_entries(change_templates& templates, std::size_t to)
+// Changes the entries up to the first selected one, which makes the checks
+// of the change values and prepares the templates, in the order of the
+// steps; returns the entry behind it.
+std::size_t change_first_selected(change_templates& templates, std::size_t to)
 {
-    std::size_t i = 0;
-    // Up to the first selected entry one by one: it makes the checks of the
-    // change values, and prepares the templates, in the order of the steps.
-    for (; i < to; ++i) {
+    for (std::size_t i = 0; i < to; ++i) {
         filemap_entry& entry = filemap_list[i];
         if (entry_matches_filter(entry)) {
             change_entry(templates, entry, nullptr);
-            ++i;
-            break;
+            return i + 1;
         }
     }
+    return to;
+}
+
+// The entries [i, to) changed, those before i being done.
+void change_entries(change_templates& templates, std::size_t i, std::size_t to)
+{
     // Selecting the entries and building the new pathnames are the work of
     // a change run; the pieces do them, and the steps then store the results
     // in list order, as they would one entry after another.
@@ -204,7 +210,101 @@ void change_entries(change_templates& templates, std::size_t to)
     }
 }
 
+// A part of the map whose lines a lone -F change makes straight for the
+// output map: the lines of its entries, one after another, up to the entry
+// whose new pathname is too long, where it stops.
+struct output_part {
+    std::string lines;
+    std::size_t too_long = SIZE_MAX;
+    std::string whole, path;  // working room
+};
+
+constexpr std::size_t part_entries = std::size_t(1) << 14;
+
+void make_output_part(const change_templates& templates, std::size_t from, std::size_t to, output_part& p)
+{
+    p.lines.clear();
+    p.too_long = SIZE_MAX;
+    for (std::size_t i = from; i < to; ++i) {
+        if (i + 8 < to)
+            __builtin_prefetch(filemap_list[i + 8].text());
+        const filemap_entry& entry = filemap_list[i];
+        const std::string_view text = entry.fields_text();
+        if (!entry_matches_filter(entry)) {
+            p.lines.append(text);
+            p.lines += '\n';
+            continue;
+        }
+        whole_name_pathname(templates, entry, p.whole, p.path);
+        if (p.path.size() > field_limit[FIELD_PATHNAME]) {
+            p.too_long = i;
+            return;
+        }
+        const std::size_t at = p.lines.size();
+        const std::size_t size = text.size() - entry.length[FIELD_PATHNAME] + p.path.size();
+        p.lines.resize(at + size + 1);
+        entry.put_fields(p.lines.data() + at, FIELD_PATHNAME, p.path);
+        p.lines[at + size] = '\n';
+    }
+}
+
 }  // namespace
+
+bool change_goes_straight_to_output()
+{
+    if (kvar_command_option != ACTION_FILTER || kvar_delete_option || !h_modify_FILENAME || h_modify_TYPE ||
+        h_modify_DATASET || h_modify_CATALOG || h_modify_GDG)
+        return false;
+    if (orv_debugfd != nullptr || kvar_print_option || kvar_print_dataset_gdg_option || h_fileoutput.empty() ||
+        h_fileoutput == h_fileinput)
+        return false;
+    // A whole-name form, which the pieces can build: a numbered reference
+    // works on the splits of one entry at a time.
+    const std::string& value = *h_modify_FILENAME;
+    for (std::size_t at = value.find("%{"); at != std::string::npos; at = value.find("%{", at + 2)) {
+        if (value.compare(at + 3, 2, "*}") == 0 && at + 2 < value.size() &&
+            std::string_view("DdFf").find(value[at + 2]) != std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
+void orv_update_and_write_file_map()
+{
+    // Never traced: a trace changes the map on one thread, step by step.
+    refresh_case_mappings();
+    change_templates templates;
+    const std::size_t to = filemap_list.size();
+    const std::size_t i = change_first_selected(templates, to);
+    if (!pathname_from_whole_name(templates)) {
+        change_entries(templates, i, to);
+        orv_write_file_map();
+        return;
+    }
+    // The entries up to the first selected one stand as read; the lines
+    // of the rest are made a part at a time and written as they are made.
+    const std::size_t parts = (to - i + part_entries - 1) / part_entries;
+    const std::size_t ahead = 2 * parallel_pieces(SIZE_MAX, 1);
+    std::vector<output_part> made(ahead);
+    orv_write_file_map_in_order(
+        1 + parts, ahead,
+        [&](std::size_t k) {
+            if (k > 0) {
+                const std::size_t from = i + (k - 1) * part_entries;
+                make_output_part(templates, from, std::min(to, from + part_entries), made[k % ahead]);
+            }
+        },
+        [&](std::size_t k, map_output& out) {
+            if (k == 0) {
+                out.write_entries(0, i);
+                return;
+            }
+            const output_part& p = made[k % ahead];
+            out.write_text(p.lines);
+            if (p.too_long != SIZE_MAX)
+                store_rebuilt_pathname(filemap_list[p.too_long], p.path);
+        });
+}
 
 void orv_update_filemap()
 {
@@ -215,6 +315,7 @@ void orv_update_filemap()
     }
     refresh_case_mappings();
     change_templates templates;
-    change_entries(templates, filemap_list.size());
+    const std::size_t to = filemap_list.size();
+    change_entries(templates, change_first_selected(templates, to), to);
     ORV_TRACE("orv_update_filemap return OK");
 }

@@ -54,10 +54,14 @@ void run_action(table_action* table)
     case ACTION_FILTER:
         if (kvar_search_option)
             ORV_STEP(orv_search_filemap);
-        if (kvar_delete_option)
+        if (kvar_delete_option) {
             ORV_STEP(orv_delete_filemap_entry);
-        else
+        } else if (change_goes_straight_to_output()) {
+            ORV_STEP(orv_update_and_write_file_map);
+            break;
+        } else {
             ORV_STEP(orv_update_filemap);
+        }
         if (kvar_print_option)
             ORV_STEP(orv_print_changes);
         if (kvar_print_dataset_gdg_option)

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "byte_scan.h"
+#include "change.h"
 #include "console.h"
 #include "filemap.h"
 #include "map_storage.h"
@@ -182,11 +183,13 @@ const std::size_t min_piece_bytes = std::size_t(256) << 10;
 // selected entries. The new texts are written over the old ones where they
 // fit, which in a mapped map would give nearly every page a copy of its own,
 // one fault at a time. The table actions change the few entries their
-// tables name, and keep the mapping.
+// tables name, and keep the mapping; so does a change whose new lines go
+// straight to the output map.
 bool lines_will_be_rewritten()
 {
     return kvar_command_option == ACTION_FILTER && !kvar_delete_option &&
-           (h_modify_TYPE || h_modify_DATASET || h_modify_CATALOG || h_modify_FILENAME || h_modify_GDG);
+           (h_modify_TYPE || h_modify_DATASET || h_modify_CATALOG || h_modify_FILENAME || h_modify_GDG) &&
+           !change_goes_straight_to_output();
 }
 
 // Reads a regular file of `size` bytes into map_buffer, its pieces at once;

@@ -64,6 +64,8 @@ private:
     sigset_t old_;
 };
 
+}  // namespace
+
 // The output map is written to a temporary file in its directory and linked
 // into place only if the name is still free, so a run never replaces a file
 // that appeared meanwhile and never leaves a half-written map under the name.
@@ -294,8 +296,6 @@ private:
     std::size_t started_ = 0;  // of them, those sent to the disk
 };
 
-}  // namespace
-
 namespace {
 
 void refuse_the_input_name()
@@ -310,14 +310,13 @@ void refuse_the_input_name()
 // Entries whose text is followed by its newline where it stands (a line of
 // the loaded map with nothing behind the sixth ";", or a changed line that
 // was given its line end) go out in runs straight from there.
-void write_entries(output_file& out)
+void write_entries(output_file& out, std::size_t from, std::size_t to)
 {
     std::string_view run;
-    const std::size_t size = filemap_list.size();
     const std::size_t ahead = 8;
-    for (std::size_t i = 0; i < size; ++i) {
+    for (std::size_t i = from; i < to; ++i) {
         // The texts that steps gave entries lie anywhere: asked for early.
-        if (i + ahead < size && filemap_list[i + ahead].rebuilt != nullptr)
+        if (i + ahead < to && filemap_list[i + ahead].rebuilt != nullptr)
             __builtin_prefetch(filemap_list[i + ahead].rebuilt);
         const filemap_entry& entry = filemap_list[i];
         if (entry.deleted)
@@ -350,7 +349,7 @@ void orv_write_file_map()
     out_flush();
     output_file out;
     out.open();
-    write_entries(out);
+    write_entries(out, 0, filemap_list.size());
     out.commit();
     ORV_TRACE("orv_write_file_map return OK");
 }
@@ -380,11 +379,35 @@ void orv_write_file_map_beside(const std::function<void()>& before,
             if (!make_first)
                 no_storage = make();
             if (!no_storage)
-                write_entries(out);
+                write_entries(out, 0, filemap_list.size());
         });
     if (no_storage)
         report_storage_site(*no_storage);
     out.commit();
+    ORV_TRACE("orv_write_file_map return OK");
+}
+
+void map_output::write_entries(std::size_t from, std::size_t to)
+{
+    ::write_entries(file_, from, to);
+}
+
+void map_output::write_text(std::string_view text)
+{
+    file_.write(text);
+}
+
+void orv_write_file_map_in_order(std::size_t count, std::size_t ahead, const std::function<void(std::size_t)>& make,
+                                 const std::function<void(std::size_t, map_output&)>& take)
+{
+    ORV_TRACE("orv_write_file_map begin, file %s", h_fileoutput.c_str());
+    refuse_the_input_name();
+    out_flush();
+    output_file file;
+    file.open();
+    map_output out(file);
+    run_in_order(count, ahead, make, [&](std::size_t k) { take(k, out); });
+    file.commit();
     ORV_TRACE("orv_write_file_map return OK");
 }
 

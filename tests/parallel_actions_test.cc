@@ -116,6 +116,36 @@ TEST(ParallelActions, SameOutputOnOneThreadAndOnAll)
     }
 }
 
+// A lone whole-name -F change with nothing printed writes its lines as it
+// makes them; the map is the one that a run storing them first (-P) writes,
+// with comment, blank and left-out lines, a selection, and entries before
+// the first selected one.
+TEST(ParallelActions, ChangeWrittenAsMadeMatchesTheStoredChange)
+{
+    const std::vector<std::vector<std::string>> changes = {
+        {"-F", "/n/%{d*}"},
+        {"-t", "VS", "-F", "/v/%{D*}"},
+        {"-d", "DS0100", "-F", "%{f*}"},
+        {"-d", "F6", "-F", "/x/%{F*}/y"},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.front() + " " + change.back());
+        scratch_dir straight, stored;
+        straight.write("in.map", make_map(-1, true));
+        stored.write("in.map", make_map(-1, true));
+        std::vector<std::string> args = {"-i", "in.map"};
+        args.insert(args.end(), change.begin(), change.end());
+        args.insert(args.end(), {"-o", "out.map"});
+        const trel_result a = run_trel(args, straight.path());
+        args.insert(args.end() - 2, "-P");
+        const trel_result b = run_trel(args, stored.path());
+        EXPECT_EQ(a.status, b.status);
+        EXPECT_EQ(a.err, b.err);
+        EXPECT_TRUE(straight.read("out.map") == stored.read("out.map"));
+        EXPECT_GT(straight.read("out.map").size(), 1000000u);
+    }
+}
+
 // The updates of the table actions are made a name at a time in pieces of
 // the table. A traced run on one thread, which makes them in one piece,
 // gives the same map, messages, status and record-property files as a run
