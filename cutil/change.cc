@@ -286,24 +286,21 @@ void orv_update_and_write_file_map()
     const std::size_t parts = (to - i + part_entries - 1) / part_entries;
     const std::size_t ahead = 2 * parallel_pieces(SIZE_MAX, 1);
     std::vector<output_part> made(ahead);
-    orv_write_file_map_in_order(
-        1 + parts, ahead,
-        [&](std::size_t k) {
-            if (k > 0) {
-                const std::size_t from = i + (k - 1) * part_entries;
+    orv_write_file_map_during([&](map_output& out) {
+        out.write_entries_up_to(i);
+        run_in_order(
+            parts, ahead,
+            [&](std::size_t k) {
+                const std::size_t from = i + k * part_entries;
                 make_output_part(templates, from, std::min(to, from + part_entries), made[k % ahead]);
-            }
-        },
-        [&](std::size_t k, map_output& out) {
-            if (k == 0) {
-                out.write_entries(0, i);
-                return;
-            }
-            const output_part& p = made[k % ahead];
-            out.write_text(p.lines);
-            if (p.too_long != SIZE_MAX)
-                store_rebuilt_pathname(filemap_list[p.too_long], p.path);
-        });
+            },
+            [&](std::size_t k) {
+                const output_part& p = made[k % ahead];
+                out.write_text(p.lines);
+                if (p.too_long != SIZE_MAX)
+                    store_rebuilt_pathname(filemap_list[p.too_long], p.path);
+            });
+    });
 }
 
 void orv_update_filemap()

@@ -343,14 +343,26 @@ void write_entries(output_file& out, std::size_t from, std::size_t to)
 
 void orv_write_file_map()
 {
+    orv_write_file_map_during([](map_output& out) {
+        // Reports that cannot be written fail the run before the map is
+        // written (a failure to open it waits for the commit).
+        out_flush();
+        out.write_entries_up_to(filemap_list.size());
+    });
+}
+
+void orv_write_file_map_during(const std::function<void(map_output&)>& step)
+{
     ORV_TRACE("orv_write_file_map begin, file %s", h_fileoutput.c_str());
     refuse_the_input_name();
-    // Reports that cannot be written fail the run before a map exists.
+    output_file file;
+    file.open();
+    map_output out(file);
+    step(out);
+    // Reports that cannot be written fail the run before the map has its
+    // name.
     out_flush();
-    output_file out;
-    out.open();
-    write_entries(out, 0, filemap_list.size());
-    out.commit();
+    file.commit();
     ORV_TRACE("orv_write_file_map return OK");
 }
 
@@ -387,28 +399,17 @@ void orv_write_file_map_beside(const std::function<void()>& before,
     ORV_TRACE("orv_write_file_map return OK");
 }
 
-void map_output::write_entries(std::size_t from, std::size_t to)
+void map_output::write_entries_up_to(std::size_t to)
 {
-    ::write_entries(file_, from, to);
+    if (to > next_) {
+        ::write_entries(file_, next_, to);
+        next_ = to;
+    }
 }
 
 void map_output::write_text(std::string_view text)
 {
     file_.write(text);
-}
-
-void orv_write_file_map_in_order(std::size_t count, std::size_t ahead, const std::function<void(std::size_t)>& make,
-                                 const std::function<void(std::size_t, map_output&)>& take)
-{
-    ORV_TRACE("orv_write_file_map begin, file %s", h_fileoutput.c_str());
-    refuse_the_input_name();
-    out_flush();
-    output_file file;
-    file.open();
-    map_output out(file);
-    run_in_order(count, ahead, make, [&](std::size_t k) { take(k, out); });
-    file.commit();
-    ORV_TRACE("orv_write_file_map return OK");
 }
 
 void orv_remove_output_map_files()

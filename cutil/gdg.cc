@@ -96,7 +96,7 @@ long orv_update_filemap_for_gdg(table_action_of<gdg_entry>& table)
     };
     std::vector<std::vector<warned_pair>> warned(update_pieces(index.matches()));
     std::vector<long> plain(warned.size(), 0);
-    make_new_lines(index.matches(), [&](std::size_t k, std::size_t from, std::size_t to, bool measuring,
+    make_new_lines(index, [&](std::size_t k, std::size_t from, std::size_t to, bool measuring,
                                         auto&& visit) {
         index.for_each_match(from, to, rows, gdg_text, [&](auto name_rows, std::uint32_t number, std::uint32_t at) {
             std::string_view values[FIELD_COUNT] = {};

@@ -5,6 +5,8 @@
 #include "parallel.h"
 #include "select.h"
 
+map_output* update_output = nullptr;
+
 void table_action::load()
 {
     ORV_TRACE("%s begin, file %s", info_.load_step, info_.table_file->c_str());
@@ -67,6 +69,23 @@ void run_table_action(table_action& action)
     // map's own checks come after the files.
     const bool files_beside = action.writes_files() && orv_debugfd == nullptr && !kvar_print_option &&
                               !h_fileoutput.empty() && h_fileoutput != h_fileinput;
+    // The map is written as the update makes its new lines, when nothing
+    // is printed between them and no files are written beside them.
+    const bool written_during = !action.writes_files() && orv_debugfd == nullptr && !kvar_print_option &&
+                                !h_fileoutput.empty() && h_fileoutput != h_fileinput;
+    if (written_during) {
+        main_step(info.update_step, [&] {
+            orv_write_file_map_during([&](map_output& out) {
+                struct during {
+                    explicit during(map_output& out) { update_output = &out; }
+                    ~during() { update_output = nullptr; }
+                } set(out);
+                action.update(false);
+                out.write_entries_up_to(filemap_list.size());
+            });
+        });
+        return;
+    }
     main_step(info.update_step, [&] { action.update(files_beside); });
     if (kvar_print_option)
         main_step("orv_print_changes", orv_print_changes);

@@ -234,7 +234,7 @@ long orv_update_filemap_for_vsam(table_action_of<vsam_entry>& table)
         if (index.entries_of_row(j) > 0 && rows[j].file.size() > field_limit[FIELD_PATHNAME])
             orv_abort(95, std::string(rows[j].file).c_str(), static_cast<int>(field_limit[FIELD_PATHNAME]));
     }
-    make_new_lines(index.matches(), [&](std::size_t, std::size_t from, std::size_t to, bool, auto&& visit) {
+    make_new_lines(index, [&](std::size_t, std::size_t from, std::size_t to, bool, auto&& visit) {
         index.for_each_match(from, to, rows, file_text, [&](auto name_rows, std::uint32_t entry, std::uint32_t) {
             std::string_view values[FIELD_COUNT] = {};
             values[FIELD_TYPE] = "VS";

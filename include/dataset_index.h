@@ -67,8 +67,10 @@ public:
             n += entries_of_row(j);
         return n;
     }
-    // The number of map entries a row names, each once.
+    // The number of map entries a row names, each once; the i-th of them
+    // in map order.
     std::size_t matches() const { return matches_.size(); }
+    std::uint32_t match_entry(std::size_t i) const { return matches_[i].entry; }
     // Calls f(rows, entry, at) for the map entries [from, to) of those a row
     // names, in map order: the rows of the entry's name, in table order, as
     // a span of their numbers; the entry's number; its place among the

@@ -32,22 +32,22 @@ class output_file;
 class map_output {
 public:
     explicit map_output(output_file& file) : file_(file) {}
-    // The entries [from, to) of the list as they stand, less those erased.
-    void write_entries(std::size_t from, std::size_t to);
+    // The entries of the list from the first not yet written up to `to`, as
+    // they stand, less those erased.
+    void write_entries_up_to(std::size_t to);
     // Lines made for the map, with their line ends.
     void write_text(std::string_view text);
 
 private:
     output_file& file_;
+    std::size_t next_ = 0;  // the first entry not written
 };
 
-// As orv_write_file_map, the map written as its parts are made: make(k)
-// makes part k, on any processor and reporting nothing, and take(k, out)
-// writes it on the run's own thread, in order of k, where it may report
-// as the run does; see run_in_order. A part is made at most `ahead` parts
-// before it is written. The input and output must not be one name.
-void orv_write_file_map_in_order(std::size_t count, std::size_t ahead, const std::function<void(std::size_t)>& make,
-                                 const std::function<void(std::size_t, map_output&)>& take);
+// As orv_write_file_map, the map written while step(out) runs, which
+// writes all of it through `out` as its parts become final; the step's
+// reports come before what the map reports. The input and output must not
+// be one name.
+void orv_write_file_map_during(const std::function<void(map_output&)>& step);
 // Removes what the map writer has made: its named temporary file, and the
 // output map once it is in place (while it is still the file this run
 // wrote). Safe in a signal handler.

@@ -15,6 +15,7 @@
 #include "console.h"
 #include "dataset_index.h"
 #include "filemap.h"
+#include "filemap_writer.h"
 #include "filemap_reader.h"
 #include "options.h"
 #include "parallel.h"
@@ -158,15 +159,26 @@ private:
     bool index_built_ = false;
 };
 
+// The output map, while the run writes it as the update makes its new
+// lines (run_table_action); else null.
+extern map_output* update_output;
+
 // The pieces of the matched entries that make_new_lines cuts: one under a
-// trace, which changes the map on one thread.
+// trace, which changes the map on one thread; small ones where the map is
+// written as they are made, so that the writing begins early and the last
+// piece made is short.
 inline std::size_t update_pieces(std::size_t matches)
 {
-    return orv_debugfd != nullptr ? 1 : parallel_pieces(matches, 4096);
+    if (orv_debugfd != nullptr)
+        return 1;
+    const std::size_t pieces = parallel_pieces(matches, 4096);
+    return update_output != nullptr ? std::max(pieces, std::min<std::size_t>(matches / 4096, 1024)) : pieces;
 }
 
 // The new lines of an update, made in the update_pieces of the matched
-// entries (dataset_index::for_each_match) at once; each entry is matched
+// entries of `index` (dataset_index::for_each_match) at once, and written
+// to update_output as they are made where there is one (up to the first
+// piece without storage); each entry is matched
 // once. lines_of(k, from, to, measuring, visit) calls visit(entry, values)
 // for each of the matched entries [from, to), piece k, that takes a new
 // line, with its new fields as entry_lines::add takes them; it is called
@@ -174,8 +186,9 @@ inline std::size_t update_pieces(std::size_t matches)
 // marked changed. Returns the storage of the first piece that could not
 // have it, once all are done; make_new_lines reports it.
 template <class LinesOf>
-std::optional<storage_site> try_new_lines(std::size_t matches, LinesOf lines_of)
+std::optional<storage_site> try_new_lines(const dataset_index& index, LinesOf lines_of)
 {
+    const std::size_t matches = index.matches();
     struct piece {
         entry_lines lines;
         std::size_t count = 0;
@@ -184,7 +197,7 @@ std::optional<storage_site> try_new_lines(std::size_t matches, LinesOf lines_of)
     };
     const std::size_t count = update_pieces(matches);
     std::vector<piece> pieces(count);
-    run_pieces(count, [&](std::size_t k) {
+    auto make = [&](std::size_t k) {
         const auto [from, to] = piece_of(0, matches, count, k);
         piece& p = pieces[k];
         lines_of(k, from, to, true, [&](filemap_entry& entry, const std::string_view (&values)[FIELD_COUNT]) {
@@ -200,7 +213,19 @@ std::optional<storage_site> try_new_lines(std::size_t matches, LinesOf lines_of)
             entry.changed = 1;
         });
         p.lines.install();
-    });
+    };
+    if (update_output == nullptr) {
+        run_pieces(count, make);
+    } else {
+        // The entries before the next piece's are final once a piece is
+        // made; the rest of the map is the caller's to write.
+        bool stopped = false;
+        run_in_order(count, count, make, [&](std::size_t k) {
+            stopped |= pieces[k].no_storage;
+            if (!stopped && k + 1 < count)
+                update_output->write_entries_up_to(index.match_entry(piece_of(0, matches, count, k + 1).first));
+        });
+    }
     for (piece& p : pieces)
         keep_entry_lines(p.lines.take_storage());
     for (const piece& p : pieces)
@@ -210,9 +235,9 @@ std::optional<storage_site> try_new_lines(std::size_t matches, LinesOf lines_of)
 }
 
 template <class LinesOf>
-void make_new_lines(std::size_t matches, LinesOf lines_of)
+void make_new_lines(const dataset_index& index, LinesOf lines_of)
 {
-    if (const auto no_storage = try_new_lines(matches, lines_of))
+    if (const auto no_storage = try_new_lines(index, lines_of))
         report_storage_site(*no_storage);
 }
 
