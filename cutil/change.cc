@@ -262,7 +262,7 @@ bool change_goes_straight_to_output()
     // works on the splits of one entry at a time.
     const std::string& value = *h_modify_FILENAME;
     for (std::size_t at = value.find("%{"); at != std::string::npos; at = value.find("%{", at + 2)) {
-        if (value.compare(at + 3, 2, "*}") == 0 && at + 2 < value.size() &&
+        if (at + 5 <= value.size() && value.compare(at + 3, 2, "*}") == 0 &&
             std::string_view("DdFf").find(value[at + 2]) != std::string_view::npos)
             return true;
     }

@@ -26,6 +26,7 @@ void orv_write_file_map();
 // name.
 void orv_write_file_map_beside(const std::function<void()>& before,
                                const std::function<std::optional<storage_site>()>& make);
+
 class output_file;
 
 // The output map as it is written, a part after another in map order.

@@ -193,6 +193,8 @@ TEST(CrosscheckFilter, PathTemplateCorners)
         {"a % in the whole dataset name", "A%B.C", "/p", {"-F", "/x/%{d*}"}, new_line("A%B.C", "/x/a%b/c"), ""},
         {"a whole name hidden before the closing brace", pm, pf, {"-F", "%{f1%{F*}"}, new_line(pm, "u01"), ""},
         {"a reference behind a star is read", pm, pf, {"-F", "%{F*x%{X1}"}, "", bad_field(98, "%{F*x%{X1}", false)},
+        {"the value ends after the brace", pm, pf, {"-F", "/%{"}, "", bad_field(98, "/%{", false)},
+        {"the value is a brace alone", pm, pf, {"-F", "%{"}, "", bad_field(98, "%{", false)},
         {"the value ends after the letter", pm, pf, {"-F", "/%{F"}, "", bad_number(103, "0")},
         {"the value ends after the star", pm, pf, {"-F", "/%{F*"}, "", bad_field(104, "/%{F*", true)},
         {"dot after the star", pm, pf, {"-F", "%{F*.x}"}, "", bad_field(104, "%{F*.x}", true)},
