@@ -94,18 +94,27 @@ TEST(Faults, FailingOutputEndsWithMessageAndLeavesNoFile)
          "fsync(): Input/output error\n" + banner(output_153_5)},
     };
     const std::string big = large_map();
+    // The map written after its entries are read, and written as a lone
+    // -F change makes its lines.
+    const std::vector<std::vector<std::string>> runs = {{"-g", "0"}, {"-F", "/n/%{d*}"}};
     for (const auto& c : cases) {
         for (bool unnamed : {true, false}) {
-            const std::string& map = c.large ? big : small_map;
-            const std::string rules = unnamed ? c.unnamed_rules : c.named_rules + "," + no_unnamed_files;
-            expect_run({.name = std::string(c.name) + (unnamed ? ", unnamed temporary" : ", named temporary"),
-                        .files = {{"in.map", map}},
-                        .args = {"-i", "in.map", "-g", "0", "-o", "new.map"},
-                        .err = c.err,
-                        .status = 2,
-                        .results = {{"in.map", map}},
-                        .listings = {{".", {"in.map"}}},
-                        .options = failing(rules)});
+            for (const auto& run : runs) {
+                const std::string& map = c.large ? big : small_map;
+                const std::string rules = unnamed ? c.unnamed_rules : c.named_rules + "," + no_unnamed_files;
+                std::vector<std::string> args = {"-i", "in.map"};
+                args.insert(args.end(), run.begin(), run.end());
+                args.insert(args.end(), {"-o", "new.map"});
+                expect_run({.name = std::string(c.name) + (unnamed ? ", unnamed temporary " : ", named temporary ") +
+                                    run[0],
+                            .files = {{"in.map", map}},
+                            .args = args,
+                            .err = c.err,
+                            .status = 2,
+                            .results = {{"in.map", map}},
+                            .listings = {{".", {"in.map"}}},
+                            .options = failing(rules)});
+            }
         }
     }
 }
