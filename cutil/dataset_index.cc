@@ -27,15 +27,16 @@ std::uint32_t dataset_index::find(std::string_view name, std::uint32_t h, std::s
     }
 }
 
-void dataset_index::build(const std::vector<std::string_view>& names)
+void dataset_index::build(std::vector<std::string_view> table_names, bool names_only)
 {
+    names_ = std::move(table_names);
+    const std::vector<std::string_view>& names = names_;
     std::size_t size = 16;
     while (size < names.size() * 2)
         size *= 2;
     slots_.assign(size, slot{});
     tags_.assign(size, 0);
     mask_ = size - 1;
-    names_ = names.data();
     // The names are hashed in pieces at once; each row's slot is then asked
     // for well before the row is put in.
     std::vector<std::uint32_t> row_hash(names.size());
@@ -100,6 +101,21 @@ void dataset_index::build(const std::vector<std::string_view>& names)
             row_name_[j] = name;
         }
     });
+    // The rows of each name, put together the same way.
+    row_begin_.assign(names.size() + 1, 0);
+    for (std::uint32_t name : row_name_)
+        ++row_begin_[name + 1];
+    for (std::size_t n = 1; n < row_begin_.size(); ++n)
+        row_begin_[n] += row_begin_[n - 1];
+    name_rows_.resize(names.size());
+    for (std::size_t j = 0; j < names.size(); ++j)
+        name_rows_[row_begin_[row_name_[j]]++] = static_cast<std::uint32_t>(j);
+    for (std::size_t n = row_begin_.size() - 1; n > 0; --n)
+        row_begin_[n] = row_begin_[n - 1];
+    row_begin_[0] = 0;
+    complete_ = !names_only;
+    if (names_only)
+        return;
     // The map is looked up in pieces at once; the entries found are then
     // put together by name, in map order.
     const std::size_t ready = filemap_list.size();
@@ -107,9 +123,8 @@ void dataset_index::build(const std::vector<std::string_view>& names)
     std::vector<std::vector<match>> found(count);
     run_pieces(count, [&](std::size_t k) {
         const auto [from, to] = piece_of(0, ready, count, k);
-        find_matches(from, to, found[k]);
+        matches_in(from, to, found[k]);
     });
-    names_ = nullptr;
     // The entries of name n go from begin_[n]: counted behind it first, then
     // summed, then taken up as each is put in its place, and moved back.
     begin_.assign(names.size() + 1, 0);
@@ -136,21 +151,9 @@ void dataset_index::build(const std::vector<std::string_view>& names)
     begin_[0] = 0;
     for (match& m : matches_)
         m.at -= begin_[m.name];
-    // The rows of each name, put together the same way.
-    row_begin_.assign(names.size() + 1, 0);
-    for (std::uint32_t name : row_name_)
-        ++row_begin_[name + 1];
-    for (std::size_t n = 1; n < row_begin_.size(); ++n)
-        row_begin_[n] += row_begin_[n - 1];
-    name_rows_.resize(names.size());
-    for (std::size_t j = 0; j < names.size(); ++j)
-        name_rows_[row_begin_[row_name_[j]]++] = static_cast<std::uint32_t>(j);
-    for (std::size_t n = row_begin_.size() - 1; n > 0; --n)
-        row_begin_[n] = row_begin_[n - 1];
-    row_begin_[0] = 0;
 }
 
-void dataset_index::find_matches(std::size_t from, std::size_t to, std::vector<match>& found) const
+void dataset_index::matches_in(std::size_t from, std::size_t to, std::vector<match>& found) const
 {
     // The tags are far larger than the caches left beside the map that
     // streams through them: each entry's is asked for well before its turn.

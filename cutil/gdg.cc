@@ -86,19 +86,18 @@ long orv_update_filemap_for_gdg(table_action_of<gdg_entry>& table)
     // of its name: the entries take their numbers in pieces of the map at
     // once, and the warnings found meanwhile are given in pair order (rows
     // in table order, the entries of each in map order).
-    const dataset_index& index = table.index();
+    const dataset_index& index = table.update_index();
     const auto& rows = table.rows();
     struct warned_pair {
         std::uint32_t row;
-        std::uint32_t at;  // among the entries of its name
+        std::uint32_t number;  // of the entry: the entries of a name in map order
         const filemap_entry* entry;
-        bool operator<(const warned_pair& o) const { return row != o.row ? row < o.row : at < o.at; }
+        bool operator<(const warned_pair& o) const { return row != o.row ? row < o.row : number < o.number; }
     };
-    std::vector<std::vector<warned_pair>> warned(update_pieces(index.matches()));
+    std::vector<std::vector<warned_pair>> warned(new_line_pieces(index));
     std::vector<long> plain(warned.size(), 0);
-    make_new_lines(index, [&](std::size_t k, std::size_t from, std::size_t to, bool measuring,
-                                        auto&& visit) {
-        index.for_each_match(from, to, rows, gdg_text, [&](auto name_rows, std::uint32_t number, std::uint32_t at) {
+    make_new_lines(index, [&](std::size_t k, auto matches, bool measuring, auto&& visit) {
+        index.for_each_match(matches, rows, gdg_text, [&](auto name_rows, std::uint32_t number, std::uint32_t) {
             std::string_view values[FIELD_COUNT] = {};
             values[FIELD_GDGNUM] = rows[name_rows.back()].gdg;
             filemap_entry& entry = filemap_list[number];
@@ -108,7 +107,7 @@ long orv_update_filemap_for_gdg(table_action_of<gdg_entry>& table)
                 visit(entry, values);
             } else if (measuring) {
                 for (std::uint32_t row : name_rows)
-                    warned[k].push_back({row, at, &entry});
+                    warned[k].push_back({row, number, &entry});
             }
         });
     });

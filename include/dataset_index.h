@@ -14,19 +14,35 @@
 // and the entries of one name are found in map order.
 class dataset_index {
 public:
+    // A map entry whose name is in the index: the entry's number, the
+    // number of its name, and its place among the entries of its name (0
+    // where the map is looked up a part at a time).
+    struct match {
+        std::uint32_t entry;
+        std::uint32_t name;
+        std::uint32_t at;
+    };
     // Indexes the names, one per table row, and finds the map entries whose
-    // current dataset name is one of them.
-    void build(const std::vector<std::string_view>& names);
+    // current dataset name is one of them; with `names_only`, only indexes
+    // them, for the map to be looked up a part at a time (matches_in), and
+    // nothing that counts or walks the matches of the whole map may be
+    // asked of the index.
+    void build(std::vector<std::string_view> names, bool names_only = false);
     // Builds the index from a table's rows, name_of(row) giving a name.
     template <class Table, class Name>
-    void build_for(const Table& table, Name name_of)
+    void build_for(const Table& table, Name name_of, bool names_only = false)
     {
         std::vector<std::string_view> names;
         names.reserve(table.size());
         for (const auto& t : table)
             names.push_back(name_of(t));
-        build(names);
+        build(std::move(names), names_only);
     }
+    // Whether the matches of the whole map were found.
+    bool complete() const { return complete_; }
+    // The entries [from, to) of the map whose name is in the index, in map
+    // order, appended to `found`.
+    void matches_in(std::size_t from, std::size_t to, std::vector<match>& found) const;
     // Calls f(table row, map entry) for every matching pair: rows in table
     // order, for each the map entries of its name in map order. The table is
     // the one the index was built from.
@@ -67,41 +83,43 @@ public:
             n += entries_of_row(j);
         return n;
     }
-    // The number of map entries a row names, each once; the i-th of them
-    // in map order.
+    // The number of map entries a row names, each once; all of them, in
+    // map order.
     std::size_t matches() const { return matches_.size(); }
-    std::uint32_t match_entry(std::size_t i) const { return matches_[i].entry; }
-    // Calls f(rows, entry, at) for the map entries [from, to) of those a row
-    // names, in map order: the rows of the entry's name, in table order, as
-    // a span of their numbers; the entry's number; its place among the
-    // entries of its name. Walking the map's order keeps the entries' pages
+    std::span<const match> all_matches() const { return matches_; }
+    // Calls f(rows, entry, at) for the matches given (a part of
+    // all_matches, or matches of matches_in), in map order: the rows of the
+    // entry's name, in table order, as a span of their numbers; the entry's
+    // number; its place among the entries of its name. Walking the map's order keeps the entries' pages
     // and lines near each other, where the table's order finds each cold.
     // The rows then come in no order: the last row of a coming entry's name
     // in `table` is asked for eight ahead, and the text text_of(row) gives of
     // it four ahead, as the entries are.
     template <class Table, class TextOf, class F>
-    void for_each_match(std::size_t from, std::size_t to, const Table& table, TextOf text_of, F&& f) const
+    void for_each_match(std::span<const match> matches, const Table& table, TextOf text_of, F&& f) const
     {
-        for (std::size_t i = from; i < to; ++i) {
+        const std::size_t to = matches.size();
+        for (std::size_t i = 0; i < to; ++i) {
             if (i + 8 < to) {
-                __builtin_prefetch(&filemap_list[matches_[i + 8].entry]);
-                __builtin_prefetch(&table[rows_of(matches_[i + 8].name).back()]);
+                __builtin_prefetch(&filemap_list[matches[i + 8].entry]);
+                __builtin_prefetch(&table[rows_of(matches[i + 8].name).back()]);
             }
             if (i + 4 < to) {
-                __builtin_prefetch(filemap_list[matches_[i + 4].entry].text());
-                __builtin_prefetch(text_of(table[rows_of(matches_[i + 4].name).back()]));
+                __builtin_prefetch(filemap_list[matches[i + 4].entry].text());
+                __builtin_prefetch(text_of(table[rows_of(matches[i + 4].name).back()]));
             }
-            const match m = matches_[i];
+            const match m = matches[i];
             f(rows_of(m.name), m.entry, m.at);
         }
     }
-
-private:
-    static constexpr std::size_t min_piece_entries = 16384;
+    // The rows of a name, in table order, as a span of their numbers.
     std::span<const std::uint32_t> rows_of(std::uint32_t name) const
     {
         return {name_rows_.data() + row_begin_[name], row_begin_[name + 1] - row_begin_[name]};
     }
+
+private:
+    static constexpr std::size_t min_piece_entries = 16384;
     void ask_for_entry(std::uint32_t name) const
     {
         if (begin_[name] != begin_[name + 1])
@@ -112,14 +130,6 @@ private:
         if (begin_[name] != begin_[name + 1])
             __builtin_prefetch(filemap_list[entries_[begin_[name]]].text());
     }
-    struct match {
-        std::uint32_t entry;
-        std::uint32_t name;
-        std::uint32_t at;  // among the entries of its name
-    };
-    // The entries [from, to) of the map whose name is in the index, in
-    // map order, with the number of their name.
-    void find_matches(std::size_t from, std::size_t to, std::vector<match>& found) const;
     // A name of the table, known by the first row that has it: that row's
     // number is the name's number.
     struct slot {
@@ -140,7 +150,8 @@ private:
     std::vector<slot> slots_;
     std::size_t mask_ = 0;
     std::size_t region_mask_ = 0;  // of the slots of a region
-    const std::string_view* names_ = nullptr;  // per row, while the index is built
+    std::vector<std::string_view> names_;  // per row
+    bool complete_ = false;
     std::vector<std::uint32_t> row_name_;  // per table row: the number of its name
     // The map entries of each name, in map order: those of name n are
     // entries_[begin_[n]] up to entries_[begin_[n + 1]].

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,6 +36,10 @@ struct table_action_info {
     const char* update_none_note;    // traced when nothing was updated
     const char* update_count_note;   // what the traced count counts
 };
+
+// The output map, while the run writes it as the update makes its new
+// lines (run_table_action); else null.
+extern map_output* update_output;
 
 template <class Row>
 class table_action_of;
@@ -110,16 +115,12 @@ public:
     explicit table_action_of(const table_descriptor<Row>& d) : table_action(d.info), d_(d) {}
     const std::vector<Row>& rows() const { return rows_; }
     // The steps change no dataset name, so one index serves them all.
-    const dataset_index& index()
-    {
-        if (!index_built_) {
-            if (d_.index_alloc_message != 0)
-                set_alloc_site(d_.index_alloc_message, static_cast<long>(filemap_list.size() * sizeof(std::uint32_t)));
-            index_.build_for(rows_, d_.dsname_of);
-            index_built_ = true;
-        }
-        return index_;
-    }
+    const dataset_index& index() { return built(false); }
+    // The index for an update's new lines: of the names only where the map
+    // is written as they are made and no step before looked the map up
+    // whole, for the update to look the map up a piece at a time as it
+    // makes them.
+    const dataset_index& update_index() { return built(update_output != nullptr && orv_debugfd == nullptr); }
 
 protected:
     void take_text() override { reading_.take(*d_.info.table_file, d_.text_alloc_message); }
@@ -151,6 +152,16 @@ protected:
     }
 
 private:
+    const dataset_index& built(bool names_only)
+    {
+        if (!index_built_ || (!names_only && !index_.complete())) {
+            if (d_.index_alloc_message != 0)
+                set_alloc_site(d_.index_alloc_message, static_cast<long>(filemap_list.size() * sizeof(std::uint32_t)));
+            index_.build_for(rows_, d_.dsname_of, names_only);
+            index_built_ = true;
+        }
+        return index_;
+    }
 
     const table_descriptor<Row>& d_;
     table_reading_of<Row> reading_;
@@ -159,48 +170,57 @@ private:
     bool index_built_ = false;
 };
 
-// The output map, while the run writes it as the update makes its new
-// lines (run_table_action); else null.
-extern map_output* update_output;
-
-// The pieces of the matched entries that make_new_lines cuts: one under a
-// trace, which changes the map on one thread; small ones where the map is
-// written as they are made, so that the writing begins early and the last
-// piece made is short.
-inline std::size_t update_pieces(std::size_t matches)
+// The pieces that try_new_lines cuts: one under a trace, which changes the
+// map on one thread; else pieces of the matched entries, small ones where
+// the map is written as they are made, so that the writing begins early
+// and the last piece made is short; or, where the index is of the names
+// only, pieces of the map.
+inline std::size_t new_line_pieces(const dataset_index& index)
 {
     if (orv_debugfd != nullptr)
         return 1;
-    const std::size_t pieces = parallel_pieces(matches, 4096);
-    return update_output != nullptr ? std::max(pieces, std::min<std::size_t>(matches / 4096, 1024)) : pieces;
+    if (!index.complete())
+        return std::max<std::size_t>(parallel_pieces(filemap_list.size(), 16384), filemap_list.size() / 32768);
+    const std::size_t pieces = parallel_pieces(index.matches(), 4096);
+    return update_output != nullptr ? std::max(pieces, std::min<std::size_t>(index.matches() / 4096, 1024)) : pieces;
 }
 
-// The new lines of an update, made in the update_pieces of the matched
-// entries of `index` (dataset_index::for_each_match) at once, and written
-// to update_output as they are made where there is one (up to the first
-// piece without storage); each entry is matched
-// once. lines_of(k, from, to, measuring, visit) calls visit(entry, values)
-// for each of the matched entries [from, to), piece k, that takes a new
-// line, with its new fields as entry_lines::add takes them; it is called
-// twice, to measure (measuring set) and then to make. The entries are
-// marked changed. Returns the storage of the first piece that could not
-// have it, once all are done; make_new_lines reports it.
+// The new lines of an update, made in the new_line_pieces of the matched
+// entries of `index` at once, and written to update_output as they are made
+// where there is one (up to the first piece without storage); each entry is
+// matched once. lines_of(k, matches, measuring, visit) calls visit(entry,
+// values) for each of the matched entries of piece k (a span of
+// dataset_index::match, for dataset_index::for_each_match) that takes a
+// new line, with its new fields as entry_lines::add takes them; it is
+// called twice, to measure (measuring set) and then to make. The entries
+// are marked changed. Returns the storage of the first piece that could
+// not have it, once all are done; make_new_lines reports it.
 template <class LinesOf>
 std::optional<storage_site> try_new_lines(const dataset_index& index, LinesOf lines_of)
 {
-    const std::size_t matches = index.matches();
     struct piece {
         entry_lines lines;
         std::size_t count = 0;
         std::size_t bytes = 0;
         bool no_storage = false;
+        std::vector<dataset_index::match> found;  // looked up by the piece
     };
-    const std::size_t count = update_pieces(matches);
+    const std::size_t count = new_line_pieces(index);
+    const bool by_map = !index.complete();
+    // By map, the piece's entries [from, to); else its matches [from, to).
+    const std::size_t units = by_map ? filemap_list.size() : index.matches();
     std::vector<piece> pieces(count);
     auto make = [&](std::size_t k) {
-        const auto [from, to] = piece_of(0, matches, count, k);
+        const auto [from, to] = piece_of(0, units, count, k);
         piece& p = pieces[k];
-        lines_of(k, from, to, true, [&](filemap_entry& entry, const std::string_view (&values)[FIELD_COUNT]) {
+        std::span<const dataset_index::match> matches;
+        if (by_map) {
+            index.matches_in(from, to, p.found);
+            matches = p.found;
+        } else {
+            matches = index.all_matches().subspan(from, to - from);
+        }
+        lines_of(k, matches, true, [&](filemap_entry& entry, const std::string_view (&values)[FIELD_COUNT]) {
             ++p.count;
             p.bytes += entry_lines::size_of(entry, values);
         });
@@ -208,7 +228,7 @@ std::optional<storage_site> try_new_lines(const dataset_index& index, LinesOf li
             p.no_storage = true;
             return;
         }
-        lines_of(k, from, to, false, [&](filemap_entry& entry, const std::string_view (&values)[FIELD_COUNT]) {
+        lines_of(k, matches, false, [&](filemap_entry& entry, const std::string_view (&values)[FIELD_COUNT]) {
             p.lines.add(entry, values);
             entry.changed = 1;
         });
@@ -222,8 +242,12 @@ std::optional<storage_site> try_new_lines(const dataset_index& index, LinesOf li
         bool stopped = false;
         run_in_order(count, count, make, [&](std::size_t k) {
             stopped |= pieces[k].no_storage;
-            if (!stopped && k + 1 < count)
-                update_output->write_entries_up_to(index.match_entry(piece_of(0, matches, count, k + 1).first));
+            if (stopped)
+                return;
+            if (by_map)
+                update_output->write_entries_up_to(piece_of(0, units, count, k).second);
+            else if (k + 1 < count)
+                update_output->write_entries_up_to(index.all_matches()[piece_of(0, units, count, k + 1).first].entry);
         });
     }
     for (piece& p : pieces)

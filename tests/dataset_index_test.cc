@@ -133,8 +133,8 @@ TEST_F(DatasetIndex, MatchesInMapOrderKnowTheirRowsAndPlace)
     for (std::size_t k = 0; k < pieces; ++k) {
         const auto [from, to] = piece_of(0, index.matches(), pieces, k);
         auto text_of = [](const std::string& name) { return name.data(); };
-        index.for_each_match(from, to, table, text_of, [&](std::span<const std::uint32_t> rows, std::uint32_t entry,
-                                                          std::uint32_t at) {
+        index.for_each_match(index.all_matches().subspan(from, to - from), table, text_of,
+                             [&](std::span<const std::uint32_t> rows, std::uint32_t entry, std::uint32_t at) {
             got.push_back(entry);
             got_at.push_back(at);
             const std::vector<std::uint32_t> rows_of_name(rows.begin(), rows.end());
@@ -145,6 +145,25 @@ TEST_F(DatasetIndex, MatchesInMapOrderKnowTheirRowsAndPlace)
     }
     EXPECT_EQ(got, expected);
     EXPECT_EQ(got_at, expected_at);
+    // Of the names only, the map looked up a part at a time: the same
+    // entries, in the same order, with the same rows.
+    dataset_index names;
+    names.build_for(table, [](const std::string& name) { return std::string_view(name); }, true);
+    EXPECT_FALSE(names.complete());
+    std::vector<dataset_index::match> found;
+    for (std::size_t k = 0; k < pieces; ++k) {
+        const auto [from, to] = piece_of(0, entries, pieces, k);
+        names.matches_in(from, to, found);
+    }
+    ASSERT_EQ(found.size(), expected.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(found[i].entry, expected[i]);
+        EXPECT_EQ(found[i].name, index.all_matches()[i].name);
+        const auto rows = names.rows_of(found[i].name);
+        const std::vector<std::uint32_t> named_by = map[found[i].entry] == "OTHER.42" ? std::vector<std::uint32_t>{0, 3}
+                                                                                      : std::vector<std::uint32_t>{1};
+        EXPECT_EQ(std::vector<std::uint32_t>(rows.begin(), rows.end()), named_by);
+    }
 }
 
 // A table large enough to be indexed in regions at once finds every pair

@@ -211,4 +211,38 @@ TEST(ParallelActions, TableUpdatesInPiecesMatchTheUpdateInOne)
     }
 }
 
+// Looked up a piece of the map at a time, an update whose table gives a
+// file too long for two matched names still names the first of them in
+// table order, though its entry comes late in the map.
+TEST(ParallelActions, FirstTooLongFileInTableOrderEndsTheUpdate)
+{
+    auto name_of = [](int i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "PROD.DS%07d.F%d", i, i % 7);
+        return std::string(name);
+    };
+    const std::string first(1100, 'a'), second(1200, 'b');
+    std::string fct;
+    for (int i : {map_lines - 5, 40, 7}) {
+        const std::string& file = i == map_lines - 5 ? first : i == 40 ? second : std::string("F7");
+        fct += "         DFHFCT TYPE=FILE,\n         DATASET=" + file + ",\n         DSNAME=" + name_of(i) + "\n";
+    }
+    fct += "         DFHFCT TYPE=FINAL\n";
+    scratch_dir pieces, traced;
+    for (const scratch_dir* dir : {&pieces, &traced}) {
+        dir->write("in.map", make_map());
+        dir->write("t.tab", fct);
+    }
+    const std::vector<std::string> args = {"-i", "in.map", "-V", "t.tab", "-o", "out.map"};
+    std::vector<std::string> with_trace = args;
+    with_trace.push_back("-a");
+    const trel_result a = run_trel(args, pieces.path());
+    const trel_result b = run_trel(with_trace, traced.path());
+    EXPECT_EQ(a.status, 2);
+    EXPECT_EQ(b.status, 2);
+    EXPECT_EQ(a.err, b.err);
+    EXPECT_NE(a.err.find("FM0095(S) ERROR mapped pathname " + first + " exceedes"), std::string::npos) << a.err;
+    EXPECT_EQ(pieces.list(), std::vector<std::string>({"in.map", "t.tab"}));
+}
+
 }  // namespace
