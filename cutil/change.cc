@@ -284,7 +284,7 @@ void orv_update_and_write_file_map()
     // The entries up to the first selected one stand as read; the lines
     // of the rest are made a part at a time and written as they are made.
     const std::size_t parts = (to - i + part_entries - 1) / part_entries;
-    const std::size_t ahead = 2 * parallel_pieces(SIZE_MAX, 1);
+    const std::size_t ahead = parallel_pieces(SIZE_MAX, 1) + 2;
     std::vector<output_part> made(ahead);
     orv_write_file_map_during([&](map_output& out) {
         out.write_entries_up_to(i);
