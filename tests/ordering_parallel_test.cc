@@ -365,7 +365,11 @@ TEST(ParallelOrder, MapCutShortWhileReadEndsTheRun)
         std::vector<std::string> args;
         std::string stop;  // the stop of the run, at which the map is cut
         std::size_t keep;  // bytes of the map left
+        std::string table = "";  // written as t.tab, when given
     };
+    std::string gdg;
+    for (int i = 5; i < map_lines; i += 11)
+        gdg += "DS" + std::string(7 - std::to_string(i).size(), '0') + std::to_string(i) + " 7\n";
     const std::vector<cut_case> cases = {
         {"while the output is written", {"-i", "in.map", "-g", "0", "-o", "new.map"},
          "write:stop:tmpfile:after=1:times=1", line_length * 1000},
@@ -373,11 +377,20 @@ TEST(ParallelOrder, MapCutShortWhileReadEndsTheRun)
          "write:stop:tmpfile:after=1:times=1", 0},
         {"while the listing is written", {"-i", "in.map", "-p", "-d", "DS"}, "write:stop:fd=1:after=1:times=1",
          line_length * 3000},
+        {"while a change writes its lines as it makes them", {"-i", "in.map", "-F", "/n/%{d*}", "-o", "new.map"},
+         "write:stop:tmpfile:after=1:times=1", line_length * 1000},
+        {"while an update writes its lines as it makes them", {"-i", "in.map", "-N", "t.tab", "-o", "new.map"},
+         "write:stop:tmpfile:after=1:times=1", line_length * 1000, gdg},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         scratch_dir dir;
         dir.write("in.map", map);
+        std::vector<std::string> files = {"in.map"};
+        if (!c.table.empty()) {
+            dir.write("t.tab", c.table);
+            files.push_back("t.tab");
+        }
         trel_process run(c.args, dir.path(), failing(c.stop));
         ASSERT_TRUE(run.wait_stopped());
         ASSERT_EQ(truncate(dir.file("in.map").c_str(), static_cast<off_t>(c.keep)), 0);
@@ -385,7 +398,7 @@ TEST(ParallelOrder, MapCutShortWhileReadEndsTheRun)
         auto r = run.wait();
         EXPECT_EQ(r.err, input_changed);
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
+        EXPECT_EQ(dir.list(), files);
     }
 }
 
