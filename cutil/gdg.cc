@@ -94,9 +94,9 @@ long orv_update_filemap_for_gdg(table_action_of<gdg_entry>& table)
         const filemap_entry* entry;
         bool operator<(const warned_pair& o) const { return row != o.row ? row < o.row : number < o.number; }
     };
-    std::vector<std::vector<warned_pair>> warned(new_line_pieces(index));
+    std::vector<std::vector<warned_pair>> warned(new_line_pieces(index, table.output()));
     std::vector<long> plain(warned.size(), 0);
-    make_new_lines(index, [&](std::size_t k, auto matches, bool measuring, auto&& visit) {
+    make_new_lines(index, table.output(), [&](std::size_t k, auto matches, bool measuring, auto&& visit) {
         index.for_each_match(matches, rows, gdg_text, [&](auto name_rows, std::uint32_t number, std::uint32_t) {
             std::string_view values[FIELD_COUNT] = {};
             values[FIELD_GDGNUM] = rows[name_rows.back()].gdg;

@@ -316,7 +316,7 @@ std::optional<storage_site> make_property_lines(table_action_of<rec_entry>& acti
     const std::string& dir = *h_recordproperty_path;
     // An entry ends with the path of the last row of its name whose path
     // fits: the entries take their paths in pieces of the map at once.
-    return try_new_lines(index, [&](std::size_t, auto matches, bool, auto&& visit) {
+    return try_new_lines(index, action.output(), [&](std::size_t, auto matches, bool, auto&& visit) {
         std::string path;
         index.for_each_match(matches, table, type_text, [&](auto name_rows, std::uint32_t entry, std::uint32_t) {
             for (auto r = name_rows.rbegin(); r != name_rows.rend(); ++r) {

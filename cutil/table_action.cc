@@ -5,8 +5,6 @@
 #include "parallel.h"
 #include "select.h"
 
-map_output* update_output = nullptr;
-
 void table_action::load()
 {
     ORV_TRACE("%s begin, file %s", info_.load_step, info_.table_file->c_str());
@@ -44,11 +42,13 @@ void table_action::compare()
     ORV_TRACE("%s return OK", info_.compare_step);
 }
 
-void table_action::update(bool beside)
+void table_action::update(bool beside, map_output* out)
 {
     ORV_TRACE("%s begin", info_.update_step);
     lines_beside_ = beside;
+    output_ = out;
     const long count = apply();
+    output_ = nullptr;
     if (!beside)
         write_files();
     if (count == 0) {
@@ -64,23 +64,17 @@ void run_table_action(table_action& action)
     main_step(info.load_step, [&] { action.load(); });
     if (kvar_search_option)
         main_step(info.compare_step, [&] { action.compare(); });
-    // The files of an update are written as its new lines are made and the
-    // output map is written, when nothing is printed between them and the
-    // map's own checks come after the files.
-    const bool files_beside = action.writes_files() && orv_debugfd == nullptr && !kvar_print_option &&
-                              !h_fileoutput.empty() && h_fileoutput != h_fileinput;
-    // The map is written as the update makes its new lines, when nothing
-    // is printed between them and no files are written beside them.
-    const bool written_during = !action.writes_files() && orv_debugfd == nullptr && !kvar_print_option &&
-                                !h_fileoutput.empty() && h_fileoutput != h_fileinput;
-    if (written_during) {
+    // When nothing is printed between the update and the output map, the
+    // map is written beside the update's work: as its new lines are made,
+    // or, for an update with files, as the files are written (the map's own
+    // checks coming after the files).
+    const bool map_beside =
+        orv_debugfd == nullptr && !kvar_print_option && !h_fileoutput.empty() && h_fileoutput != h_fileinput;
+    const bool files_beside = map_beside && action.writes_files();
+    if (map_beside && !files_beside) {
         main_step(info.update_step, [&] {
             orv_write_file_map_during([&](map_output& out) {
-                struct during {
-                    explicit during(map_output& out) { update_output = &out; }
-                    ~during() { update_output = nullptr; }
-                } set(out);
-                action.update(false);
+                action.update(false, &out);
                 out.write_entries_up_to(filemap_list.size());
             });
         });

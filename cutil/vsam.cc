@@ -227,48 +227,37 @@ long orv_update_filemap_for_vsam(table_action_of<vsam_entry>& table)
     // A pair's change does not depend on the entry, so an entry ends with
     // the file of the last row of its name, and the run ends at the first
     // pair whose file is too long before any change matters: the entries
-    // take their lines in pieces of the map at once.
+    // take their lines in pieces of the map at once. The pieces count the
+    // pairs and find the first row (in table order) of a pair whose file is
+    // too long, which then ends the run as it would have before any change.
     const dataset_index& index = table.update_index();
     const auto& rows = table.rows();
     const std::size_t limit = field_limit[FIELD_PATHNAME];
-    auto too_long = [&](std::size_t j) {
-        orv_abort(95, std::string(rows[j].file).c_str(), static_cast<int>(limit));
-    };
-    if (index.complete()) {
-        for (std::size_t j = 0; j < rows.size(); ++j) {
-            if (index.entries_of_row(j) > 0 && rows[j].file.size() > limit)
-                too_long(j);
-        }
-    }
-    // Looking the map up a piece at a time, the pieces find the pairs, and
-    // the first row (in table order) of a pair whose file is too long,
-    // which then ends the run as it would have before any change.
-    const std::size_t pieces = new_line_pieces(index);
+    const std::size_t pieces = new_line_pieces(index, table.output());
     std::vector<long> pairs(pieces, 0);
     std::vector<std::size_t> first_too_long(pieces, SIZE_MAX);
-    const auto no_storage = try_new_lines(index, [&](std::size_t k, auto matches, bool measuring, auto&& visit) {
-        index.for_each_match(matches, rows, file_text, [&](auto name_rows, std::uint32_t entry, std::uint32_t) {
-            if (measuring && !index.complete()) {
-                pairs[k] += static_cast<long>(name_rows.size());
-                for (std::uint32_t j : name_rows)
-                    if (rows[j].file.size() > limit)
-                        first_too_long[k] = std::min<std::size_t>(first_too_long[k], j);
-            }
-            if (rows[name_rows.back()].file.size() > limit)
-                return;
-            std::string_view values[FIELD_COUNT] = {};
-            values[FIELD_TYPE] = "VS";
-            values[FIELD_PATHNAME] = rows[name_rows.back()].file;
-            values[FIELD_GDGNUM] = "0";
-            visit(filemap_list[entry], values);
+    const auto no_storage =
+        try_new_lines(index, table.output(), [&](std::size_t k, auto matches, bool measuring, auto&& visit) {
+            index.for_each_match(matches, rows, file_text, [&](auto name_rows, std::uint32_t entry, std::uint32_t) {
+                if (measuring) {
+                    pairs[k] += static_cast<long>(name_rows.size());
+                    for (std::uint32_t j : name_rows)
+                        if (rows[j].file.size() > limit)
+                            first_too_long[k] = std::min<std::size_t>(first_too_long[k], j);
+                }
+                if (rows[name_rows.back()].file.size() > limit)
+                    return;
+                std::string_view values[FIELD_COUNT] = {};
+                values[FIELD_TYPE] = "VS";
+                values[FIELD_PATHNAME] = rows[name_rows.back()].file;
+                values[FIELD_GDGNUM] = "0";
+                visit(filemap_list[entry], values);
+            });
         });
-    });
     if (const std::size_t j = *std::min_element(first_too_long.begin(), first_too_long.end()); j != SIZE_MAX)
-        too_long(j);
+        orv_abort(95, std::string(rows[j].file).c_str(), static_cast<int>(limit));
     if (no_storage)
         report_storage_site(*no_storage);
-    if (index.complete())
-        return static_cast<long>(index.pairs());
     long all = 0;
     for (long n : pairs)
         all += n;

@@ -37,10 +37,6 @@ struct table_action_info {
     const char* update_count_note;   // what the traced count counts
 };
 
-// The output map, while the run writes it as the update makes its new
-// lines (run_table_action); else null.
-extern map_output* update_output;
-
 template <class Row>
 class table_action_of;
 
@@ -80,9 +76,12 @@ public:
     void compare();
     // The update, and the files of its pairs; or, with `beside`, the update
     // less its new lines, which make_lines makes as write_files writes the
-    // files beside it.
-    void update(bool beside);
+    // files beside it. With `out`, the output map is written through it as
+    // the update makes its new lines.
+    void update(bool beside, map_output* out = nullptr);
     bool lines_beside() const { return lines_beside_; }
+    // The output map while the update writes it; else null.
+    map_output* output() const { return output_; }
     // Whether the action writes files of its own, and writing them.
     virtual bool writes_files() const = 0;
     virtual void write_files() = 0;
@@ -107,6 +106,7 @@ protected:
 private:
     const table_action_info& info_;
     bool lines_beside_ = false;
+    map_output* output_ = nullptr;
 };
 
 template <class Row>
@@ -120,7 +120,7 @@ public:
     // is written as they are made and no step before looked the map up
     // whole, for the update to look the map up a piece at a time as it
     // makes them.
-    const dataset_index& update_index() { return built(update_output != nullptr && orv_debugfd == nullptr); }
+    const dataset_index& update_index() { return built(output() != nullptr && orv_debugfd == nullptr); }
 
 protected:
     void take_text() override { reading_.take(*d_.info.table_file, d_.text_alloc_message); }
@@ -174,20 +174,21 @@ private:
 // map on one thread; else pieces of the matched entries, small ones where
 // the map is written as they are made, so that the writing begins early
 // and the last piece made is short; or, where the index is of the names
-// only, pieces of the map.
-inline std::size_t new_line_pieces(const dataset_index& index)
+// only, pieces of the map. `out` is the output map the lines are written
+// to as they are made, or null.
+inline std::size_t new_line_pieces(const dataset_index& index, const map_output* out)
 {
     if (orv_debugfd != nullptr)
         return 1;
     if (!index.complete())
         return std::max<std::size_t>(parallel_pieces(filemap_list.size(), 16384), filemap_list.size() / 32768);
     const std::size_t pieces = parallel_pieces(index.matches(), 4096);
-    return update_output != nullptr ? std::max(pieces, std::min<std::size_t>(index.matches() / 4096, 1024)) : pieces;
+    return out != nullptr ? std::max(pieces, std::min<std::size_t>(index.matches() / 4096, 1024)) : pieces;
 }
 
 // The new lines of an update, made in the new_line_pieces of the matched
-// entries of `index` at once, and written to update_output as they are made
-// where there is one (up to the first piece without storage); each entry is
+// entries of `index` at once, and written to `out` as they are made where
+// it is given (up to the first piece without storage); each entry is
 // matched once. lines_of(k, matches, measuring, visit) calls visit(entry,
 // values) for each of the matched entries of piece k (a span of
 // dataset_index::match, for dataset_index::for_each_match) that takes a
@@ -196,7 +197,7 @@ inline std::size_t new_line_pieces(const dataset_index& index)
 // are marked changed. Returns the storage of the first piece that could
 // not have it, once all are done; make_new_lines reports it.
 template <class LinesOf>
-std::optional<storage_site> try_new_lines(const dataset_index& index, LinesOf lines_of)
+std::optional<storage_site> try_new_lines(const dataset_index& index, map_output* out, LinesOf lines_of)
 {
     struct piece {
         entry_lines lines;
@@ -205,7 +206,7 @@ std::optional<storage_site> try_new_lines(const dataset_index& index, LinesOf li
         bool no_storage = false;
         std::vector<dataset_index::match> found;  // looked up by the piece
     };
-    const std::size_t count = new_line_pieces(index);
+    const std::size_t count = new_line_pieces(index, out);
     const bool by_map = !index.complete();
     // By map, the piece's entries [from, to); else its matches [from, to).
     const std::size_t units = by_map ? filemap_list.size() : index.matches();
@@ -234,7 +235,7 @@ std::optional<storage_site> try_new_lines(const dataset_index& index, LinesOf li
         });
         p.lines.install();
     };
-    if (update_output == nullptr) {
+    if (out == nullptr) {
         run_pieces(count, make);
     } else {
         // The entries before the next piece's are final once a piece is
@@ -245,9 +246,9 @@ std::optional<storage_site> try_new_lines(const dataset_index& index, LinesOf li
             if (stopped)
                 return;
             if (by_map)
-                update_output->write_entries_up_to(piece_of(0, units, count, k).second);
+                out->write_entries_up_to(piece_of(0, units, count, k).second);
             else if (k + 1 < count)
-                update_output->write_entries_up_to(index.all_matches()[piece_of(0, units, count, k + 1).first].entry);
+                out->write_entries_up_to(index.all_matches()[piece_of(0, units, count, k + 1).first].entry);
         });
     }
     for (piece& p : pieces)
@@ -259,9 +260,9 @@ std::optional<storage_site> try_new_lines(const dataset_index& index, LinesOf li
 }
 
 template <class LinesOf>
-void make_new_lines(const dataset_index& index, LinesOf lines_of)
+void make_new_lines(const dataset_index& index, map_output* out, LinesOf lines_of)
 {
-    if (const auto no_storage = try_new_lines(index, lines_of))
+    if (const auto no_storage = try_new_lines(index, out, lines_of))
         report_storage_site(*no_storage);
 }
 
