@@ -253,6 +253,9 @@ std::optional<storage_site> try_new_lines(const dataset_index& index, map_output
     }
     for (piece& p : pieces)
         keep_entry_lines(p.lines.take_storage());
+    // The lines were made from the map: one cut short meanwhile ends the
+    // run before anything made from it is reported.
+    orv_check_map_unchanged();
     for (const piece& p : pieces)
         if (p.no_storage)
             return storage_site{24, static_cast<long>(p.bytes)};
