@@ -113,11 +113,10 @@ void dataset_index::build(std::vector<std::string_view> table_names, bool names_
     for (std::size_t n = row_begin_.size() - 1; n > 0; --n)
         row_begin_[n] = row_begin_[n - 1];
     row_begin_[0] = 0;
-    complete_ = !names_only;
+    complete_ = false;
     if (names_only)
         return;
-    // The map is looked up in pieces at once; the entries found are then
-    // put together by name, in map order.
+    // The map is looked up in pieces at once.
     const std::size_t ready = filemap_list.size();
     const std::size_t count = parallel_pieces(ready, min_piece_entries);
     std::vector<std::vector<match>> found(count);
@@ -125,8 +124,16 @@ void dataset_index::build(std::vector<std::string_view> table_names, bool names_
         const auto [from, to] = piece_of(0, ready, count, k);
         matches_in(from, to, found[k]);
     });
-    // The entries of name n go from begin_[n]: counted behind it first, then
-    // summed, then taken up as each is put in its place, and moved back.
+    complete_with(std::move(found));
+}
+
+void dataset_index::complete_with(std::vector<std::vector<match>> found)
+{
+    const std::vector<std::string_view>& names = names_;
+    complete_ = true;
+    // The entries found are put together by name, in map order. Those of
+    // name n go from begin_[n]: counted behind it first, then summed, then
+    // taken up as each is put in its place, and moved back.
     begin_.assign(names.size() + 1, 0);
     std::size_t matches = 0;
     for (const auto& piece : found) {

@@ -366,27 +366,17 @@ void orv_write_file_map_during(const std::function<void(map_output&)>& step)
     ORV_TRACE("orv_write_file_map return OK");
 }
 
-void orv_write_file_map_beside(const std::function<void()>& before,
-                               const std::function<std::optional<storage_site>()>& make)
+void orv_write_file_map_beside(const std::function<void()>& before, const std::optional<storage_site>& no_storage)
 {
     // A failure to open or write is kept for commit, so that what `before`
     // reports comes first, as it would if it had run first.
     orv_write_file_map_during([&](map_output& out) {
-        // The lines are made beside before() where processors are left for
-        // both; with few, making them on all first takes less time. Either
-        // way their lack of storage is told after what before() reports.
-        const bool make_first = parallel_pieces(SIZE_MAX, 1) < 4;
-        std::optional<storage_site> no_storage;
-        if (make_first)
-            no_storage = make();
         run_together(
             [&] {
                 before();
                 out_flush();
             },
             [&] {
-                if (!make_first)
-                    no_storage = make();
                 if (!no_storage)
                     out.write_entries_up_to(filemap_list.size());
             });

@@ -143,5 +143,4 @@ const table_descriptor<gdg_entry> gdg_table_action = {
     gdg_dsname,
     0,
     orv_update_filemap_for_gdg,
-    nullptr,
     nullptr};

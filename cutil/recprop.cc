@@ -308,15 +308,17 @@ const char* type_text(const rec_entry& rec)
 // Each entry a row names takes the path of its file, of the last row of
 // its name whose path fits; the storage that could not be had. A path too
 // long for a file is left to the writing of the files, which ends the run
-// there.
+// there. The map is looked up as the lines are made, where no step before
+// looked it up whole; the index then holds the pairs, for the files.
 std::optional<storage_site> make_property_lines(table_action_of<rec_entry>& action)
 {
-    const dataset_index& index = action.index();
+    const dataset_index& index = action.names_index();
     const std::vector<rec_entry>& table = action.rows();
     const std::string& dir = *h_recordproperty_path;
+    std::vector<std::vector<dataset_index::match>> found;
     // An entry ends with the path of the last row of its name whose path
     // fits: the entries take their paths in pieces of the map at once.
-    return try_new_lines(index, action.output(), [&](std::size_t, auto matches, bool, auto&& visit) {
+    const auto lines_of = [&](std::size_t, auto matches, bool, auto&& visit) {
         std::string path;
         index.for_each_match(matches, table, type_text, [&](auto name_rows, std::uint32_t entry, std::uint32_t) {
             for (auto r = name_rows.rbegin(); r != name_rows.rend(); ++r) {
@@ -329,7 +331,10 @@ std::optional<storage_site> make_property_lines(table_action_of<rec_entry>& acti
                 return;
             }
         });
-    });
+    };
+    const auto no_storage = try_new_lines(index, nullptr, lines_of, &found);
+    action.complete_index(std::move(found));
+    return no_storage;
 }
 
 // Records the path of each pair's record-property file in its entry;
@@ -342,10 +347,11 @@ long orv_update_filemap_recordproperty(table_action_of<rec_entry>& table)
         print_Usage(__LINE__, nullptr);
         end_run(2);
     }
-    // Beside the files, the lines are made as the files are written.
-    if (!table.lines_beside()) {
-        if (const auto no_storage = make_property_lines(table))
+    // Beside the files, what the lines lacked is told after them.
+    if (const auto no_storage = make_property_lines(table)) {
+        if (!table.files_beside())
             report_storage_site(*no_storage);
+        table.keep_lines_no_storage(*no_storage);
     }
     return static_cast<long>(table.index().pairs());
 }
@@ -389,5 +395,4 @@ const table_descriptor<rec_entry> rec_table_action = {
     rec_dsname,
     0,
     orv_update_filemap_recordproperty,
-    write_property_files,
-    make_property_lines};
+    write_property_files};

@@ -45,7 +45,7 @@ void table_action::compare()
 void table_action::update(bool beside, map_output* out)
 {
     ORV_TRACE("%s begin", info_.update_step);
-    lines_beside_ = beside;
+    files_beside_ = beside;
     output_ = out;
     const long count = apply();
     output_ = nullptr;
@@ -85,7 +85,7 @@ void run_table_action(table_action& action)
         main_step("orv_print_changes", orv_print_changes);
     if (files_beside)
         main_step("orv_write_file_map", [&] {
-            orv_write_file_map_beside([&] { action.write_files(); }, [&] { return action.make_lines(); });
+            orv_write_file_map_beside([&] { action.write_files(); }, action.lines_no_storage());
         });
     else if (!h_fileoutput.empty())
         main_step("orv_write_file_map", orv_write_file_map);

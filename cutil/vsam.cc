@@ -280,8 +280,8 @@ constexpr table_action_info vsam_info(const char* load_step, int open_message)
 
 const table_descriptor<vsam_entry> fct_table_action = {
     vsam_info("orv_load_vsamfile", 54), 58, {58, static_cast<long>(sizeof(vsam_entry))}, parse_fct_table,
-    vsam_dsname, 24, orv_update_filemap_for_vsam, nullptr, nullptr};
+    vsam_dsname, 24, orv_update_filemap_for_vsam, nullptr};
 
 const table_descriptor<vsam_entry> ceda_table_action = {
     vsam_info("orv_load_vsamcedafile", 44), 51, {51, static_cast<long>(sizeof(vsam_entry))}, parse_ceda_table,
-    vsam_dsname, 24, orv_update_filemap_for_vsam, nullptr, nullptr};
+    vsam_dsname, 24, orv_update_filemap_for_vsam, nullptr};

@@ -38,6 +38,9 @@ public:
             names.push_back(name_of(t));
         build(std::move(names), names_only);
     }
+    // Completes an index of the names only with the matches of the whole
+    // map, found a part at a time by matches_in: the parts in map order.
+    void complete_with(std::vector<std::vector<match>> found);
     // Whether the matches of the whole map were found.
     bool complete() const { return complete_; }
     // The entries [from, to) of the map whose name is in the index, in map

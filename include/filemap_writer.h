@@ -16,16 +16,14 @@
 inline constexpr int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 void orv_write_file_map();
-// As orv_write_file_map, with before() run as the map is made and written:
-// the run's own work (writing files of its own, say), which reports as the
-// run does. Beside it, make() makes what the map's lines still lack,
-// reporting nothing, before the map is written: the storage it could not
-// have. The reports of before(), a failure of standard output, then the
-// storage that make() lacked come before those of the map; no map is put in
+// As orv_write_file_map, with before() run as the map is written: the run's
+// own work (writing files of its own, say), which reports as the run does.
+// `no_storage` is the storage that the map's new lines could not have; such
+// a map is not written. The reports of before(), a failure of standard
+// output, then that storage come before those of the map; no map is put in
 // place if one of them ends the run. The input and output must not be one
 // name.
-void orv_write_file_map_beside(const std::function<void()>& before,
-                               const std::function<std::optional<storage_site>()>& make);
+void orv_write_file_map_beside(const std::function<void()>& before, const std::optional<storage_site>& no_storage);
 
 class output_file;
 

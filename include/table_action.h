@@ -55,10 +55,6 @@ struct table_descriptor {
     // Writes the files of the pairs that the update named in the entries,
     // in pair order, reporting as the run does; null where there are none.
     void (*write_files)(table_action_of<Row>& table);
-    // Where there are files: the new lines of an update that left them to
-    // be made beside its files, reporting nothing; the storage that could
-    // not be had.
-    std::optional<storage_site> (*make_lines)(table_action_of<Row>& table);
 };
 
 // The steps of one action over the state of one run: the table as read and
@@ -75,17 +71,21 @@ public:
     void load();
     void compare();
     // The update, and the files of its pairs; or, with `beside`, the update
-    // less its new lines, which make_lines makes as write_files writes the
-    // files beside it. With `out`, the output map is written through it as
-    // the update makes its new lines.
+    // less its files, which write_files writes beside the output map, the
+    // storage its new lines lacked kept to be told after them
+    // (lines_no_storage). With `out`, the output map is written through it
+    // as the update makes its new lines.
     void update(bool beside, map_output* out = nullptr);
-    bool lines_beside() const { return lines_beside_; }
+    bool files_beside() const { return files_beside_; }
     // The output map while the update writes it; else null.
     map_output* output() const { return output_; }
     // Whether the action writes files of its own, and writing them.
     virtual bool writes_files() const = 0;
     virtual void write_files() = 0;
-    virtual std::optional<storage_site> make_lines() = 0;
+    // The storage that the new lines of an update with its files beside
+    // could not have; the update keeps it here.
+    const std::optional<storage_site>& lines_no_storage() const { return lines_no_storage_; }
+    void keep_lines_no_storage(const storage_site& site) { lines_no_storage_ = site; }
 
 protected:
     // Opens and reads the table, keeping any failure; parses the text taken,
@@ -105,8 +105,9 @@ protected:
 
 private:
     const table_action_info& info_;
-    bool lines_beside_ = false;
+    bool files_beside_ = false;
     map_output* output_ = nullptr;
+    std::optional<storage_site> lines_no_storage_;
 };
 
 template <class Row>
@@ -121,6 +122,16 @@ public:
     // whole, for the update to look the map up a piece at a time as it
     // makes them.
     const dataset_index& update_index() { return built(output() != nullptr && orv_debugfd == nullptr); }
+    // The index of the names only, unless a step before looked the map up
+    // whole or a trace is written: for an update whose new lines look the
+    // map up a piece at a time and that needs the pairs after them, which
+    // complete_index then completes it with.
+    const dataset_index& names_index() { return built(orv_debugfd == nullptr); }
+    void complete_index(std::vector<std::vector<dataset_index::match>> found)
+    {
+        if (!index_.complete())
+            index_.complete_with(std::move(found));
+    }
 
 protected:
     void take_text() override { reading_.take(*d_.info.table_file, d_.text_alloc_message); }
@@ -145,10 +156,6 @@ protected:
     {
         if (d_.write_files != nullptr)
             d_.write_files(*this);
-    }
-    std::optional<storage_site> make_lines() override
-    {
-        return d_.make_lines != nullptr ? d_.make_lines(*this) : std::nullopt;
     }
 
 private:
@@ -194,10 +201,13 @@ inline std::size_t new_line_pieces(const dataset_index& index, const map_output*
 // dataset_index::match, for dataset_index::for_each_match) that takes a
 // new line, with its new fields as entry_lines::add takes them; it is
 // called twice, to measure (measuring set) and then to make. The entries
-// are marked changed. Returns the storage of the first piece that could
-// not have it, once all are done; make_new_lines reports it.
+// are marked changed. Where the index is of the names only and `found` is
+// given, the matches each piece looked up are appended to it in map order,
+// for dataset_index::complete_with. Returns the storage of the first piece
+// that could not have it, once all are done; make_new_lines reports it.
 template <class LinesOf>
-std::optional<storage_site> try_new_lines(const dataset_index& index, map_output* out, LinesOf lines_of)
+std::optional<storage_site> try_new_lines(const dataset_index& index, map_output* out, LinesOf lines_of,
+                                          std::vector<std::vector<dataset_index::match>>* found = nullptr)
 {
     struct piece {
         entry_lines lines;
@@ -251,8 +261,11 @@ std::optional<storage_site> try_new_lines(const dataset_index& index, map_output
                 out->write_entries_up_to(index.all_matches()[piece_of(0, units, count, k + 1).first].entry);
         });
     }
-    for (piece& p : pieces)
+    for (piece& p : pieces) {
         keep_entry_lines(p.lines.take_storage());
+        if (found != nullptr && by_map)
+            found->push_back(std::move(p.found));
+    }
     // The lines were made from the map: one cut short meanwhile ends the
     // run before anything made from it is reported.
     orv_check_map_unchanged();
