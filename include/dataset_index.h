@@ -93,24 +93,32 @@ public:
     // Calls f(rows, entry, at) for the matches given (a part of
     // all_matches, or matches of matches_in), in map order: the rows of the
     // entry's name, in table order, as a span of their numbers; the entry's
-    // number; its place among the entries of its name. Walking the map's order keeps the entries' pages
-    // and lines near each other, where the table's order finds each cold.
-    // The rows then come in no order: the last row of a coming entry's name
-    // in `table` is asked for eight ahead, and the text text_of(row) gives of
-    // it four ahead, as the entries are.
+    // number; its place among the entries of its name. Walking the map's
+    // order keeps the entries' pages and lines near each other, where the
+    // table's order finds each cold. The rows then come in no order: what a
+    // coming match needs is asked for in steps, each step reading where the
+    // one before asked, so that no read waits on the memory - the entry and
+    // where its name's rows are listed, the number of the last of them, that
+    // row and the entry's line, then the text text_of(row) gives of it.
     template <class Table, class TextOf, class F>
     void for_each_match(std::span<const match> matches, const Table& table, TextOf text_of, F&& f) const
     {
         const std::size_t to = matches.size();
         for (std::size_t i = 0; i < to; ++i) {
-            if (i + 8 < to) {
-                __builtin_prefetch(&filemap_list[matches[i + 8].entry]);
-                __builtin_prefetch(&table[rows_of(matches[i + 8].name).back()]);
+            if (i + 16 < to) {
+                __builtin_prefetch(&filemap_list[matches[i + 16].entry]);
+                __builtin_prefetch(&row_begin_[matches[i + 16].name]);
             }
-            if (i + 4 < to) {
-                __builtin_prefetch(filemap_list[matches[i + 4].entry].text());
-                __builtin_prefetch(text_of(table[rows_of(matches[i + 4].name).back()]));
+            if (i + 10 < to)
+                __builtin_prefetch(&name_rows_[row_begin_[matches[i + 10].name + 1] - 1]);
+            if (i + 6 < to) {
+                const filemap_entry& e = filemap_list[matches[i + 6].entry];
+                __builtin_prefetch(&table[rows_of(matches[i + 6].name).back()]);
+                __builtin_prefetch(e.text());
+                __builtin_prefetch(e.text() + 64);
             }
+            if (i + 3 < to)
+                __builtin_prefetch(text_of(table[rows_of(matches[i + 3].name).back()]));
             const match m = matches[i];
             f(rows_of(m.name), m.entry, m.at);
         }
