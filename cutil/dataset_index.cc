@@ -182,8 +182,15 @@ void dataset_index::matches_in(std::size_t from, std::size_t to, std::vector<mat
             __builtin_prefetch(&slots_[later & mask_]);
         }
         // Halfway there, an entry that looks named has the name it would be
-        // compared with asked for as well.
+        // compared with asked for as well: where the name lies, then the
+        // name itself.
         if (const std::size_t j = (i + ahead / 2) % ahead; hashed[j] == i + ahead / 2) {
+            const std::uint32_t soon = hashes[j];
+            const std::size_t s = soon & mask_;
+            if (tags_[s] == tag(soon) && slots_[s].hash == soon)
+                __builtin_prefetch(&names_[slots_[s].name]);
+        }
+        if (const std::size_t j = (i + ahead / 4) % ahead; hashed[j] == i + ahead / 4) {
             const std::uint32_t soon = hashes[j];
             const std::size_t s = soon & mask_;
             if (tags_[s] == tag(soon) && slots_[s].hash == soon)
