@@ -1,6 +1,7 @@
 // Storage running out ends the run with the allocation report and status 2,
 // never with a crash and never with an output map.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -118,6 +119,11 @@ TEST_F(Memory, ReportAtAnyLimit)
     for (int i = 0; i < 20000; i += 7)
         table += "DATA.SET" + std::to_string(i) + " " + std::to_string(i % 90) + "\n";
     dir.write("g.tab", table);
+    std::string descriptors;
+    for (int i = 0; i < 20000; i += 11)
+        descriptors += "DATA.SET" + std::to_string(i) + " F " + std::to_string(80 + i % 5) + "\n";
+    dir.write("r.tab", descriptors);
+    ASSERT_EQ(mkdir(dir.file("rp").c_str(), 0777), 0);
     const std::vector<std::vector<std::string>> runs = {
         {"-i", "in.map", "-d", "SET1999", "-e", "-o", "out.map"},
         {"-a", "-i", "in.map", "-d", "SET1999", "-e", "-o", "out.map"},
@@ -125,6 +131,8 @@ TEST_F(Memory, ReportAtAnyLimit)
         {"-i", "in.map", "-K", "-x", "-y"},
         // The table, read and indexed in pieces.
         {"-i", "in.map", "-N", "g.tab", "-o", "out.map"},
+        // The lines looked up in pieces, the files written beside the map.
+        {"-i", "in.map", "-r", "r.tab", "-R", "rp", "-o", "out.map"},
         // A long option value, refused after it was copied.
         {"-R", std::string(131000, 'r'), "-t", "fs"},
     };
@@ -159,7 +167,7 @@ TEST_F(Memory, ReportAtAnyLimit)
                 }
             }
             unlink(dir.file("out.map").c_str());
-            EXPECT_EQ(dir.list(), (std::vector<std::string>{"g.tab", "in.map"}));
+            EXPECT_EQ(dir.list(), (std::vector<std::string>{"g.tab", "in.map", "r.tab", "rp"}));
         }
         EXPECT_GT(ended_normally, 0);
     }
