@@ -349,9 +349,10 @@ long orv_update_filemap_recordproperty(table_action_of<rec_entry>& table)
     }
     // Beside the files, what the lines lacked is told after them.
     if (const auto no_storage = make_property_lines(table)) {
-        if (!table.files_beside())
+        if (table.files_beside())
+            table.keep_lines_no_storage(*no_storage);
+        else
             report_storage_site(*no_storage);
-        table.keep_lines_no_storage(*no_storage);
     }
     return static_cast<long>(table.index().pairs());
 }
