@@ -100,17 +100,28 @@ void read_lines_in_pieces(std::string_view text, std::vector<Row>& rows, reader_
         bool no_storage = false;
     };
     std::vector<part> parts(pieces.size());
+    // The first piece reads its rows into `rows` itself, with room for a
+    // row a line of the whole table, so that only the later pieces' rows
+    // are copied in behind them.
+    const bool first_in_place = rows.empty();
+    if (first_in_place) {
+        std::size_t lines = 0;
+        for (const table_piece& piece : pieces)
+            lines += piece.lines + 1;
+        rows.reserve(lines);
+    }
     run_pieces(pieces.size(), [&](std::size_t k) {
         part& p = parts[k];
+        std::vector<Row>& into = k == 0 && first_in_place ? rows : p.rows;
         p.log = reader_log(log.tracing());
         p.site = site;
         try {
             // Room for a row a line at once: growing a piece's rows would
             // take and give back storage while the others fault theirs in.
-            p.rows.reserve(pieces[k].lines + 1);
+            into.reserve(into.size() + pieces[k].lines + 1);
             for_each_table_line(
                 pieces[k].text, p.log,
-                [&](std::string_view line, int number) { read_line(line, number, p.rows, p.log, p.site); }, end,
+                [&](std::string_view line, int number) { read_line(line, number, into, p.log, p.site); }, end,
                 pieces[k].first_line);
         } catch (const std::bad_alloc&) {
             p.no_storage = true;
