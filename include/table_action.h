@@ -117,15 +117,11 @@ public:
     const std::vector<Row>& rows() const { return rows_; }
     // The steps change no dataset name, so one index serves them all.
     const dataset_index& index() { return built(false); }
-    // The index for an update's new lines: of the names only where the map
-    // is written as they are made and no step before looked the map up
-    // whole, for the update to look the map up a piece at a time as it
-    // makes them.
-    const dataset_index& update_index() { return built(output() != nullptr && orv_debugfd == nullptr); }
-    // The index of the names only, unless a step before looked the map up
-    // whole or a trace is written: for an update whose new lines look the
-    // map up a piece at a time and that needs the pairs after them, which
-    // complete_index then completes it with.
+    // The index for an update's new lines: of the names only, unless a
+    // step before looked the map up whole or a trace is written, for the
+    // update to look the map up a piece at a time as it makes them. An
+    // update that needs the pairs after its lines completes it with what
+    // the pieces found (complete_index).
     const dataset_index& names_index() { return built(orv_debugfd == nullptr); }
     void complete_index(std::vector<std::vector<dataset_index::match>> found)
     {
