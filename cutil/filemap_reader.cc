@@ -41,7 +41,9 @@ const std::size_t page_size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 // pages of it were lost since.
 std::atomic<char*> mapped_begin{nullptr};
 std::atomic<char*> mapped_end{nullptr};
-volatile std::sig_atomic_t mapped_pages_lost = 0;
+// Atomic: threads that read the map at once may each meet a lost page.
+std::atomic<bool> mapped_pages_lost{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set in a signal handler");
 // The file mapped: a write from the map fails where pages are lost, without
 // a fault, so its size is looked at too.
 dev_t mapped_device = 0;
@@ -73,7 +75,7 @@ void lost_page(int sig, siginfo_t* info, void*)
         long p = ::syscall(SYS_mmap, page, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
                            -1, 0);
         if (p == static_cast<long>(page)) {
-            mapped_pages_lost = 1;
+            mapped_pages_lost.store(true, std::memory_order_relaxed);
             return;
         }
     }
@@ -163,7 +165,7 @@ bool map_whole_file(int fd, const struct stat& st)
         return ::sigaction(SIGBUS, &action, nullptr) == 0;
     }();
     (void)handled;
-    mapped_pages_lost = 0;
+    mapped_pages_lost.store(false, std::memory_order_relaxed);
     mapped_device = st.st_dev;
     mapped_inode = st.st_ino;
     mapped_begin.store(map_buffer, std::memory_order_relaxed);
@@ -424,7 +426,7 @@ bool map_input_changed()
 {
     if (mapped_begin.load(std::memory_order_relaxed) == nullptr)
         return false;
-    if (mapped_pages_lost != 0)
+    if (mapped_pages_lost.load(std::memory_order_relaxed))
         return true;
     struct stat st;
     return ::stat(h_fileinput.c_str(), &st) == 0 && st.st_dev == mapped_device && st.st_ino == mapped_inode &&
