@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "filemap.h"
@@ -269,6 +270,58 @@ TEST(Faults, ShortWritesOfTheMapAreCarriedOn)
                     .results = {{"new.map", changed}},
                     .listings = {{".", {"in.map", "new.map"}}},
                     .options = failing(rules)});
+    }
+}
+
+// Another run, or another user, can take the output name while the map is
+// written; the map then goes into place only where the name is still free,
+// whether it is linked there or, where the file system has no hard links,
+// renamed.
+TEST(Faults, NameTakenBeforeTheNamedTemporaryGoesIntoPlaceIsKept)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"linked", "link:stop:path=new.map"},
+        {"renamed", "link:stop:EPERM:path=new.map"},
+    };
+    for (const auto& [name, rules] : cases) {
+        SCOPED_TRACE(name);
+        scratch_dir dir;
+        dir.write("in.map", small_map);
+        // Stopped with the map written and synced, past every test of the name.
+        trel_process run({"-i", "in.map", "-g", "0", "-o", "new.map"}, dir.path(),
+                         failing(rules + "," + no_unnamed_files));
+        ASSERT_TRUE(run.wait_stopped());
+        dir.write("new.map", "someone else's\n");
+        run.signal(SIGCONT);
+        expect_outcome({.name = name,
+                        .out = help_hint,
+                        .err = banner("FM0154(S) ERROR.Filemap name specified with -o option already exists. "
+                                      "Specify unique output filemap name with -o option. Command aborted."),
+                        .status = 2,
+                        .results = {{"new.map", "someone else's\n"}, {"in.map", small_map}},
+                        .listings = {{".", {"in.map", "new.map"}}}},
+                       run.wait(), dir);
+    }
+}
+
+// The sync of the directory is what puts the map's name on the disk: the
+// name must be there before it.
+TEST(Faults, OutputHasItsNameBeforeItsDirectoryIsSynced)
+{
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed temporary" : "named temporary");
+        scratch_dir dir;
+        dir.write("in.map", small_map);
+        trel_process run({"-i", "in.map", "-g", "0", "-o", "new.map"}, dir.path(),
+                         failing(unnamed ? "fsync:stop:dir" : "fsync:stop:dir," + no_unnamed_files));
+        ASSERT_TRUE(run.wait_stopped());
+        EXPECT_EQ(dir.list(), (std::vector<std::string>{"in.map", "new.map"}));
+        EXPECT_EQ(dir.read("new.map"), small_map_written);
+        run.signal(SIGCONT);
+        expect_outcome({.name = "after the sync",
+                        .results = {{"new.map", small_map_written}, {"in.map", small_map}},
+                        .listings = {{".", {"in.map", "new.map"}}}},
+                       run.wait(), dir);
     }
 }
 

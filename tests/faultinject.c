@@ -11,6 +11,7 @@
  *   tmpfile     open: only opens of an unnamed file (O_TMPFILE); calls on a
  *               descriptor: only descriptors of such a file, which has no
  *               name to match until it is linked
+ *   dir         calls on a descriptor: only descriptors of directories
  *   after=N     the first N calls that match go through untouched
  *   times=N     only N calls are touched, later ones go through
  *   delay=US    sleep US microseconds first
@@ -31,6 +32,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -48,6 +50,7 @@ struct rule {
     long delay_us;
     int stop;
     int tmpfile;
+    int dir;
     long bytes;
     long min;
     long short_bytes;
@@ -79,6 +82,12 @@ static void set_unnamed(int fd, int on)
 {
     if (fd >= 0 && fd < (int)sizeof unnamed_fd)
         unnamed_fd[fd] = (char)on;
+}
+
+static int is_directory(int fd)
+{
+    struct stat st;
+    return fd >= 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 static void parse_rule(char* text, struct rule* r)
@@ -114,6 +123,8 @@ static void parse_rule(char* text, struct rule* r)
             r->stop = 1;
         else if (strcmp(word, "tmpfile") == 0)
             r->tmpfile = 1;
+        else if (strcmp(word, "dir") == 0)
+            r->dir = 1;
         else
             for (size_t i = 0; i < sizeof errors / sizeof errors[0]; ++i)
                 if (strcmp(word, errors[i].name) == 0)
@@ -160,6 +171,8 @@ static struct rule* rule_for_file(const char* call, int fd, int unnamed, const c
         if (r->fd >= 0 && r->fd != fd)
             continue;
         if (r->tmpfile && !(unnamed || is_unnamed(fd)))
+            continue;
+        if (r->dir && !is_directory(fd))
             continue;
         if (r->path[0] != '\0') {
             char name[4096] = "";

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -222,19 +223,33 @@ TEST(WriterFiles, AnotherDirectoryHoldsOnlyTheMap)
                 .listings = {{"sub", {"out.map"}}}});
 }
 
+// A mode as four octal digits, "0644".
+std::string octal(mode_t mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
+    return text;
+}
+
+// Where the map is written under a hidden name first, that file was made for
+// its owner alone; the map still gets the mode that the umask gives.
 TEST(WriterFiles, PermissionsFollowTheUmask)
 {
-    for (mode_t mask : {mode_t(022), mode_t(077), mode_t(0), mode_t(027)}) {
-        SCOPED_TRACE(mask);
-        scratch_dir dir;
-        dir.write("in.map", "A;CAT;FS;/a;;0;\n");
-        run_options masked;
-        masked.umask = mask;
-        auto r = run_trel({"-i", "in.map", "-t", "FS", "-o", "out.map"}, dir.path(), masked);
-        ASSERT_EQ(r.status, 0);
-        struct stat st;
-        ASSERT_EQ(stat(dir.file("out.map").c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+    for (bool unnamed : {true, false}) {
+        for (mode_t mask : {mode_t(022), mode_t(077), mode_t(0), mode_t(027)}) {
+            SCOPED_TRACE(unnamed ? "unnamed temporary" : "named temporary");
+            SCOPED_TRACE("umask " + octal(mask));
+            scratch_dir dir;
+            dir.write("in.map", "A;CAT;FS;/a;;0;\n");
+            run_options masked = unnamed ? run_options{} : failing(no_unnamed_files);
+            masked.umask = mask;
+            auto r = run_trel({"-i", "in.map", "-t", "FS", "-o", "out.map"}, dir.path(), masked);
+            ASSERT_EQ(r.status, 0);
+            struct stat st;
+            ASSERT_EQ(stat(dir.file("out.map").c_str(), &st), 0);
+            EXPECT_EQ(octal(st.st_mode & 07777), octal(0666 & ~mask));
+            EXPECT_EQ(dir.list(), (std::vector<std::string>{"in.map", "out.map"}));
+        }
     }
 }
 
