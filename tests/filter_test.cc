@@ -26,6 +26,7 @@ const char* const class_map = "FS.ZERO;CAT;FS;/fs/zero;;0;\n"
                               "LIB.ZERO;__LIB;FS;/lib/zero;;0;\n"
                               "LIB.GDG2;__LIB;FS;/lib/gdg2;;2;\n"
                               "ODD.XFS;CAT;XFS;/odd/xfs;;0;\n"
+                              "ODD.XVS;CAT;XVS;/odd/xvs;;0;\n"
                               "LOW.FS;CAT;fs;/low/fs;;0;\n"
                               "NOT.LIB;__LIBX;FS;/notlib;;0;\n";
 
@@ -46,6 +47,7 @@ std::string class_line(const std::string& name)
         {"LIB.ZERO", lib_line("LIB.ZERO", "/lib/zero")},
         {"LIB.GDG2", gdg_line("LIB.GDG2", "__LIB", "/lib/gdg2", "2")},
         {"ODD.XFS", plain_line("ODD.XFS", "CAT", "XFS", "/odd/xfs")},
+        {"ODD.XVS", plain_line("ODD.XVS", "CAT", "XVS", "/odd/xvs")},
         {"LOW.FS", plain_line("LOW.FS", "CAT", "fs", "/low/fs")},
         {"NOT.LIB", plain_line("NOT.LIB", "__LIBX", "FS", "/notlib")},
     };
@@ -86,9 +88,9 @@ const std::vector<filter_case> filter_cases = {
      class_map,
      {},
      {"FS.ZERO", "FS.GDG3", "FS.NEG", "FS.EMPTY", "FS.ZZ", "FS.ABC", "FS.BL7", "VS.ZERO", "VS.GDG5", "ODD.XFS",
-      "LOW.FS", "NOT.LIB"}},
+      "ODD.XVS", "LOW.FS", "NOT.LIB"}},
     {"ClassFS", class_map, {"-t", "FS"}, {"FS.ZERO", "FS.NEG", "FS.EMPTY", "FS.ZZ", "FS.ABC", "ODD.XFS", "NOT.LIB"}},
-    {"ClassVS", class_map, {"-t", "VS"}, {"VS.ZERO", "VS.GDG5", "VS.LIB"}},
+    {"ClassVS", class_map, {"-t", "VS"}, {"VS.ZERO", "VS.GDG5", "VS.LIB", "ODD.XVS"}},
     {"ClassGDG", class_map, {"-t", "GDG"}, {"FS.GDG3", "FS.NEG", "FS.BL7", "VS.GDG5", "LIB.GDG2"}},
     {"ClassLIB", class_map, {"-t", "LIB"}, {"VS.LIB", "LIB.ZERO", "LIB.GDG2"}},
     {"LastClassCounts", class_map, {"-t", "FS", "-t", "LIB"}, {"VS.LIB", "LIB.ZERO", "LIB.GDG2"}},
@@ -248,6 +250,7 @@ const std::vector<predicate_case> predicate_cases = {
     {"FSOfVS", "FS", {}, {}, {}, {}, {"A", "CAT", "VS", "/a", "", "0"}, false},
     {"VSGdgFive", "VS", {}, {}, {}, {}, {"A", "CAT", "VS", "/a", "", "5"}, true},
     {"VSLibrary", "VS", {}, {}, {}, {}, {"A", "__LIB", "VS", "/a", "", "0"}, true},
+    {"VSInLongerType", "VS", {}, {}, {}, {}, {"A", "CAT", "XVS", "/a", "", "0"}, true},
     {"VSOfFS", "VS", {}, {}, {}, {}, {"A", "CAT", "FS", "/a", "", "0"}, false},
     {"GDGThree", "GDG", {}, {}, {}, {}, {"A", "CAT", "VS", "/a", "", "3"}, true},
     {"GDGMinusOne", "GDG", {}, {}, {}, {}, {"A", "CAT", "FS", "/a", "", "-1"}, true},

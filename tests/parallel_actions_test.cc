@@ -146,6 +146,33 @@ TEST(ParallelActions, ChangeWrittenAsMadeMatchesTheStoredChange)
     }
 }
 
+// A map large enough to be read in pieces is read to its last byte: a last
+// line without its line end is kept, and written with one.
+TEST(ParallelActions, LastLineWithoutLineEndOfALargeMapIsKept)
+{
+    std::string map, written;
+    for (int i = 0; map.size() < (3u << 20); ++i) {
+        const std::string n = std::to_string(100000 + i);
+        map += "PROD.DATA.N" + n + ";CAT;FS;/data/n" + n + ";;0;\n";
+        written += "PROD.DATA.N" + n + ";NEWCAT;FS;/data/n" + n + ";;0;\n";
+    }
+    map += "LAST.ONE;CAT;FS;/data/last;;7;";
+    written += "LAST.ONE;NEWCAT;FS;/data/last;;7;\n";
+    // In pieces on all processors, and in one.
+    for (const std::string threads : {"", "1"}) {
+        SCOPED_TRACE("TREL_THREADS=" + threads);
+        scratch_dir dir;
+        dir.write("in.map", map);
+        run_options options;
+        options.env["TREL_THREADS"] = threads;
+        const trel_result r = run_trel({"-i", "in.map", "-C", "NEWCAT", "-o", "out.map"}, dir.path(), options);
+        expect_outcome({.name = "-C NEWCAT", .listings = {{".", {"in.map", "out.map"}}}}, r, dir);
+        // Compared whole: a difference of maps this long is not worth printing.
+        EXPECT_TRUE(dir.read("out.map") == written);
+        EXPECT_TRUE(dir.read("in.map") == map);
+    }
+}
+
 // The updates of the table actions are made a name at a time in pieces of
 // the table. A traced run on one thread, which makes them in one piece,
 // gives the same map, messages, status and record-property files as a run

@@ -309,6 +309,11 @@ TEST(Rebuild, PathnameFromTemplate)
         {"a variable qualifier", env, {"-F", "/data/%{D2}"}, line("PROD.&ENV..PAYROLL", "/data/${ENV}")},
         {"a variable qualifier, lower case around it", line("PAY&Env..X", "/p"), {"-F", "/data/%{d1}/%{d2}"},
          line("PAY&Env..X", "/data/pay${Env}/x")},
+        // A variable ends at the "." behind its name, which is not written.
+        {"variables one after another in a qualifier", line("P.&A.&B.X", "/p"), {"-F", "/q/%{d*}"},
+         line("P.&A.&B.X", "/q/p/${A}${B}x")},
+        {"variables one after another, case kept", line("P.&A.&B.X", "/p"), {"-F", "/q/%{D2}"},
+         line("P.&A.&B.X", "/q/${A}${B}X")},
         {"a whole name beside a numbered reference", line("A&(B)", "/p"), {"-F", "/v/%{D1}/%{d*}"}, std::nullopt,
          banner("FM0104(S) ERROR:Invalid field specification in command option in /v/%{D1}/%{d*}. Command aborted."),
          2},
@@ -425,6 +430,9 @@ TEST(Rebuild, DatasetAndPathnameTogether)
         {"the whole dataset sees it in an entry after the first", payroll + env, {"-D", "%{d2}.X", "-F", "/x/%{D*}"},
          line("payroll.X", "/x/PROD/PAYROLL/MASTER") + line("&env..X", "/x/PROD/${env}/PAYROLL")},
         {"-D does not see -F", payroll, {"-F", "/a/b", "-D", "%{F3}"}, line("FILE.DAT", "/a/b")},
+        {"-G beside a whole-name -F, on every entry", payroll + env, {"-F", "/n/%{d*}", "-G", "3"},
+         line("PROD.PAYROLL.MASTER", "/n/prod/payroll/master", "3") +
+             line("PROD.&ENV..PAYROLL", "/n/prod/${ENV}/payroll", "3")},
         {"-T, -C and -G beside them", payroll, {"-T", "VS", "-D", "%{D2}", "-C", "NEWCAT", "-F", "/v/%{f3}", "-G", "2"},
          "PAYROLL;NEWCAT;VS;/v/file.dat;;2;\n"},
     };

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
+
+#include "run_trel.h"
 
 namespace {
 
@@ -52,6 +56,25 @@ TEST_F(CatalogModule, EverySetShowsItsOwnPrefix)
     }
     EXPECT_STREQ(zucat_prefix(-1), "");
     EXPECT_STREQ(zucat_prefix(1000), "");
+}
+
+// A catalog closed is opened again at the next lookup: its texts come back,
+// not the defaults.
+TEST_F(CatalogModule, LookupAfterCloseOpensTheCatalogAgain)
+{
+    scratch_dir dir;
+    ASSERT_EQ(mkdir(dir.file("pack").c_str(), 0755), 0);
+    dir.write("pack/nlsmsg.msg", "$set 14\n5 (I) the catalog's own text\n");
+    const std::string command = "gencat " + dir.file("pack/nlsmsg") + " " + dir.file("pack/nlsmsg.msg");
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    setenv("ORVHOME", dir.path().c_str(), 1);
+    zucatclose();  // what an earlier test opened goes first
+    ASSERT_NE(zucatopen(nullptr), reinterpret_cast<nl_catd>(-1));
+    EXPECT_STREQ(zucatgets(14, 5, "(I) default"), "FM0005(I) the catalog's own text");
+    zucatclose();
+    EXPECT_STREQ(zucatgets(14, 5, "(I) default"), "FM0005(I) the catalog's own text");
+    // The next test opens the build's catalog.
+    zucatclose();
 }
 
 // Sets NLSPATH for the test and puts the old value back afterwards.
