@@ -15,6 +15,7 @@
 #include "filemap_writer.h"
 #include "gdg.h"
 #include "options.h"
+#include "parallel.h"
 #include "recprop.h"
 #include "select.h"
 #include "table_action.h"
@@ -54,14 +55,10 @@ void run_action(table_action* table)
     case ACTION_FILTER:
         if (kvar_search_option)
             ORV_STEP(orv_search_filemap);
-        if (kvar_delete_option) {
+        if (kvar_delete_option)
             ORV_STEP(orv_delete_filemap_entry);
-        } else if (change_goes_straight_to_output()) {
-            ORV_STEP(orv_update_and_write_file_map);
-            break;
-        } else {
+        else
             ORV_STEP(orv_update_filemap);
-        }
         if (kvar_print_option)
             ORV_STEP(orv_print_changes);
         if (kvar_print_dataset_gdg_option)
@@ -125,6 +122,7 @@ int trel_main(int argc, char** argv)
     // A write beyond the file-size limit then fails with EFBIG and is reported
     // like any other failed write, instead of killing the run.
     std::signal(SIGXFSZ, SIG_IGN);
+    take_parallel_settings();
     try {
         try {
             if (argc <= 1) {

@@ -567,7 +567,7 @@ void tree_state::find_directories(std::size_t pieces)
     // processor that other work holds up does not hold up the run.
     const std::size_t chunks = std::max<std::size_t>(1, std::min(entries / 16384, 4 * pieces));
     std::vector<entries_by_group> by_group(chunks, entries_by_group(groups));
-    run_each(chunks, pieces, [&](std::size_t j) {
+    run_pieces(chunks, [&](std::size_t j) {
         const auto [from, to] = piece_of(0, entries, chunks, j);
         hash_entries(from, to, group_of_part, by_group[j]);
     });
@@ -580,7 +580,7 @@ void tree_state::find_directories(std::size_t pieces)
     // Joined, part by part: a directory met by several groups is one
     // directory, with the first entry below it in any of them.
     std::vector<merged_part> merged(part_count);
-    run_each(part_count, pieces, [&](std::size_t p) {
+    run_pieces(part_count, [&](std::size_t p) {
         merged_part& m = merged[p];
         auto each = [&](auto&& put) {
             for (std::uint32_t i = 0; i < m.owners.size(); ++i) {
@@ -714,7 +714,7 @@ void tree_state::lay_out_children(std::size_t pieces)
     layout.assign_zero(dir_count);
     subdir_places.assign_zero(dir_count);
     std::vector<group_work> work(ranges);
-    run_each(ranges, pieces, [&](std::size_t r) {
+    run_pieces(ranges, [&](std::size_t r) {
         const std::size_t first = range_begin(r);
         const std::size_t last = range_begin(r + 1);
         auto dir_of_item = [&](std::uint32_t item) {
@@ -755,7 +755,7 @@ void tree_state::build_tree()
     const std::size_t entries = filemap_list.size();
     entry_dir.assign_zero(entries);
     entry_name.assign_zero(entries);
-    const std::size_t pieces = parallel_pieces(entries, 16384);
+    const std::size_t pieces = pieces_for(work_kind::tree_entries, entries);
     find_directories(pieces);
     lay_out_children(pieces);
     entry_dir.release();
@@ -841,7 +841,7 @@ void tree_state::add_runs(std::uint32_t d, std::vector<leaf_run>& out) const
 void tree_state::make_runs()
 {
     runs.clear();
-    const std::size_t pieces = parallel_pieces(dir_count, 4096);
+    const std::size_t pieces = pieces_for(work_kind::tree_dirs, dir_count);
     // A subtree is a run whose end is none.
     std::vector<leaf_run> top = {{0, 0, none}};
     for (int level = 0; level < 64; ++level) {
@@ -873,7 +873,7 @@ void tree_state::make_runs()
     // The subtrees differ much in size: each is taken by the next free
     // processor.
     std::vector<std::vector<leaf_run>> parts(top.size());
-    run_each(top.size(), pieces, [&](std::size_t i) {
+    run_pieces(top.size(), [&](std::size_t i) {
         if (top[i].end == none)
             add_runs(top[i].dir, parts[i]);
         else
@@ -986,8 +986,7 @@ void tree_state::write_list(bool dir_list)
             leaves += n;
         }
     }
-    const std::size_t threads = parallel_pieces(leaves, per_piece);
-    const std::size_t together = threads == 1 ? 1 : 2 * threads;
+    const std::size_t together = pieces_for(work_kind::tree_dirs, leaves);
     const std::size_t batches = (pieces.size() + together - 1) / together;
     std::vector<list_text> texts[2];
     auto make = [&](std::size_t b) {
@@ -995,7 +994,7 @@ void tree_state::write_list(bool dir_list)
         const std::size_t first = b * together;
         const std::size_t count = std::min(together, pieces.size() - first);
         out.assign(count, list_text{});
-        run_each(count, threads, [&](std::size_t i) { write_list_piece(pieces[first + i], dir_list, out[i]); });
+        run_pieces(count, [&](std::size_t i) { write_list_piece(pieces[first + i], dir_list, out[i]); });
     };
     auto write = [&](std::size_t b) {
         for (const list_text& t : texts[b % 2]) {
@@ -1012,14 +1011,9 @@ void tree_state::write_list(bool dir_list)
                 previous_dir_printed = t.last_line;
         }
     };
-    // Each batch is written here while the next one is made.
-    if (batches > 0)
-        make(0);
     for (std::size_t b = 0; b < batches; ++b) {
-        if (b + 1 < batches)
-            run_together([&] { write(b); }, [&] { make(b + 1); });
-        else
-            write(b);
+        make(b);
+        write(b);
     }
 }
 

@@ -28,17 +28,9 @@ namespace {
 char* text_next = nullptr;
 std::size_t text_left = 0;
 
-// The free bytes of the loaded map for the rewrites made one by one.
-rewrite_room main_room;
-
 // The loaded map.
 const char* map_text = nullptr;
 std::size_t map_text_size = 0;
-
-bool in_loaded_map(const char* p)
-{
-    return p >= map_text && p < map_text + map_text_size;
-}
 
 char* text_storage(std::size_t size)
 {
@@ -70,7 +62,7 @@ bool filemap_entry::line_end_follows(std::string_view fields) const
         return size + 1 == room;
     // A text of its own is never looked at either: those of a table action
     // lie far apart, each a miss of the cache.
-    if (rebuilt != nullptr && !in_loaded_map(rebuilt))
+    if (rebuilt != nullptr)
         return true;
     return text()[size] == '\n';
 }
@@ -91,7 +83,6 @@ void forget_entry_texts()
 {
     text_next = nullptr;
     text_left = 0;
-    main_room = rewrite_room{};
     kept_lines.clear();
 }
 
@@ -176,76 +167,6 @@ void filemap_entry::set(int field, std::string_view value)
     next[total] = '\n';
     rebuilt = next;
     length[field] = static_cast<std::uint16_t>(value.size());
-}
-
-void filemap_entry::rewrite(int field, std::string_view value)
-{
-    if (!rewrite_in(main_room, field, value))
-        install(field, value.size(), main_room.scratch);
-}
-
-void filemap_entry::install(int field, std::size_t value_size, std::string_view new_line)
-{
-    char* next = text_storage(new_line.size());
-    std::memcpy(next, new_line.data(), new_line.size());
-    rebuilt = next;
-    length[field] = static_cast<std::uint16_t>(value_size);
-}
-
-bool filemap_entry::rewrite_in(rewrite_room& r, int field, std::string_view value)
-{
-    char* const end = line + room;
-    const std::size_t current = fields_text().size();
-    const std::size_t total = current - length[field] + value.size();
-    auto aside = [&] {
-        // With its line end, so that the writer can take it with its
-        // neighbours.
-        r.scratch.resize(total + 1);
-        put_fields(r.scratch.data(), field, value);
-        r.scratch[total] = '\n';
-        return false;
-    };
-    // Where the new text may go: [start, limit).
-    char* start = line;
-    char* limit = end;
-    if (rebuilt == nullptr) {
-        if (r.slack_end == line)
-            start = r.slack_begin;
-    } else if (in_loaded_map(rebuilt)) {
-        // Placed by an earlier rewrite. The bytes behind its text are its
-        // own only while no later line has been given them.
-        start = const_cast<char*>(rebuilt);
-        if (!(r.slack_end == end && r.slack_begin == start + current))
-            limit = start + current;
-    } else {
-        return aside();
-    }
-    const bool aliased = value.data() < end && start < value.data() + value.size();
-    if (aliased || total > static_cast<std::size_t>(limit - start)) {
-        aside();
-        if (!aliased && limit == end) {
-            // The line as read is given up: its bytes are free from now on.
-            r.slack_begin = start;
-            r.slack_end = end;
-        }
-        return false;
-    }
-    // Made aside first: the new place may overlap the current text.
-    r.scratch.resize(total);
-    put_fields(r.scratch.data(), field, value);
-    std::memcpy(start, r.scratch.data(), total);
-    std::size_t used = total;
-    // With its line end where there is room, so that the writer can take it
-    // with its neighbours.
-    if (total < static_cast<std::size_t>(limit - start))
-        start[used++] = '\n';
-    rebuilt = start;
-    length[field] = static_cast<std::uint16_t>(value.size());
-    if (limit == end) {
-        r.slack_begin = start + used;
-        r.slack_end = end;
-    }
-    return true;
 }
 
 namespace {

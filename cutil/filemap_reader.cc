@@ -17,14 +17,12 @@
 #include <vector>
 
 #include "byte_scan.h"
-#include "change.h"
 #include "console.h"
 #include "filemap.h"
 #include "map_storage.h"
 #include "name_split.h"
 #include "options.h"
 #include "parallel.h"
-#include "read_pieces.h"
 
 namespace {
 
@@ -178,44 +176,7 @@ bool map_whole_file(int fd, const struct stat& st)
     return true;
 }
 
-// A piece must be worth a thread.
-const std::size_t min_piece_bytes = std::size_t(256) << 10;
-
-// Whether the action gives entries new texts as a rule: a change of the
-// selected entries. The new texts are written over the old ones where they
-// fit, which in a mapped map would give nearly every page a copy of its own,
-// one fault at a time. The table actions change the few entries their
-// tables name, and keep the mapping; so does a change whose new lines go
-// straight to the output map.
-bool lines_will_be_rewritten()
-{
-    return kvar_command_option == ACTION_FILTER && !kvar_delete_option &&
-           (h_modify_TYPE || h_modify_DATASET || h_modify_CATALOG || h_modify_FILENAME || h_modify_GDG) &&
-           !change_goes_straight_to_output();
-}
-
-// Reads a regular file of `size` bytes into map_buffer, its pieces at once;
-// false when the file turned out to hold more or fewer bytes meanwhile, for
-// the caller to read it again from its start.
-bool read_file_in_pieces(int fd, std::size_t size)
-{
-    set_alloc_site(24, static_cast<long>(size) + 1);
-    char* const buffer = map_storage(size + 1);
-    if (const int err = read_in_pieces(fd, buffer, size, min_piece_bytes)) {
-        if (err < 0)
-            return false;
-        ::close(fd);
-        input_failure(err);
-    }
-    map_buffer = buffer;
-    map_size = size;
-    map_buffer[map_size] = '\0';
-    return true;
-}
-
-// A small map is read: a mapping costs more than it spares there. A map
-// whose lines the action rewrites is read as well, in pieces, which takes
-// less time than copying its pages one at a time.
+// A small map is read: a mapping costs more than it spares there.
 const std::size_t mapped_from = std::size_t(2) << 20;
 
 void load_map_text(int fd)
@@ -225,19 +186,8 @@ void load_map_text(int fd)
     begin_new_map();
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         const auto size = static_cast<std::size_t>(st.st_size);
-        if (size >= mapped_from) {
-            if (lines_will_be_rewritten()) {
-                if (read_file_in_pieces(fd, size))
-                    return;
-                if (::lseek(fd, 0, SEEK_SET) < 0) {
-                    int err = errno;
-                    ::close(fd);
-                    input_failure(err);
-                }
-            } else if (map_whole_file(fd, st)) {
-                return;
-            }
-        }
+        if (size >= mapped_from && map_whole_file(fd, st))
+            return;
         capacity = size + 1;
     }
     read_whole_file(fd, capacity);
@@ -376,8 +326,7 @@ void take_loaded_map()
     set_loaded_map(map_buffer, map_size);
 
     char* const data = map_buffer;
-    // Under a trace, one piece: its lines come in the order they are read.
-    const std::size_t count = orv_debugfd != nullptr ? 1 : parallel_pieces(map_size, min_piece_bytes);
+    const std::size_t count = pieces_for(work_kind::text_bytes, map_size);
     std::vector<map_piece> piece(count);
     const std::vector<std::size_t> ends = line_piece_ends(std::string_view(data, map_size), count);
     char* from = data;

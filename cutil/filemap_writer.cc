@@ -19,7 +19,6 @@
 #include "filemap.h"
 #include "filemap_reader.h"
 #include "options.h"
-#include "parallel.h"
 #include "write_all.h"
 
 namespace {
@@ -264,8 +263,8 @@ private:
 #endif
     }
 
-    // The first failure of opening or writing, for commit to report: the
-    // map may be written beside other work that reports first.
+    // The first failure of opening or writing, for commit to report once
+    // what the run printed before is out.
     void keep(const char* label, int err)
     {
         kept_label_ = label;
@@ -343,59 +342,18 @@ void write_entries(output_file& out, std::size_t from, std::size_t to)
 
 void orv_write_file_map()
 {
-    orv_write_file_map_during([](map_output& out) {
-        // Reports that cannot be written fail the run before the map is
-        // written (a failure to open it waits for the commit).
-        out_flush();
-        out.write_entries_up_to(filemap_list.size());
-    });
-}
-
-void orv_write_file_map_during(const std::function<void(map_output&)>& step)
-{
     ORV_TRACE("orv_write_file_map begin, file %s", h_fileoutput.c_str());
     refuse_the_input_name();
     output_file file;
     file.open();
-    map_output out(file);
-    step(out);
-    // Reports that cannot be written fail the run before the map has its
-    // name.
+    // Reports that cannot be written fail the run before the map is
+    // written (a failure to open it waits for the commit).
+    out_flush();
+    write_entries(file, 0, filemap_list.size());
+    // And before the map has its name.
     out_flush();
     file.commit();
     ORV_TRACE("orv_write_file_map return OK");
-}
-
-void orv_write_file_map_beside(const std::function<void()>& before, const std::optional<storage_site>& no_storage)
-{
-    // A failure to open or write is kept for commit, so that what `before`
-    // reports comes first, as it would if it had run first.
-    orv_write_file_map_during([&](map_output& out) {
-        run_together(
-            [&] {
-                before();
-                out_flush();
-            },
-            [&] {
-                if (!no_storage)
-                    out.write_entries_up_to(filemap_list.size());
-            });
-        if (no_storage)
-            report_storage_site(*no_storage);
-    });
-}
-
-void map_output::write_entries_up_to(std::size_t to)
-{
-    if (to > next_) {
-        ::write_entries(file_, next_, to);
-        next_ = to;
-    }
-}
-
-void map_output::write_text(std::string_view text)
-{
-    file_.write(text);
 }
 
 void orv_remove_output_map_files()

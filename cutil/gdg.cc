@@ -67,11 +67,6 @@ void parse_gdg_rows(std::string_view text, std::vector<gdg_entry>& list, reader_
     read_lines_in_pieces(text, list, log, site, read_gdg_line);
 }
 
-const char* gdg_text(const gdg_entry& g)
-{
-    return g.gdg.data();
-}
-
 bool plain_file(const filemap_entry& entry)
 {
     return entry.type() == "FS" && !entry.is_library();
@@ -94,10 +89,10 @@ long orv_update_filemap_for_gdg(table_action_of<gdg_entry>& table)
         const filemap_entry* entry;
         bool operator<(const warned_pair& o) const { return row != o.row ? row < o.row : number < o.number; }
     };
-    std::vector<std::vector<warned_pair>> warned(new_line_pieces(index, table.output()));
+    std::vector<std::vector<warned_pair>> warned(new_line_pieces(index));
     std::vector<long> plain(warned.size(), 0);
-    make_new_lines(index, table.output(), [&](std::size_t k, auto matches, bool measuring, auto&& visit) {
-        index.for_each_match(matches, rows, gdg_text, [&](auto name_rows, std::uint32_t number, std::uint32_t) {
+    make_new_lines(index, [&](std::size_t k, auto matches, bool measuring, auto&& visit) {
+        index.for_each_match(matches, [&](auto name_rows, std::uint32_t number, std::uint32_t) {
             std::string_view values[FIELD_COUNT] = {};
             values[FIELD_GDGNUM] = rows[name_rows.back()].gdg;
             filemap_entry& entry = filemap_list[number];

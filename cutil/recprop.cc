@@ -300,11 +300,6 @@ private:
     orv_abort_sys(f.label, f.err, 127, f.path.c_str(), f.dataset.c_str(), f.err);
 }
 
-const char* type_text(const rec_entry& rec)
-{
-    return rec.type.data();
-}
-
 // Each entry a row names takes the path of its file, of the last row of
 // its name whose path fits; the storage that could not be had. A path too
 // long for a file is left to the writing of the files, which ends the run
@@ -320,7 +315,7 @@ std::optional<storage_site> make_property_lines(table_action_of<rec_entry>& acti
     // fits: the entries take their paths in pieces of the map at once.
     const auto lines_of = [&](std::size_t, auto matches, bool, auto&& visit) {
         std::string path;
-        index.for_each_match(matches, table, type_text, [&](auto name_rows, std::uint32_t entry, std::uint32_t) {
+        index.for_each_match(matches, [&](auto name_rows, std::uint32_t entry, std::uint32_t) {
             for (auto r = name_rows.rbegin(); r != name_rows.rend(); ++r) {
                 property_path_into(path, dir, table[*r]);
                 if (path.size() >= path_limit)
@@ -332,7 +327,7 @@ std::optional<storage_site> make_property_lines(table_action_of<rec_entry>& acti
             }
         });
     };
-    const auto no_storage = try_new_lines(index, nullptr, lines_of, &found);
+    const auto no_storage = try_new_lines(index, lines_of, &found);
     action.complete_index(std::move(found));
     return no_storage;
 }
@@ -347,13 +342,8 @@ long orv_update_filemap_recordproperty(table_action_of<rec_entry>& table)
         print_Usage(__LINE__, nullptr);
         end_run(2);
     }
-    // Beside the files, what the lines lacked is told after them.
-    if (const auto no_storage = make_property_lines(table)) {
-        if (table.files_beside())
-            table.keep_lines_no_storage(*no_storage);
-        else
-            report_storage_site(*no_storage);
-    }
+    if (const auto no_storage = make_property_lines(table))
+        report_storage_site(*no_storage);
     return static_cast<long>(table.index().pairs());
 }
 
@@ -364,8 +354,7 @@ void write_property_files(table_action_of<rec_entry>& table)
     property_files files;
     row_texts texts(*h_recordproperty_path);
     try {
-        // A pair's entry has the name of its row; the entries themselves
-        // are left to the making of their lines, which may go on meanwhile.
+        // A pair's entry has the name of its row.
         table.index().for_each_pair_of_rows(table.rows(), [&](const rec_entry& rec) {
             const row_texts::texts& made = texts.of(rec);
             const std::string& path = made.path;

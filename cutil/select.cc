@@ -155,52 +155,48 @@ void put_dataset_gdg_line(std::string& out, const filemap_entry& entry)
     out += '\n';
 }
 
-// Entries listed at once: enough for every processor, few enough that their
-// lines take little room.
+// Entries listed a batch at a time, so that their lines take little room.
 constexpr std::size_t batch_entries = std::size_t(1) << 17;
-constexpr std::size_t min_piece_entries = 8192;
 
-struct listing_piece {
-    std::size_t begin = 0, end = 0;
-    std::string text;  // every line ends in a line feed: empty when none was selected
-};
-
-// Prints put's line for each entry that `take` selects, in list order, and
-// returns whether there was one. `take` may mark the entry it selects. The
-// entries are selected and their lines made in pieces of the list at once;
-// under -a one after another, each printed by `print` with its trace.
-template <class Take, class Put, class Print>
-bool list_entries(Take take, Put put, Print print)
+// Appends put's line for each entry that `take` selects, in list order, to
+// standard output, and returns whether there was one. `take` may mark the
+// entry it selects. Each batch of the list is selected and its lines made
+// in pieces, then written in order.
+template <class Take, class Put>
+bool list_entries(Take take, Put put)
 {
     bool found = false;
     const std::size_t size = filemap_list.size();
-    if (orv_debugfd != nullptr) {
-        for (auto& entry : filemap_list) {
-            if (take(entry)) {
-                print(entry);
-                found = true;
-            }
-        }
-        return found;
-    }
-    std::vector<listing_piece> pieces;
-    run_in_batches(
-        0, size, batch_entries, min_piece_entries, pieces,
-        [&](listing_piece& p) {
-            p.text.clear();
-            for (std::size_t e = p.begin; e < p.end; ++e) {
+    std::vector<std::string> text;
+    for (std::size_t from = 0; from < size; from += batch_entries) {
+        const std::size_t to = std::min(size, from + batch_entries);
+        const std::size_t count = pieces_for(work_kind::entries, to - from);
+        text.resize(count);
+        run_pieces(count, [&](std::size_t k) {
+            const auto [begin, end] = piece_of(from, to, count, k);
+            text[k].clear();
+            for (std::size_t e = begin; e < end; ++e) {
                 filemap_entry& entry = filemap_list[e];
                 if (take(entry))
-                    put(p.text, entry);
-            }
-        },
-        [&](std::size_t count) {
-            for (std::size_t k = 0; k < count; ++k) {
-                out_write(pieces[k].text);
-                found = found || !pieces[k].text.empty();
+                    put(text[k], entry);
             }
         });
+        for (std::size_t k = 0; k < count; ++k) {
+            out_write(text[k]);
+            found = found || !text[k].empty();
+        }
+    }
     return found;
+}
+
+// The listing line of an entry as print_entry_line prints it, with its
+// trace.
+void put_traced_entry_line(std::string& out, const filemap_entry& entry)
+{
+    ORV_TRACE_INTO(out, "print_entry_line begin, dataset %.*s", static_cast<int>(entry.dataset().size()),
+                   entry.dataset().data());
+    put_entry_line(out, entry);
+    ORV_TRACE_INTO(out, "print_entry_line return OK");
 }
 
 }  // namespace
@@ -244,7 +240,7 @@ void orv_search_filemap()
 {
     ORV_TRACE("orv_search_filemap begin");
     print_search_header();
-    const bool found = list_entries(entry_matches_filter, put_entry_line, print_entry_line);
+    const bool found = list_entries(entry_matches_filter, put_traced_entry_line);
     printline();
     if (!found) {
         ORV_TRACE("orv_search_filemap no matching entry");
@@ -257,8 +253,8 @@ void orv_print_changes()
 {
     ORV_TRACE("orv_print_changes begin");
     print_change_header();
-    const bool found = list_entries([](const filemap_entry& entry) { return entry.changed != 0; }, put_entry_line,
-                                    print_entry_line);
+    const bool found = list_entries([](const filemap_entry& entry) { return entry.changed != 0; },
+                                    put_traced_entry_line);
     printline();
     if (!found) {
         if (!h_modify_TYPE && !h_modify_CATALOG && !h_modify_DATASET && !h_modify_FILENAME && !h_modify_GDG)
@@ -272,12 +268,7 @@ void orv_print_dataset_gdg()
 {
     ORV_TRACE("orv_print_dataset_gdg begin");
     print_dataset_gdg_header();
-    const bool found = list_entries(entry_matches_filter, put_dataset_gdg_line, [](const filemap_entry& entry) {
-        static std::string line;
-        line.clear();
-        put_dataset_gdg_line(line, entry);
-        out_write(line);
-    });
+    const bool found = list_entries(entry_matches_filter, put_dataset_gdg_line);
     printline();
     if (!found)
         orv_stop(151, h_fileinput.c_str());
@@ -294,7 +285,7 @@ void orv_delete_filemap_entry()
         entry.deleted = 1;
         return true;
     };
-    const bool found = list_entries(take, put_entry_line, print_entry_line);
+    const bool found = list_entries(take, put_traced_entry_line);
     printline();
     if (!found)
         orv_stop(133, h_fileinput.c_str());

@@ -42,15 +42,11 @@ void table_action::compare()
     ORV_TRACE("%s return OK", info_.compare_step);
 }
 
-void table_action::update(bool beside, map_output* out)
+void table_action::update()
 {
     ORV_TRACE("%s begin", info_.update_step);
-    files_beside_ = beside;
-    output_ = out;
     const long count = apply();
-    output_ = nullptr;
-    if (!beside)
-        write_files();
+    write_files();
     if (count == 0) {
         ORV_TRACE("%s %s", info_.update_step, info_.update_none_note);
         orv_stop(info_.update_stop, h_fileinput.c_str(), info_.table_file->c_str());
@@ -64,29 +60,9 @@ void run_table_action(table_action& action)
     main_step(info.load_step, [&] { action.load(); });
     if (kvar_search_option)
         main_step(info.compare_step, [&] { action.compare(); });
-    // When nothing is printed between the update and the output map, the
-    // map is written beside the update's work: as its new lines are made,
-    // or, for an update with files, as the files are written (the map's own
-    // checks coming after the files).
-    const bool map_beside =
-        orv_debugfd == nullptr && !kvar_print_option && !h_fileoutput.empty() && h_fileoutput != h_fileinput;
-    const bool files_beside = map_beside && action.writes_files();
-    if (map_beside && !files_beside) {
-        main_step(info.update_step, [&] {
-            orv_write_file_map_during([&](map_output& out) {
-                action.update(false, &out);
-                out.write_entries_up_to(filemap_list.size());
-            });
-        });
-        return;
-    }
-    main_step(info.update_step, [&] { action.update(files_beside); });
+    main_step(info.update_step, [&] { action.update(); });
     if (kvar_print_option)
         main_step("orv_print_changes", orv_print_changes);
-    if (files_beside)
-        main_step("orv_write_file_map", [&] {
-            orv_write_file_map_beside([&] { action.write_files(); }, action.lines_no_storage());
-        });
-    else if (!h_fileoutput.empty())
+    if (!h_fileoutput.empty())
         main_step("orv_write_file_map", orv_write_file_map);
 }

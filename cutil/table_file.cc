@@ -11,27 +11,6 @@
 
 #include "console.h"
 #include "parallel.h"
-#include "read_pieces.h"
-
-namespace {
-
-// A regular file this large is read in pieces at once, into storage whose
-// pages the reads are the first to touch.
-const std::size_t pieces_from = std::size_t(1) << 20;
-
-// Reads the `size` bytes of a regular file into storage of its own, as
-// read_in_pieces does.
-int read_whole(int fd, std::size_t size, table_text& text, int alloc_message)
-{
-    set_alloc_site(alloc_message, static_cast<long>(size) + 1);
-    text.storage.reset(new char[size + 1]);
-    const int err = read_in_pieces(fd, text.storage.get(), size, pieces_from);
-    if (err == 0)
-        text.view = std::string_view(text.storage.get(), size);
-    return err;
-}
-
-}  // namespace
 
 int read_table_file(const std::string& name, table_text& text, int alloc_message)
 {
@@ -44,23 +23,7 @@ int read_table_file(const std::string& name, table_text& text, int alloc_message
     std::size_t capacity = 1 << 16;
     struct stat st;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        const auto size = static_cast<std::size_t>(st.st_size);
-        if (size >= pieces_from) {
-            const int err = read_whole(fd, size, text, alloc_message);
-            if (err >= 0) {
-                ::close(fd);
-                if (err == 0)
-                    ORV_TRACE("read_table_file return OK, %zu bytes", size);
-                return err;
-            }
-            text.storage.reset();
-            if (::lseek(fd, 0, SEEK_SET) < 0) {
-                const int lost = errno;
-                ::close(fd);
-                return lost;
-            }
-        }
-        capacity = size + 1;
+        capacity = static_cast<std::size_t>(st.st_size) + 1;
     }
     std::FILE* f = ::fdopen(fd, "r");
     if (f == nullptr) {
@@ -95,10 +58,9 @@ int read_table_file(const std::string& name, table_text& text, int alloc_message
     return 0;
 }
 
-std::vector<table_piece> table_pieces(std::string_view text, bool one)
+std::vector<table_piece> table_pieces(std::string_view text)
 {
-    const std::size_t min_piece_bytes = 1 << 16;
-    const std::size_t count = one ? 1 : parallel_pieces(text.size(), min_piece_bytes);
+    const std::size_t count = pieces_for(work_kind::text_bytes, text.size());
     std::vector<table_piece> pieces;
     pieces.reserve(count);
     std::size_t from = 0;

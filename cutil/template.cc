@@ -550,8 +550,7 @@ void store_rebuilt_pathname(filemap_entry& entry, std::string_view path)
     if (path.size() > field_limit[FIELD_PATHNAME])
         orv_abort(95, std::string(path).c_str(), static_cast<int>(field_limit[FIELD_PATHNAME]));
     ORV_TRACE("rebuild_pathname new pathname %.*s", static_cast<int>(path.size()), path.data());
-    // The last step that reads this entry as read.
-    entry.rewrite(FIELD_PATHNAME, path);
+    entry.set(FIELD_PATHNAME, path);
     ORV_TRACE("rebuild_pathname return OK");
 }
 

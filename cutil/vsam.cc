@@ -216,11 +216,6 @@ void parse_ceda_table(std::string_view data, std::vector<vsam_entry>& list, read
 
 namespace {
 
-const char* file_text(const vsam_entry& v)
-{
-    return v.file.data();
-}
-
 // Makes each entry the table names a VSAM entry with the table's file.
 long orv_update_filemap_for_vsam(table_action_of<vsam_entry>& table)
 {
@@ -233,12 +228,12 @@ long orv_update_filemap_for_vsam(table_action_of<vsam_entry>& table)
     const dataset_index& index = table.names_index();
     const auto& rows = table.rows();
     const std::size_t limit = field_limit[FIELD_PATHNAME];
-    const std::size_t pieces = new_line_pieces(index, table.output());
+    const std::size_t pieces = new_line_pieces(index);
     std::vector<long> pairs(pieces, 0);
     std::vector<std::size_t> first_too_long(pieces, SIZE_MAX);
     const auto no_storage =
-        try_new_lines(index, table.output(), [&](std::size_t k, auto matches, bool measuring, auto&& visit) {
-            index.for_each_match(matches, rows, file_text, [&](auto name_rows, std::uint32_t entry, std::uint32_t) {
+        try_new_lines(index, [&](std::size_t k, auto matches, bool measuring, auto&& visit) {
+            index.for_each_match(matches, [&](auto name_rows, std::uint32_t entry, std::uint32_t) {
                 if (measuring) {
                     pairs[k] += static_cast<long>(name_rows.size());
                     for (std::uint32_t j : name_rows)

@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int compare = fuzz_step([&] { action.compare(); });
     if (compare != -1 && compare != 1)
         fuzz_fail("comparison ended otherwise than with its warning");
-    const int update = fuzz_step([&] { action.update(false); });
+    const int update = fuzz_step([&] { action.update(); });
     if (update != -1 && update != 1)
         fuzz_fail("update ended otherwise than with its warning");
     if (compare != (named ? -1 : 1))

@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (compare != -1 && compare != 1)
         fuzz_fail("comparison ended otherwise than with its warning");
     // An overlong path or a file that cannot be written ends the run.
-    const int update = fuzz_step([&] { action.update(false); });
+    const int update = fuzz_step([&] { action.update(); });
     if (update != -1 && update != 1 && update != 2)
         fuzz_fail("update ended otherwise than with a message");
     if (compare == 1 && update != 1)

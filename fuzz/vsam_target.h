@@ -78,7 +78,7 @@ int vsam_target(const std::uint8_t* data, std::size_t size, bool ceda)
 
     if (fuzz_step([&] { action.compare(); }) != (matched ? -1 : 1))
         fuzz_fail("comparison ended otherwise than the table says");
-    const int update = fuzz_step([&] { action.update(false); });
+    const int update = fuzz_step([&] { action.update(); });
     if (update != (!matched ? 1 : overlong ? 2 : -1))
         fuzz_fail("update ended otherwise than the table says");
     if (update != -1)

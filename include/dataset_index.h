@@ -54,12 +54,6 @@ public:
     {
         const std::size_t to = rows();
         for (std::size_t j = 0; j < to; ++j) {
-            // The entries lie anywhere in the map: the coming ones are asked
-            // for while this one is worked on.
-            if (j + 8 < to)
-                ask_for_entry(row_name_[j + 8]);
-            if (j + 4 < to)
-                ask_for_text(row_name_[j + 4]);
             const std::uint32_t name = row_name_[j];
             for (std::uint32_t k = begin_[name]; k < begin_[name + 1]; ++k)
                 f(table[j], filemap_list[entries_[k]]);
@@ -95,33 +89,12 @@ public:
     // entry's name, in table order, as a span of their numbers; the entry's
     // number; its place among the entries of its name. Walking the map's
     // order keeps the entries' pages and lines near each other, where the
-    // table's order finds each cold. The rows then come in no order: what a
-    // coming match needs is asked for in steps, each step reading where the
-    // one before asked, so that no read waits on the memory - the entry and
-    // where its name's rows are listed, the number of the last of them, that
-    // row and the entry's line, then the text text_of(row) gives of it.
-    template <class Table, class TextOf, class F>
-    void for_each_match(std::span<const match> matches, const Table& table, TextOf text_of, F&& f) const
+    // table's order finds each cold.
+    template <class F>
+    void for_each_match(std::span<const match> matches, F&& f) const
     {
-        const std::size_t to = matches.size();
-        for (std::size_t i = 0; i < to; ++i) {
-            if (i + 16 < to) {
-                __builtin_prefetch(&filemap_list[matches[i + 16].entry]);
-                __builtin_prefetch(&row_begin_[matches[i + 16].name]);
-            }
-            if (i + 10 < to)
-                __builtin_prefetch(&name_rows_[row_begin_[matches[i + 10].name + 1] - 1]);
-            if (i + 6 < to) {
-                const filemap_entry& e = filemap_list[matches[i + 6].entry];
-                __builtin_prefetch(&table[rows_of(matches[i + 6].name).back()]);
-                __builtin_prefetch(e.text());
-                __builtin_prefetch(e.text() + 64);
-            }
-            if (i + 3 < to)
-                __builtin_prefetch(text_of(table[rows_of(matches[i + 3].name).back()]));
-            const match m = matches[i];
+        for (const match m : matches)
             f(rows_of(m.name), m.entry, m.at);
-        }
     }
     // The rows of a name, in table order, as a span of their numbers.
     std::span<const std::uint32_t> rows_of(std::uint32_t name) const
@@ -130,37 +103,19 @@ public:
     }
 
 private:
-    static constexpr std::size_t min_piece_entries = 16384;
-    void ask_for_entry(std::uint32_t name) const
-    {
-        if (begin_[name] != begin_[name + 1])
-            __builtin_prefetch(&filemap_list[entries_[begin_[name]]]);
-    }
-    void ask_for_text(std::uint32_t name) const
-    {
-        if (begin_[name] != begin_[name + 1])
-            __builtin_prefetch(filemap_list[entries_[begin_[name]]].text());
-    }
     // A name of the table, known by the first row that has it: that row's
     // number is the name's number.
+    static constexpr std::uint32_t none = UINT32_MAX;
     struct slot {
-        std::uint32_t name = 0;
+        std::uint32_t name = none;  // none where free
         std::uint32_t hash = 0;
     };
-    static constexpr std::uint32_t none = UINT32_MAX;
     static std::uint32_t hash(std::string_view name);
-    static std::uint8_t tag(std::uint32_t h) { return static_cast<std::uint8_t>((h >> 24) | 1); }
     // The number of the name, or none; `free_slot` gets where it would go.
     std::uint32_t find(std::string_view name, std::uint32_t h, std::size_t* free_slot = nullptr) const;
-    // Open addressing. A byte per slot, 0 when free, else a part of the
-    // hash, is looked at first: the tags of a large table stay in cache
-    // where the slots would not, and most map entries are not named. The
-    // arrays are small beside the map, since new storage costs more here
-    // than the work done in it.
-    std::vector<std::uint8_t> tags_;
+    // Open addressing, twice as many slots as rows at least.
     std::vector<slot> slots_;
     std::size_t mask_ = 0;
-    std::size_t region_mask_ = 0;  // of the slots of a region
     std::vector<std::string_view> names_;  // per row
     bool complete_ = false;
     std::vector<std::uint32_t> row_name_;  // per table row: the number of its name

@@ -21,16 +21,6 @@ enum filemap_field {
 // Widths of the fields, as the File_Map format bounds them.
 inline constexpr std::size_t field_limit[FIELD_COUNT] = {64, 10, 3, 1024, 1024, 4};
 
-// The bytes of the loaded map that rewritten lines have left free: from the
-// end of the text last written there to where the next line begins. A line
-// rewritten right after it may begin there, so that lines that grow can use
-// what lines before them gave up. `scratch` is room to build a line in.
-struct rewrite_room {
-    char* slack_begin = nullptr;
-    char* slack_end = nullptr;
-    std::string scratch;
-};
-
 // One accepted File_Map line. Its six fields stand one after another, each
 // ended by ";", in the loaded map; an entry whose field a step replaces gets
 // a text of its own, so unchanged entries cost no more than a few lengths.
@@ -38,9 +28,8 @@ struct rewrite_room {
 // past any of its bytes, which the scans of its fields count on.
 struct filemap_entry {
     char* line = nullptr;                  // the line as read, in the loaded map
-    // The current text, once a field was replaced: in the loaded map where
-    // it was written over a line as read, else in storage of its own, where
-    // its line end always follows it.
+    // The current text, once a field was replaced: in storage of its own,
+    // where its line end always follows it.
     const char* rebuilt = nullptr;
     std::uint16_t length[FIELD_COUNT] = {};  // lengths of the current fields
     std::uint16_t room = 0;                // bytes of the map from `line` that are the line's own
@@ -58,20 +47,6 @@ struct filemap_entry {
     // The field as it stood in the input map, whatever a step replaced since.
     std::string_view as_read(int field) const;
     void set(int field, std::string_view value);
-    // As set, but the new line is written over the line as read when it
-    // fits there, which spares a copy of the line; the fields as read are
-    // then gone, so only a step that is done with as_read for this entry,
-    // and the steps that never use it, may call it.
-    void rewrite(int field, std::string_view value);
-    // As rewrite, for the entries of one run of the list rewritten in
-    // order with their own `room`: touches nothing but this entry's line
-    // and the bytes the room holds free. When the new line needs storage of
-    // its own, it is left in the room's scratch, with its line end, and
-    // false is returned; install then gives it its place.
-    bool rewrite_in(rewrite_room& room, int field, std::string_view value);
-    // Gives the entry new_line, which ends with its line end, as its text in
-    // storage of its own: `field` of it is value_size bytes long.
-    void install(int field, std::size_t value_size, std::string_view new_line);
     // Writes the current line with `field` replaced by `value`, up to its
     // sixth ";", to `out`, which must not overlap the current text.
     void put_fields(char* out, int field, std::string_view value) const;
@@ -139,8 +114,8 @@ private:
 };
 void keep_entry_lines(std::vector<char> storage);
 
-// The loaded map, [text, text + size), which rewrite writes new lines over
-// where they fit.
+// The loaded map, [text, text + size), whose last line the writer must not
+// take for one followed by its line end.
 void set_loaded_map(const char* text, std::size_t size);
 // A map loaded anew: the texts and free bytes kept for the last one go.
 void forget_entry_texts();

@@ -16,7 +16,6 @@
 #include "console.h"
 #include "dataset_index.h"
 #include "filemap.h"
-#include "filemap_writer.h"
 #include "filemap_reader.h"
 #include "options.h"
 #include "parallel.h"
@@ -70,22 +69,8 @@ public:
     // The steps, in the order run_table_action runs them.
     void load();
     void compare();
-    // The update, and the files of its pairs; or, with `beside`, the update
-    // less its files, which write_files writes beside the output map, the
-    // storage its new lines lacked kept to be told after them
-    // (lines_no_storage). With `out`, the output map is written through it
-    // as the update makes its new lines.
-    void update(bool beside, map_output* out = nullptr);
-    bool files_beside() const { return files_beside_; }
-    // The output map while the update writes it; else null.
-    map_output* output() const { return output_; }
-    // Whether the action writes files of its own, and writing them.
-    virtual bool writes_files() const = 0;
-    virtual void write_files() = 0;
-    // The storage that the new lines of an update with its files beside
-    // could not have; the update keeps it here.
-    const std::optional<storage_site>& lines_no_storage() const { return lines_no_storage_; }
-    void keep_lines_no_storage(const storage_site& site) { lines_no_storage_ = site; }
+    // The update, then the files of its pairs.
+    void update();
 
 protected:
     // Opens and reads the table, keeping any failure; parses the text taken,
@@ -102,12 +87,10 @@ protected:
     virtual void make_index() = 0;
     virtual void for_each_match(const std::function<void(const filemap_entry&)>& f) = 0;
     virtual long apply() = 0;
+    virtual void write_files() = 0;
 
 private:
     const table_action_info& info_;
-    bool files_beside_ = false;
-    map_output* output_ = nullptr;
-    std::optional<storage_site> lines_no_storage_;
 };
 
 template <class Row>
@@ -122,7 +105,7 @@ public:
     // update to look the map up a piece at a time as it makes them. An
     // update that needs the pairs after its lines completes it with what
     // the pieces found (complete_index).
-    const dataset_index& names_index() { return built(orv_debugfd == nullptr); }
+    const dataset_index& names_index() { return built(true); }
     void complete_index(std::vector<std::vector<dataset_index::match>> found)
     {
         if (!index_.complete())
@@ -147,7 +130,6 @@ protected:
         index().for_each_pair(rows_, [&](const Row&, const filemap_entry& entry) { f(entry); });
     }
     long apply() override { return d_.update(*this); }
-    bool writes_files() const override { return d_.write_files != nullptr; }
     void write_files() override
     {
         if (d_.write_files != nullptr)
@@ -173,26 +155,15 @@ private:
     bool index_built_ = false;
 };
 
-// The pieces that try_new_lines cuts: one under a trace, which changes the
-// map on one thread; else pieces of the matched entries, small ones where
-// the map is written as they are made, so that the writing begins early
-// and the last piece made is short; or, where the index is of the names
-// only, pieces of the map. `out` is the output map the lines are written
-// to as they are made, or null.
-inline std::size_t new_line_pieces(const dataset_index& index, const map_output* out)
+// The pieces that try_new_lines cuts: of the matched entries, or, where
+// the index is of the names only, of the map.
+inline std::size_t new_line_pieces(const dataset_index& index)
 {
-    if (orv_debugfd != nullptr)
-        return 1;
-    if (!index.complete())
-        return std::max<std::size_t>(parallel_pieces(filemap_list.size(), 16384), filemap_list.size() / 32768);
-    const std::size_t pieces = parallel_pieces(index.matches(), 4096);
-    return out != nullptr ? std::max(pieces, std::min<std::size_t>(index.matches() / 4096, 1024)) : pieces;
+    return pieces_for(work_kind::entries, index.complete() ? index.matches() : filemap_list.size());
 }
 
 // The new lines of an update, made in the new_line_pieces of the matched
-// entries of `index` at once, and written to `out` as they are made where
-// it is given (up to the first piece without storage); each entry is
-// matched once. lines_of(k, matches, measuring, visit) calls visit(entry,
+// entries of `index` at once; each entry is matched once. lines_of(k, matches, measuring, visit) calls visit(entry,
 // values) for each of the matched entries of piece k (a span of
 // dataset_index::match, for dataset_index::for_each_match) that takes a
 // new line, with its new fields as entry_lines::add takes them; it is
@@ -202,7 +173,7 @@ inline std::size_t new_line_pieces(const dataset_index& index, const map_output*
 // for dataset_index::complete_with. Returns the storage of the first piece
 // that could not have it, once all are done; make_new_lines reports it.
 template <class LinesOf>
-std::optional<storage_site> try_new_lines(const dataset_index& index, map_output* out, LinesOf lines_of,
+std::optional<storage_site> try_new_lines(const dataset_index& index, LinesOf lines_of,
                                           std::vector<std::vector<dataset_index::match>>* found = nullptr)
 {
     struct piece {
@@ -212,7 +183,7 @@ std::optional<storage_site> try_new_lines(const dataset_index& index, map_output
         bool no_storage = false;
         std::vector<dataset_index::match> found;  // looked up by the piece
     };
-    const std::size_t count = new_line_pieces(index, out);
+    const std::size_t count = new_line_pieces(index);
     const bool by_map = !index.complete();
     // By map, the piece's entries [from, to); else its matches [from, to).
     const std::size_t units = by_map ? filemap_list.size() : index.matches();
@@ -241,22 +212,7 @@ std::optional<storage_site> try_new_lines(const dataset_index& index, map_output
         });
         p.lines.install();
     };
-    if (out == nullptr) {
-        run_pieces(count, make);
-    } else {
-        // The entries before the next piece's are final once a piece is
-        // made; the rest of the map is the caller's to write.
-        bool stopped = false;
-        run_in_order(count, count, make, [&](std::size_t k) {
-            stopped |= pieces[k].no_storage;
-            if (stopped)
-                return;
-            if (by_map)
-                out->write_entries_up_to(piece_of(0, units, count, k).second);
-            else if (k + 1 < count)
-                out->write_entries_up_to(index.all_matches()[piece_of(0, units, count, k + 1).first].entry);
-        });
-    }
+    run_pieces(count, make);
     for (piece& p : pieces) {
         keep_entry_lines(p.lines.take_storage());
         if (found != nullptr && by_map)
@@ -272,9 +228,9 @@ std::optional<storage_site> try_new_lines(const dataset_index& index, map_output
 }
 
 template <class LinesOf>
-void make_new_lines(const dataset_index& index, map_output* out, LinesOf lines_of)
+void make_new_lines(const dataset_index& index, LinesOf lines_of)
 {
-    if (const auto no_storage = try_new_lines(index, out, lines_of))
+    if (const auto no_storage = try_new_lines(index, lines_of))
         report_storage_site(*no_storage);
 }
 

@@ -13,10 +13,8 @@
 #include "console.h"
 #include "parallel.h"
 
-// A table's text as read: a large regular file's in storage of its own, read
-// in pieces at once; any other's as it came.
+// A table's text as read.
 struct table_text {
-    std::unique_ptr<char[]> storage;
     std::string other;
     std::string_view view;
 };
@@ -73,14 +71,13 @@ void for_each_table_line(std::string_view text, const reader_log& log, F&& f, li
 }
 
 // A table cut at line ends into pieces to be read at once, each with the
-// number of its first line: about one a processor, and one for a small
-// table or where `one` is set (under a trace, whose lines come in order).
+// number of its first line, as many as pieces_for cuts.
 struct table_piece {
     std::string_view text;
     int first_line;
     std::size_t lines;  // line ends in it
 };
-std::vector<table_piece> table_pieces(std::string_view text, bool one);
+std::vector<table_piece> table_pieces(std::string_view text);
 
 // Reads a table whose lines are each read on their own, in pieces at once:
 // read_line(line, number, rows, log, site) reads one, as
@@ -92,7 +89,7 @@ template <class Row, class ReadLine>
 void read_lines_in_pieces(std::string_view text, std::vector<Row>& rows, reader_log& log, storage_site& site,
                           ReadLine read_line, line_end end = line_end::dropped)
 {
-    const std::vector<table_piece> pieces = table_pieces(text, log.tracing());
+    const std::vector<table_piece> pieces = table_pieces(text);
     struct part {
         std::vector<Row> rows;
         reader_log log;
@@ -150,7 +147,7 @@ template <class Record, class LexLine>
 std::vector<std::vector<Record>> lex_lines_in_pieces(std::string_view text, LexLine lex_line,
                                                      line_end end = line_end::dropped)
 {
-    const std::vector<table_piece> pieces = table_pieces(text, false);
+    const std::vector<table_piece> pieces = table_pieces(text);
     std::vector<std::vector<Record>> records(pieces.size());
     run_pieces(pieces.size(), [&](std::size_t k) {
         const reader_log never_stopped;

@@ -132,8 +132,7 @@ TEST_F(DatasetIndex, MatchesInMapOrderKnowTheirRowsAndPlace)
     const std::size_t pieces = 7;
     for (std::size_t k = 0; k < pieces; ++k) {
         const auto [from, to] = piece_of(0, index.matches(), pieces, k);
-        auto text_of = [](const std::string& name) { return name.data(); };
-        index.for_each_match(index.all_matches().subspan(from, to - from), table, text_of,
+        index.for_each_match(index.all_matches().subspan(from, to - from),
                              [&](std::span<const std::uint32_t> rows, std::uint32_t entry, std::uint32_t at) {
             got.push_back(entry);
             got_at.push_back(at);

@@ -169,7 +169,7 @@ TEST_F(Memory, ReportAtAnyLimit)
             unlink(dir.file("out.map").c_str());
             EXPECT_EQ(dir.list(), (std::vector<std::string>{"g.tab", "in.map", "r.tab", "rp"}));
         }
-        EXPECT_GT(ended_normally, 0);
+        EXPECT_GT(ended_normally, 0) << args[1] << " " << args[2] << " from " << start_kb;
     }
 }
 
