@@ -11,6 +11,7 @@
 #include "console.h"
 #include "filecheck.h"
 #include "filemap.h"
+#include "map_text.h"
 #include "filemap_reader.h"
 #include "filemap_writer.h"
 #include "gdg.h"

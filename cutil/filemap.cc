@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "console.h"
-#include "map_storage.h"
+#include "map_text.h"
 
 entry_list filemap_list;
 int h_locked = 0;

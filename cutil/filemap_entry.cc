@@ -7,7 +7,7 @@
 
 #include "byte_scan.h"
 #include "console.h"
-#include "map_storage.h"
+#include "map_text.h"
 #include "name_split.h"
 
 std::string_view filemap_entry::as_read(int field) const
@@ -39,7 +39,7 @@ char* text_storage(std::size_t size)
         if (block < (std::size_t(32) << 20))
             block *= 2;
         std::size_t want = std::max(block, size);
-        set_alloc_site(24, static_cast<long>(want));
+        set_alloc_site(24, entry_record_bytes);
         text_next = map_storage(want);
         text_left = want;
     }

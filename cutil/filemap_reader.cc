@@ -1,17 +1,7 @@
 #include "filemap_reader.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <sys/syscall.h>
-
 #include <algorithm>
-#include <atomic>
 #include <bit>
-#include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -19,179 +9,15 @@
 #include "byte_scan.h"
 #include "console.h"
 #include "filemap.h"
-#include "map_storage.h"
+#include "map_text.h"
 #include "name_split.h"
 #include "options.h"
 #include "parallel.h"
 
 namespace {
 
-// The text of the map loaded, followed by a NUL byte.
-char* map_buffer = nullptr;
-std::size_t map_size = 0;
-
 const int invalid_field_message[FIELD_COUNT] = {25, 32, 34, 36, 40, 42};
 const int overlong_field_message[FIELD_COUNT] = {26, 33, 35, 37, 41, 43};
-
-const std::size_t page_size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-
-// The part of the address space where the map file is mapped, and whether
-// pages of it were lost since.
-std::atomic<char*> mapped_begin{nullptr};
-std::atomic<char*> mapped_end{nullptr};
-// Atomic: threads that read the map at once may each meet a lost page.
-std::atomic<bool> mapped_pages_lost{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set in a signal handler");
-// The file mapped: a write from the map fails where pages are lost, without
-// a fault, so its size is looked at too.
-dev_t mapped_device = 0;
-ino_t mapped_inode = 0;
-
-// A map loaded anew in one process: what the last one held goes.
-void begin_new_map()
-{
-    filemap_list.clear();
-    release_map_storage();
-    forget_entry_texts();
-    mapped_begin.store(nullptr, std::memory_order_relaxed);
-}
-
-// A page of the mapped map that the file no longer holds (it was cut short)
-// faults. From there on the map reads as zero bytes, which the reader takes
-// for its end, and the run, which asks before it commits to a result,
-// reports it. Any other fault is left to the default action.
-void lost_page(int sig, siginfo_t* info, void*)
-{
-    char* const addr = static_cast<char*>(info->si_addr);
-    char* const begin = mapped_begin.load(std::memory_order_relaxed);
-    char* const end = mapped_end.load(std::memory_order_relaxed);
-    if (info->si_code > 0 && begin != nullptr && addr >= begin && addr < end) {
-        auto page = reinterpret_cast<std::uintptr_t>(addr) & ~(std::uintptr_t(page_size) - 1);
-        const auto length = static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(end) - page);
-        // Straight to the system: the handler must not go through wrappers
-        // that a sanitizer puts around mmap.
-        long p = ::syscall(SYS_mmap, page, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
-                           -1, 0);
-        if (p == static_cast<long>(page)) {
-            mapped_pages_lost.store(true, std::memory_order_relaxed);
-            return;
-        }
-    }
-    std::signal(sig, SIG_DFL);
-    if (info->si_code <= 0)
-        std::raise(sig);
-}
-
-[[noreturn]] void input_failure(int err)
-{
-    orv_abort_sys("fopen()", err, 23, h_fileinput.c_str(), err);
-}
-
-// Reads from the file, retrying after a signal; a failure ends the run.
-std::size_t read_some(int fd, char* into, std::size_t size)
-{
-    for (;;) {
-        ssize_t n = ::read(fd, into, size);
-        if (n >= 0)
-            return static_cast<std::size_t>(n);
-        if (errno != EINTR) {
-            int err = errno;
-            ::close(fd);
-            input_failure(err);
-        }
-    }
-}
-
-// Reads the whole file into map_buffer: the text and a terminating zero.
-void read_whole_file(int fd, std::size_t capacity)
-{
-    set_alloc_site(24, static_cast<long>(capacity));
-    map_buffer = map_storage(capacity);
-    map_size = 0;
-    for (;;) {
-        if (map_size + 1 == capacity) {
-            // Full: a byte more means a file that grows while read, or one
-            // that is not regular.
-            char more;
-            if (read_some(fd, &more, 1) == 0)
-                break;
-            std::size_t bigger = capacity * 2;
-            set_alloc_site(24, static_cast<long>(bigger));
-            char* grown = map_storage(bigger);
-            std::memcpy(grown, map_buffer, map_size);
-            map_buffer = grown;  // the smaller piece goes with the map
-            capacity = bigger;
-            map_buffer[map_size++] = more;
-            continue;
-        }
-        std::size_t n = read_some(fd, map_buffer + map_size, capacity - 1 - map_size);
-        if (n == 0)
-            break;
-        map_size += n;
-    }
-    map_buffer[map_size] = '\0';
-}
-
-// Maps a regular file of `size` bytes privately, followed by a page of zero
-// bytes; false where the file system cannot map it. The file is never
-// written.
-bool map_whole_file(int fd, const struct stat& st)
-{
-    const auto size = static_cast<std::size_t>(st.st_size);
-    const std::size_t file_pages = (size + page_size - 1) / page_size * page_size;
-    const std::size_t length = file_pages + page_size;
-    set_alloc_site(24, static_cast<long>(size) + 1);
-    make_room_for_piece();
-    void* room = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (room == MAP_FAILED)
-        storage_exhausted();
-    void* p = ::mmap(room, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0);
-    if (p == MAP_FAILED) {
-        ::munmap(room, length);
-        if (errno == ENOMEM)
-            storage_exhausted();
-        return false;
-    }
-    keep_mapping(room, length);
-    map_buffer = static_cast<char*>(p);
-    map_size = size;
-    static const bool handled = [] {
-        struct sigaction action = {};
-        action.sa_sigaction = lost_page;
-        action.sa_flags = SA_SIGINFO;
-        sigemptyset(&action.sa_mask);
-        return ::sigaction(SIGBUS, &action, nullptr) == 0;
-    }();
-    (void)handled;
-    mapped_pages_lost.store(false, std::memory_order_relaxed);
-    mapped_device = st.st_dev;
-    mapped_inode = st.st_ino;
-    mapped_begin.store(map_buffer, std::memory_order_relaxed);
-    mapped_end.store(map_buffer + file_pages, std::memory_order_relaxed);
-    // A file that grew since its size was taken shows more of itself in its
-    // last page.
-    if (map_buffer[map_size] != '\0')
-        map_buffer[map_size] = '\0';
-    ORV_TRACE("orv_load_file_map mapped %zu bytes", map_size);
-    return true;
-}
-
-// A small map is read: a mapping costs more than it spares there.
-const std::size_t mapped_from = std::size_t(2) << 20;
-
-void load_map_text(int fd)
-{
-    struct stat st;
-    std::size_t capacity = 1 << 16;
-    begin_new_map();
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        const auto size = static_cast<std::size_t>(st.st_size);
-        if (size >= mapped_from && map_whole_file(fd, st))
-            return;
-        capacity = size + 1;
-    }
-    read_whole_file(fd, capacity);
-}
 
 // Takes the six fields of the data line at `line`; false when a separator is
 // missing or a field is fatal. Sets `stop` to where the line's text ends or
@@ -316,16 +142,17 @@ void count_lines(map_piece& piece)
     piece.data_lines = static_cast<std::size_t>(lines) - other;
 }
 
-// Builds the entry list from the map in map_buffer, the map cut into pieces
+// Builds the entry list from the map's text, cut into pieces
 // at line ends and the pieces parsed at once; then reports what the map's
 // lines raised, in their order.
-void take_loaded_map()
+void take_loaded_map(loaded_map text)
 {
     orv_initialize_list();
     orv_lock_filemap();
-    set_loaded_map(map_buffer, map_size);
+    set_loaded_map(text.data, text.size);
 
-    char* const data = map_buffer;
+    char* const data = text.data;
+    const std::size_t map_size = text.size;
     const std::size_t count = pieces_for(work_kind::text_bytes, map_size);
     std::vector<map_piece> piece(count);
     const std::vector<std::size_t> ends = line_piece_ends(std::string_view(data, map_size), count);
@@ -347,7 +174,7 @@ void take_loaded_map()
             line += p.lines;
             slots += p.data_lines;
         }
-        set_alloc_site(24, static_cast<long>(sizeof(filemap_entry)));
+        set_alloc_site(24, entry_record_bytes);
         filemap_list.make_room(slots);
         out = filemap_list.data();
         run_pieces(count, [&](std::size_t k) {
@@ -371,46 +198,19 @@ void take_loaded_map()
 
 }  // namespace
 
-bool map_input_changed()
-{
-    if (mapped_begin.load(std::memory_order_relaxed) == nullptr)
-        return false;
-    if (mapped_pages_lost.load(std::memory_order_relaxed))
-        return true;
-    struct stat st;
-    return ::stat(h_fileinput.c_str(), &st) == 0 && st.st_dev == mapped_device && st.st_ino == mapped_inode &&
-           static_cast<std::size_t>(st.st_size) < map_size;
-}
-
-void orv_check_map_unchanged()
-{
-    if (!map_input_changed())
-        return;
-    ORV_TRACE("orv_check_map_unchanged: %s changed while it was read", h_fileinput.c_str());
-    print_sys_label("mmap()", "input file changed while it was read");
-    orv_abort(23, h_fileinput.c_str(), EIO);
-}
-
 void orv_load_file_map()
 {
     ORV_TRACE("orv_load_file_map begin, file %s", h_fileinput.c_str());
-    int fd = ::open(h_fileinput.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        input_failure(errno);
-    load_map_text(fd);
-    ::close(fd);
-    take_loaded_map();
+    filemap_list.clear();
+    forget_entry_texts();
+    take_loaded_map(load_map_text(h_fileinput));
     orv_check_map_unchanged();
     ORV_TRACE("orv_load_file_map return OK, %zu entries", filemap_list.size());
 }
 
 void orv_load_file_map_from(std::string_view text)
 {
-    begin_new_map();
-    set_alloc_site(24, static_cast<long>(text.size()) + 1);
-    map_buffer = map_storage(text.size() + 1);
-    std::memcpy(map_buffer, text.data(), text.size());
-    map_buffer[text.size()] = '\0';
-    map_size = text.size();
-    take_loaded_map();
+    filemap_list.clear();
+    forget_entry_texts();
+    take_loaded_map(copy_map_text(text));
 }

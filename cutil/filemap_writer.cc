@@ -17,6 +17,7 @@
 
 #include "console.h"
 #include "filemap.h"
+#include "map_text.h"
 #include "filemap_reader.h"
 #include "options.h"
 #include "write_all.h"

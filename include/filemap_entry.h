@@ -85,6 +85,9 @@ struct filemap_entry {
     bool is_library() const { return catalog() == "__LIB"; }
 };
 
+// The size of one entry record, which the storage messages name.
+inline constexpr long entry_record_bytes = static_cast<long>(sizeof(filemap_entry));
+
 // New lines for entries, made by one piece of work while other pieces make
 // theirs: each line goes to storage of the piece's own, with its line end,
 // and the entries take them once the piece has made all of its lines. The

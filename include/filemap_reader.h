@@ -10,11 +10,6 @@
 #include "filemap_entry.h"
 
 void orv_load_file_map();
-// A map that is mapped into memory can lose pages while it is read, when
-// the file shrinks: they read as zero bytes from then on. Ends the run with
-// message 23 if that happened; the run asks before it commits to a result.
-void orv_check_map_unchanged();
-bool map_input_changed();
 
 // Parses whole lines of a map, [begin, end), the first of them numbered
 // first_line, into `out`, which has room for one entry per data line;

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <type_traits>
 
-#include "map_storage.h"
+#include "map_text.h"
 
 template <class T>
 class huge_array {

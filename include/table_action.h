@@ -16,6 +16,7 @@
 #include "console.h"
 #include "dataset_index.h"
 #include "filemap.h"
+#include "map_text.h"
 #include "filemap_reader.h"
 #include "options.h"
 #include "parallel.h"
@@ -141,7 +142,7 @@ private:
     {
         if (!index_built_ || (!names_only && !index_.complete())) {
             if (d_.index_alloc_message != 0)
-                set_alloc_site(d_.index_alloc_message, static_cast<long>(filemap_list.size() * sizeof(std::uint32_t)));
+                set_alloc_site(d_.index_alloc_message, entry_record_bytes);
             index_.build_for(rows_, d_.dsname_of, names_only);
             index_built_ = true;
         }
@@ -223,7 +224,7 @@ std::optional<storage_site> try_new_lines(const dataset_index& index, LinesOf li
     orv_check_map_unchanged();
     for (const piece& p : pieces)
         if (p.no_storage)
-            return storage_site{24, static_cast<long>(p.bytes)};
+            return storage_site{24, entry_record_bytes};
     return std::nullopt;
 }
 

@@ -385,8 +385,9 @@ TEST(Faults, ExhaustedAllocationEndsWithBanner)
         tiny_lines += ";;;;;;\n";
     const std::string big = large_map();
     const std::vector<allocation_case> cases = {
-        // The whole map is asked for at once.
-        {"map buffer", big, "malloc:ENOMEM:bytes=1000000", static_cast<long>(big.size()) + 1},
+        // The whole map is asked for at once; the message names an entry
+        // record, as for any storage the map's entries need.
+        {"map buffer", big, "malloc:ENOMEM:bytes=1000000", static_cast<long>(sizeof(filemap_entry))},
         // The buffer fits; the entries of its many lines do not.
         {"entry list", tiny_lines, "malloc:ENOMEM:bytes=4000000", static_cast<long>(sizeof(filemap_entry))},
     };
@@ -482,7 +483,7 @@ TEST(Faults, SmallAddressSpaceEndsWithBanner)
         long bytes;
     };
     const std::vector<limit_case> cases = {
-        {"map buffer", long_lines, 24u << 20, static_cast<long>(long_lines.size()) + 1},
+        {"map buffer", long_lines, 24u << 20, static_cast<long>(sizeof(filemap_entry))},
         {"entry list", many_short_lines, many_short_lines.size() + (16u << 20),
          static_cast<long>(sizeof(filemap_entry))},
     };

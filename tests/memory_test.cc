@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <regex>
 
+#include "filemap_entry.h"
 #include "run_trel.h"
 
 namespace {
@@ -46,7 +47,7 @@ TEST_F(Memory, MapLargerThanTheAddressSpace)
     for (int i = 0; map.size() < 24u * 1024 * 1024; ++i)
         map += "PROD.DATA.F" + std::to_string(i) + ";CAT;FS;/data/prod/f" + std::to_string(i) + ";;0;\n";
     dir.write("in.map", map);
-    const std::string report = no_storage + banner("FM0024(S) ERROR allocating " + std::to_string(map.size() + 1) +
+    const std::string report = no_storage + banner("FM0024(S) ERROR allocating " + std::to_string(sizeof(filemap_entry)) +
                                                    " bytes. Command aborted.");
 
     for (const auto& args : std::vector<std::vector<std::string>>{{"-i", "in.map", "-p", "-o", "out.map"},

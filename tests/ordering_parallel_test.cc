@@ -2,6 +2,7 @@
 // exactly what a reader of one line at a time would: the same messages in
 // the same order, the same first fatal line, the same output.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -399,6 +400,56 @@ TEST(ParallelOrder, MapCutShortWhileReadEndsTheRun)
         EXPECT_EQ(r.err, input_changed);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(dir.list(), files);
+    }
+}
+
+// A map written over in place, at the same size, while the run has it:
+// the run gives the result of the map as it was, or ends without one; it
+// never mixes the old text with the new.
+TEST(ParallelOrder, MapWrittenOverWhileReadGivesTheOldResultOrNone)
+{
+    if (wrapped_run())
+        GTEST_SKIP() << "the wrapper writes too";
+    const std::string map = make_map({"plain", {}, -1});
+    std::string other = map;
+    for (std::size_t at = other.find(";CAT;"); at != std::string::npos; at = other.find(";CAT;", at + 1))
+        other[at + 2] = ';';
+    struct over_case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string stop;
+    };
+    const std::vector<over_case> cases = {
+        {"while the output is written", {"-i", "in.map", "-g", "0", "-o", "new.map"},
+         "write:stop:tmpfile:after=1:times=1"},
+        {"while the listing is written", {"-i", "in.map", "-p", "-d", "DS"}, "write:stop:fd=1:after=1:times=1"},
+        {"while the lists are written", {"-i", "in.map", "-K", "-x", "-y"}, "write:stop:fd=1:after=1:times=1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_dir dir;
+        dir.write("in.map", map);
+        const auto as_it_was = run_trel(c.args, dir.path());
+        const std::string map_as_it_was = dir.read("new.map");
+        unlink(dir.file("new.map").c_str());
+        trel_process run(c.args, dir.path(), failing(c.stop));
+        ASSERT_TRUE(run.wait_stopped());
+        // As a program that updates the file in place would.
+        const int fd = open(dir.file("in.map").c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, other.data(), other.size(), 0), static_cast<ssize_t>(other.size()));
+        close(fd);
+        run.signal(SIGCONT);
+        auto r = run.wait();
+        if (r.status == 2) {
+            EXPECT_EQ(r.err, input_changed);
+            EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
+        } else {
+            EXPECT_EQ(r.status, as_it_was.status);
+            EXPECT_EQ(r.err, as_it_was.err);
+            EXPECT_TRUE(r.out == as_it_was.out) << "the output mixes the old map and the new";
+            EXPECT_TRUE(dir.read("new.map") == map_as_it_was) << "the output map mixes the old map and the new";
+        }
     }
 }
 

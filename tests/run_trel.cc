@@ -143,9 +143,11 @@ trel_process::trel_process(const std::vector<std::string>& args, const std::stri
     };
     if (options.catalog)
         env["ORVHOME"] = TREL_BUILD_DIR;
-    // A suite run with its threads capped caps every run of trel in it.
-    if (const char* threads = std::getenv("TREL_THREADS"))
-        env["TREL_THREADS"] = threads;
+    // A suite run with its threads capped, or its work cut into pieces,
+    // does so for every run of trel in it.
+    for (const char* name : {"TREL_THREADS", "TREL_PIECES"})
+        if (const char* value = std::getenv(name))
+            env[name] = value;
     for (const auto& [k, v] : options.env)
         env[k] = v;
     std::vector<std::string> env_strings;

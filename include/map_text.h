@@ -1,0 +1,33 @@
+// The input map's text in memory: the file opened, mapped or read whole,
+// followed by a NUL byte and a window of zero bytes that the scans may read;
+// the guard against a file that changes while the run uses it; and the
+// storage of large pieces that the map and the entries' new lines live in.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Reports exhausted storage as operator new does, through the new-handler.
+[[noreturn]] void storage_exhausted();
+// One piece of `size` bytes, followed by a window of zero bytes, kept until
+// the map is loaded anew.
+char* map_storage(std::size_t size);
+
+struct loaded_map {
+    char* data;
+    std::size_t size;
+};
+
+// The text of the file `name`; a file that cannot be opened or read ends
+// the run with message 23. What an earlier load held is released.
+loaded_map load_map_text(const std::string& name);
+// The same for a text already in memory (the fuzz targets feed it).
+loaded_map copy_map_text(std::string_view text);
+
+// Whether the file changed since it was loaded: a mapped map reads the file
+// as it is now, so one cut short, or written over, is no longer the map the
+// run checked. The run asks before it commits to a result.
+bool map_input_changed();
+// Ends the run with message 23 if the file changed.
+void orv_check_map_unchanged();
