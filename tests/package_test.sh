@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The packages that cpack builds from the install rules: a sound Debian
 # package whose unpacked trel finds its catalog (deb); the same package as
-# lintian sees it, which may warn about nothing but the catalog's C locale
-# directory (lintian); and an RPM package with the same files (rpm). Each
-# is skipped (status 77) where its tools are missing.
-# Usage: package_test.sh deb|lintian|rpm CPACK BUILD_DIR VERSION RELEASE TREL_LOCALE_CATALOG
+# lintian sees it, without a single error or warning (lintian); and an RPM
+# package with the same files (rpm). Each is skipped (status 77) where its
+# tools are missing.
+# Usage: package_test.sh deb|lintian|rpm CPACK BUILD_DIR VERSION RELEASE
 set -euo pipefail
-mode="$1" cpack="$2" build="$3" version="$4" release="$5" locale_catalog="$6"
+mode="$1" cpack="$2" build="$3" version="$4" release="$5"
 tests=$(cd "$(dirname "$0")" && pwd)
 . "$tests/installed_trel.sh"
 
@@ -27,7 +27,6 @@ expected_files()
     printf '%s\n' /usr/bin/trel /usr/share/bash-completion/completions/trel \
         /usr/share/doc/trel/changelog.Debian.gz /usr/share/doc/trel/copyright
     [ "$mode" = rpm ] || echo /usr/share/lintian/overrides/trel
-    [ "$locale_catalog" = OFF ] || printf '%s\n' /usr/share/locale/C/LC_MESSAGES/nlsmsg /usr/share/locale/en/LC_MESSAGES/nlsmsg
     printf '%s\n' /usr/share/man/man1/trel.1.gz /usr/share/trel/pack/nlsmsg
 }
 
@@ -36,10 +35,7 @@ check_root()
 {
     local root="$1"
     expect_usage "unpacked, ORVHOME" "$root/usr/bin/trel" LANG=C ORVHOME="$root/usr/share/trel"
-    [ "$locale_catalog" = OFF ] || for lang in C $(english_locales); do
-        expect_usage "unpacked, default search, LANG=$lang" "$root/usr/bin/trel" \
-            LANG="$lang" NLSPATH="$(default_nlspath "$root")"
-    done
+    expect_own_catalog "unpacked" "$root/usr/bin/trel"
     if command -v groff >/dev/null; then
         warnings=$(gzip -dc "$root/usr/share/man/man1/trel.1.gz" | groff -man -ww -z 2>&1)
         [ -z "$warnings" ] || fail "packaged manual page: $warnings"
@@ -100,7 +96,7 @@ if [ "$mode" = rpm ]; then
     expected_files | cmp -s - "$scratch/files" || fail "package contents: $(cat "$scratch/files")"
     # The system's own directories are left to the packages that own them.
     owned=$(rpm -qlp "$rpm" |
-        grep -Ex '/usr(/bin|/share(/(man(/man1)?|doc|locale(/en(/LC_MESSAGES)?)?|bash-completion(/completions)?))?)?' ||
+        grep -Ex '/usr(/bin|/share(/(man(/man1)?|doc|bash-completion(/completions)?))?)?' ||
         true)
     [ -z "$owned" ] || fail "package owns $owned"
     if command -v rpm2cpio >/dev/null && command -v cpio >/dev/null; then
@@ -118,11 +114,10 @@ arch=$(dpkg --print-architecture)
 [ "$(basename "$deb")" = "trel_${version}-${release}_$arch.deb" ] || fail "package file name $(basename "$deb")"
 
 if [ "$mode" = lintian ]; then
-    # With --fail-on none the status tells only whether lintian ran. Every
-    # error and warning counts but the one about the C locale, which names
-    # no language of its own.
+    # With --fail-on none the status tells only whether lintian ran; every
+    # error and warning counts.
     lintian --fail-on none "$deb" >"$scratch/lintian" 2>&1 || fail "lintian: $(cat "$scratch/lintian")"
-    findings=$(grep -E '^[EW]: ' "$scratch/lintian" | grep -vx 'W: trel: unknown-locale-code C \[usr/share/locale/C/\]' || true)
+    findings=$(grep -E '^[EW]: ' "$scratch/lintian" || true)
     [ -z "$findings" ] || fail "lintian: $findings"
     echo "lintian test passed"
     exit 0
