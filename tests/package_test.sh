@@ -24,8 +24,9 @@ trap 'rm -rf "$scratch"' EXIT
 # The regular files of either package, with their absolute names.
 expected_files()
 {
-    printf '%s\n' /usr/bin/trel /usr/share/bash-completion/completions/trel \
-        /usr/share/doc/trel/changelog.Debian.gz /usr/share/doc/trel/copyright
+    printf '%s\n' /usr/bin/trel /usr/share/bash-completion/completions/trel
+    [ "$mode" = rpm ] || echo /usr/share/doc/trel/changelog.Debian.gz
+    echo /usr/share/doc/trel/copyright
     [ "$mode" = rpm ] || echo /usr/share/lintian/overrides/trel
     printf '%s\n' /usr/share/man/man1/trel.1.gz /usr/share/trel/pack/nlsmsg
 }
@@ -52,15 +53,20 @@ check_root()
     sed '1,/^Copyright (c)/d' "$tests/../LICENSE" | sed '1{/^$/d}' | cmp -s - "$scratch/terms" ||
         fail "copyright does not hold the license terms: $(cat "$scratch/terms")"
 
-    # The changelog: gzip -9n (no name, no time stamp), its latest entry the
-    # package's version.
-    local changelog="$root/usr/share/doc/trel/changelog.Debian.gz"
-    [ "$(od -An -tx1 -j3 -N5 "$changelog" | tr -d ' ')" = 0000000000 ] ||
-        fail "changelog.Debian.gz holds a name or time stamp"
-    local latest
-    latest=$(gzip -dc "$changelog") || fail "changelog.Debian.gz is no gzip file"
-    latest=${latest%%$'\n'*}
-    [[ $latest == "trel ($version-$release) "* ]] || fail "changelog: $latest"
+    # The Debian changelog: gzip -9n (no name, no time stamp), made from
+    # CHANGELOG.md, its latest entry the package's version.
+    if [ "$mode" != rpm ]; then
+        local changelog="$root/usr/share/doc/trel/changelog.Debian.gz"
+        [ "$(od -An -tx1 -j3 -N5 "$changelog" | tr -d ' ')" = 0000000000 ] ||
+            fail "changelog.Debian.gz holds a name or time stamp"
+        local text
+        text=$(gzip -dc "$changelog") || fail "changelog.Debian.gz is no gzip file"
+        [[ ${text%%$'\n'*} == "trel ($version-$release) unstable; urgency=medium" ]] || fail "changelog: $text"
+        [ "$(grep -c '^trel (' <<<"$text")" = "$(grep -c '^## ' "$tests/../CHANGELOG.md")" ] ||
+            fail "changelog.Debian.gz lacks entries of CHANGELOG.md: $text"
+        first_item=$(sed -n '/^- /{s/^- //p;q;}' "$tests/../CHANGELOG.md")
+        grep -qxF "  * $first_item" <<<"$text" || fail "changelog.Debian.gz lacks \"$first_item\": $text"
+    fi
 
     # Fortified calls, a stack protector, PIE, full RELRO with immediate binding.
     if command -v readelf >/dev/null; then
@@ -88,6 +94,28 @@ if [ "$mode" = rpm ]; then
     fields=$(rpm -qp --qf '%{NAME} %{VERSION} %{RELEASE} %{LICENSE}' "$rpm")
     [ "$fields" = "trel $version $release MIT" ] || fail "name, version, release, license: $fields"
     [ "$(rpm -qp --qf '%{DESCRIPTION}' "$rpm" | wc -l)" -gt 1 ] || fail "no long description"
+    summary=$(rpm -qp --qf '%{SUMMARY}' "$rpm")
+    [[ $summary == [A-Z]* ]] || fail "summary not capitalised: $summary"
+    packager=$(rpm -qp --qf '%{PACKAGER}' "$rpm")
+    [ "$packager" = "The trel authors" ] || fail "Packager: $packager"
+    # The changelog, made from CHANGELOG.md: the package's version first,
+    # and its first item.
+    changelog=$(rpm -qp --changelog "$rpm")
+    [[ ${changelog%%$'\n'*} == "* "*" - $version-$release" ]] || fail "changelog: $changelog"
+    first_item=$(sed -n '/^- /{p;q;}' "$tests/../CHANGELOG.md")
+    grep -qxF -e "$first_item" <<<"$changelog" || fail "changelog lacks \"$first_item\": $changelog"
+    # rpmlint, where installed, may find nothing but the missing signature
+    # and home page (the project has none to name) and what the package's
+    # Debian ways bring: the license named MIT, the manual page compressed
+    # with gzip (which it checks before its name) and so taken for missing.
+    if command -v rpmlint >/dev/null; then
+        rpmlint "$rpm" >"$scratch/rpmlint" 2>&1 || true
+        grep -q 'packages* and [0-9]* specfiles* checked' "$scratch/rpmlint" || fail "rpmlint: $(cat "$scratch/rpmlint")"
+        findings=$(grep -E '^[^ ]+: [EW]: ' "$scratch/rpmlint" |
+            grep -vE ': [EW]: (no-signature|no-url-tag|invalid-license MIT|no-manual-page-for-binary trel|manpage-not-compressed [a-z0-9]+ /usr/share/man/man1/trel\.1\.gz)$' ||
+            true)
+        [ -z "$findings" ] || fail "rpmlint: $findings"
+    fi
     requires=$(rpm -qpR "$rpm")
     for dep in libc.so.6 libstdc++.so.6; do
         grep -q "^$dep" <<<"$requires" || fail "Requires lacks $dep: $requires"
