@@ -1,7 +1,8 @@
 # Run by cpack on the staged tree before packing: the documents a Debian
 # package must carry, usr/share/doc/trel/copyright (in the machine-readable
 # format, with the text of LICENSE) and changelog.Debian.gz (gzip -9n, so
-# that the package is reproducible). The RPM package gets the same files.
+# that the package is reproducible). The RPM package gets the copyright file
+# too.
 set(trel_doc "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}/share/doc/${CPACK_PACKAGE_NAME}")
 file(MAKE_DIRECTORY "${trel_doc}")
 
@@ -25,15 +26,19 @@ License: Expat
  ${trel_terms}
 ")
 
-execute_process(COMMAND gzip -9nc "${CPACK_TREL_SOURCE_DIR}/packaging/changelog"
-  OUTPUT_FILE "${trel_doc}/changelog.Debian.gz" RESULT_VARIABLE trel_rc)
-if(NOT trel_rc EQUAL 0)
-  message(FATAL_ERROR "gzip failed on packaging/changelog")
-endif()
 file(CHMOD "${trel_doc}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-file(CHMOD "${trel_doc}/copyright" "${trel_doc}/changelog.Debian.gz" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+file(CHMOD "${trel_doc}/copyright" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
+# The RPM package carries its changelog in its header (made from the same
+# CHANGELOG.md); only the Debian package has it as a file.
 if(CPACK_GENERATOR STREQUAL "DEB")
+  execute_process(COMMAND gzip -9nc "${CPACK_TREL_DEBIAN_CHANGELOG}"
+    OUTPUT_FILE "${trel_doc}/changelog.Debian.gz" RESULT_VARIABLE trel_rc)
+  if(NOT trel_rc EQUAL 0)
+    message(FATAL_ERROR "gzip failed on ${CPACK_TREL_DEBIAN_CHANGELOG}")
+  endif()
+  file(CHMOD "${trel_doc}/changelog.Debian.gz" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+
   set(trel_overrides "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}/share/lintian/overrides")
   configure_file("${CPACK_TREL_SOURCE_DIR}/packaging/lintian-overrides" "${trel_overrides}/${CPACK_PACKAGE_NAME}" COPYONLY)
   file(CHMOD "${trel_overrides}/${CPACK_PACKAGE_NAME}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)

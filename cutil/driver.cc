@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <csignal>
+#include <cstring>
 #include <new>
 #include <variant>
 
@@ -111,6 +112,25 @@ void clean_up_on_signals()
     }
 }
 
+// --help and --version are only ever the whole command line: with anything
+// beside them the words are options as they always were ("--version" is
+// then -v with the argument "ersion"), so that no command line that ran
+// before changes its meaning.
+void answer_help_or_version(int argc, char** argv)
+{
+    if (argc != 2)
+        return;
+    if (std::strcmp(argv[1], "--help") == 0) {
+        hprint_help = 1;
+        print_Usage(__LINE__, nullptr);
+        end_run(0);
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        out_write("trel " TREL_VERSION "\n");
+        end_run(0);
+    }
+}
+
 }  // namespace
 
 int trel_main(int argc, char** argv)
@@ -130,6 +150,7 @@ int trel_main(int argc, char** argv)
                 print_Usage(__LINE__, nullptr);
                 end_run(0);
             }
+            answer_help_or_version(argc, argv);
             orv_get_params(argc, argv);
             ORV_TRACE("main begin");
             // Kept to the end of the process, which releases it with the map.

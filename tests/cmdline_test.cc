@@ -34,6 +34,8 @@ const std::vector<cli_case>& cli_cases()
         banner("FM0161(S) ERROR:Directory Pathname must be specified with -R command option. Command aborted.");
     const std::string banner_184 = banner("FM0184(S) ERROR: GDG number exceedes the allowed values");
     const std::string banner_191 = banner("FM0191(S) ERROR: Input File_Map not specified. Command aborted.");
+    // What the option parser says about "--help" read as letters.
+    const std::string letters_of_help = "trel: invalid option -- '-'\ntrel: invalid option -- 'l'\n";
     auto banner_192 = [](const std::string& value, char option) {
         return banner("FM0192(S) ERROR: Value " + value + " of option -" + option +
                       " cannot be stored in a File_Map field (no ';' or line end). Command aborted.");
@@ -196,6 +198,26 @@ const std::vector<cli_case>& cli_cases()
          2},
         {"HelpWithoutInput", {"-h", "-p"}, full_usage, banner_191, 2},
         {"HelpInValidLine", {"-h", "-i", "in.map", "-p"}, listed, "", 0},
+
+        // --help and --version only as the whole command line; beside other
+        // words they are option letters as before: -h -e -l -p, and -v with
+        // the value "ersion".
+        {"LongHelpAlone", {"--help"}, full_usage, "", 0},
+        {"LongVersionAlone", {"--version"}, "trel " TREL_VERSION "\n", "", 0},
+        {"LongHelpBesideOptions",
+         {"--help", "-i", "in.map"},
+         listed + erase_listing(plain_line("A.B", "CAT", "FS", "/a/b")),
+         letters_of_help,
+         0},
+        {"LongVersionBesideOptions",
+         {"--version", "-i", "in.map"},
+         "",
+         "trel: invalid option -- '-'\nfopen(): No such file or directory\n" +
+             banner("FM0044(S) ERROR accessing input file ersion for VSAM, errno=2. Command aborted."),
+         2},
+        {"LongHelpTwice", {"--help", "--help"}, full_usage, letters_of_help + letters_of_help + banner_191, 2},
+        {"LongVersionAfterDoubleDash", {"--", "--version"}, help_hint, "", 2},
+        {"LongHelpMisspelt", {"--hlep"}, full_usage, letters_of_help + banner_191, 2},
 
         // The option parser.
         {"UnknownOptionGoesOn", {"-Z", "-i", "in.map", "-p"}, listed, "trel: invalid option -- 'Z'\n", 0},

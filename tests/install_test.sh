@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# cmake --install puts the tool, its manual page and its catalog under the
-# prefix; for /usr also where the C library's default search finds "nlsmsg".
-# Usage: install_test.sh CMAKE BUILD_DIR TREL_LOCALE_CATALOG
+# cmake --install puts the tool, its manual page, its bash completion and its
+# catalog under the prefix, and nothing into the system's locale
+# directories; the installed trel finds that catalog by itself, in any
+# locale, as well as through ORVHOME.
+# Usage: install_test.sh CMAKE BUILD_DIR
 set -euo pipefail
-cmake="$1" build="$2" locale_catalog="$3"
+cmake="$1" build="$2"
 . "$(dirname "$0")/installed_trel.sh"
 
 scratch=$(mktemp -d)
@@ -11,35 +13,27 @@ trap 'rm -rf "$scratch"' EXIT
 
 "$cmake" --install "$build" --prefix "$scratch/opt" >/dev/null
 (cd "$scratch/opt" && find . -type f | sort) >"$scratch/files"
-{
-    echo ./bin/trel
-    echo ./share/bash-completion/completions/trel
-    [ "$locale_catalog" != ON ] || printf '%s\n' ./share/locale/C/LC_MESSAGES/nlsmsg ./share/locale/en/LC_MESSAGES/nlsmsg
-    echo ./share/man/man1/trel.1
-    echo ./share/trel/pack/nlsmsg
-} | cmp -s - "$scratch/files" || fail "files under /opt prefix: $(cat "$scratch/files")"
+printf '%s\n' ./bin/trel ./share/bash-completion/completions/trel ./share/man/man1/trel.1 \
+    ./share/trel/pack/nlsmsg | cmp -s - "$scratch/files" || fail "files under /opt prefix: $(cat "$scratch/files")"
 [ -x "$scratch/opt/bin/trel" ] || fail "bin/trel is not executable"
 cmp -s "$build/pack/nlsmsg" "$scratch/opt/share/trel/pack/nlsmsg" || fail "installed catalog differs"
 expect_completion "under /opt prefix" "$scratch/opt/share/bash-completion/completions/trel"
 expect_usage "ORVHOME under /opt prefix" "$scratch/opt/bin/trel" \
     LANG=C ORVHOME="$scratch/opt/share/trel"
+expect_own_catalog "under /opt prefix" "$scratch/opt/bin/trel"
+
+# The texts come from the catalog under the prefix, not from the built-in
+# defaults, which say the same.
+sed 's/^22 .*/22 (I) Installed text\\n/' "$build/gen/nlsmsg.msg" >"$scratch/edited.msg"
+rm -f "$scratch/opt/share/trel/pack/nlsmsg"
+gencat "$scratch/opt/share/trel/pack/nlsmsg" "$scratch/edited.msg"
+hint=$(env -i PATH=/usr/bin:/bin LANG=C "$scratch/opt/bin/trel" 2>&1 | od -c)
+[ "$hint" = "$(printf '\nFM0022(I) Installed text\n\n' | od -c)" ] || fail "catalog under the prefix not used: $hint"
 
 DESTDIR="$scratch/root" "$cmake" --install "$build" --prefix /usr >/dev/null
 cmp -s "$build/pack/nlsmsg" "$scratch/root/usr/share/trel/pack/nlsmsg" ||
     fail "no catalog at /usr/share/trel/pack/nlsmsg"
+[ ! -e "$scratch/root/usr/share/locale" ] || fail "installed under /usr/share/locale: $(find "$scratch/root/usr/share/locale")"
 expect_completion "under /usr prefix" "$scratch/root/usr/share/bash-completion/completions/trel"
-if [ "$locale_catalog" = OFF ]; then
-    [ ! -e "$scratch/root/usr/share/locale" ] || fail "share/locale installed although OFF"
-    echo "install test passed (TREL_LOCALE_CATALOG=OFF)"
-    exit 0
-fi
-for lang in C en; do
-    cmp -s "$build/pack/nlsmsg" "$scratch/root/usr/share/locale/$lang/LC_MESSAGES/nlsmsg" ||
-        fail "no catalog at /usr/share/locale/$lang/LC_MESSAGES/nlsmsg"
-done
-nlspath=$(default_nlspath "$scratch/root")
-for lang in C C.UTF-8 POSIX $(english_locales); do
-    expect_usage "default search, LANG=$lang" "$scratch/root/usr/bin/trel" \
-        LANG="$lang" NLSPATH="$nlspath"
-done
+expect_own_catalog "under /usr prefix, staged" "$scratch/root/usr/bin/trel"
 echo "install test passed"

@@ -25,13 +25,6 @@ full_usage()
     printf 'trel -i File_Map1 -K [-x|-y]\n\n'
 }
 
-# The C library's default catalog search, moved under a scratch root.
-default_nlspath()
-{
-    local d="$1/usr/share/locale"
-    echo "$d/%L/%N:$d/%L/LC_MESSAGES/%N:$d/%l/%N:$d/%l/LC_MESSAGES/%N"
-}
-
 # expect_usage LABEL TREL [VAR=VALUE...]: trel -h in a clean environment
 # with the variables given prints the full usage, nothing on standard error
 # (so no catopen line), and ends with status 2.
@@ -49,10 +42,27 @@ expect_usage()
     rm -f "$out" "$err"
 }
 
-# The English locales this machine can switch to, beside C.
+# The English and German UTF-8 locales this machine can switch to, one of
+# each at most.
 english_locales()
 {
-    locale -a 2>/dev/null | grep -E '^en_[A-Z]+\.(utf8|UTF-8)$' | head -1
+    locale -a 2>/dev/null | grep -E '^en_[A-Z]+\.(utf8|UTF-8)$' | head -1 || true
+}
+german_locales()
+{
+    locale -a 2>/dev/null | grep -E '^de_[A-Z]+\.(utf8|UTF-8)$' | head -1 || true
+}
+
+# expect_own_catalog LABEL TREL: without ORVHOME and NLSPATH, trel finds the
+# catalog installed with it in the C locales, an English and a German one.
+expect_own_catalog()
+{
+    local label="$1" trel="$2" lang german
+    german=$(german_locales)
+    for lang in C C.UTF-8 POSIX $(english_locales) $german; do
+        expect_usage "$label, own catalog, LANG=$lang" "$trel" LANG="$lang"
+    done
+    [ -n "$german" ] || echo "$label: no German UTF-8 locale on this machine (locale -a): not tried in one"
 }
 
 # expect_completion LABEL FILE: FILE is a bash completion that registers a

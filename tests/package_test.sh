@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The packages that cpack builds from the install rules: a sound Debian
 # package whose unpacked trel finds its catalog (deb); the same package as
-# lintian sees it, which may warn about nothing but the catalog's C locale
-# directory (lintian); and an RPM package with the same files (rpm). Each
-# is skipped (status 77) where its tools are missing.
-# Usage: package_test.sh deb|lintian|rpm CPACK BUILD_DIR VERSION RELEASE TREL_LOCALE_CATALOG
+# lintian sees it, without a single error or warning (lintian); and an RPM
+# package with the same files (rpm). Each is skipped (status 77) where its
+# tools are missing.
+# Usage: package_test.sh deb|lintian|rpm CPACK BUILD_DIR VERSION RELEASE
 set -euo pipefail
-mode="$1" cpack="$2" build="$3" version="$4" release="$5" locale_catalog="$6"
+mode="$1" cpack="$2" build="$3" version="$4" release="$5"
 tests=$(cd "$(dirname "$0")" && pwd)
 . "$tests/installed_trel.sh"
 
@@ -24,10 +24,10 @@ trap 'rm -rf "$scratch"' EXIT
 # The regular files of either package, with their absolute names.
 expected_files()
 {
-    printf '%s\n' /usr/bin/trel /usr/share/bash-completion/completions/trel \
-        /usr/share/doc/trel/changelog.Debian.gz /usr/share/doc/trel/copyright
+    printf '%s\n' /usr/bin/trel /usr/share/bash-completion/completions/trel
+    [ "$mode" = rpm ] || echo /usr/share/doc/trel/changelog.Debian.gz
+    echo /usr/share/doc/trel/copyright
     [ "$mode" = rpm ] || echo /usr/share/lintian/overrides/trel
-    [ "$locale_catalog" = OFF ] || printf '%s\n' /usr/share/locale/C/LC_MESSAGES/nlsmsg /usr/share/locale/en/LC_MESSAGES/nlsmsg
     printf '%s\n' /usr/share/man/man1/trel.1.gz /usr/share/trel/pack/nlsmsg
 }
 
@@ -36,10 +36,7 @@ check_root()
 {
     local root="$1"
     expect_usage "unpacked, ORVHOME" "$root/usr/bin/trel" LANG=C ORVHOME="$root/usr/share/trel"
-    [ "$locale_catalog" = OFF ] || for lang in C $(english_locales); do
-        expect_usage "unpacked, default search, LANG=$lang" "$root/usr/bin/trel" \
-            LANG="$lang" NLSPATH="$(default_nlspath "$root")"
-    done
+    expect_own_catalog "unpacked" "$root/usr/bin/trel"
     if command -v groff >/dev/null; then
         warnings=$(gzip -dc "$root/usr/share/man/man1/trel.1.gz" | groff -man -ww -z 2>&1)
         [ -z "$warnings" ] || fail "packaged manual page: $warnings"
@@ -56,15 +53,20 @@ check_root()
     sed '1,/^Copyright (c)/d' "$tests/../LICENSE" | sed '1{/^$/d}' | cmp -s - "$scratch/terms" ||
         fail "copyright does not hold the license terms: $(cat "$scratch/terms")"
 
-    # The changelog: gzip -9n (no name, no time stamp), its latest entry the
-    # package's version.
-    local changelog="$root/usr/share/doc/trel/changelog.Debian.gz"
-    [ "$(od -An -tx1 -j3 -N5 "$changelog" | tr -d ' ')" = 0000000000 ] ||
-        fail "changelog.Debian.gz holds a name or time stamp"
-    local latest
-    latest=$(gzip -dc "$changelog") || fail "changelog.Debian.gz is no gzip file"
-    latest=${latest%%$'\n'*}
-    [[ $latest == "trel ($version-$release) "* ]] || fail "changelog: $latest"
+    # The Debian changelog: gzip -9n (no name, no time stamp), made from
+    # CHANGELOG.md, its latest entry the package's version.
+    if [ "$mode" != rpm ]; then
+        local changelog="$root/usr/share/doc/trel/changelog.Debian.gz"
+        [ "$(od -An -tx1 -j3 -N5 "$changelog" | tr -d ' ')" = 0000000000 ] ||
+            fail "changelog.Debian.gz holds a name or time stamp"
+        local text
+        text=$(gzip -dc "$changelog") || fail "changelog.Debian.gz is no gzip file"
+        [[ ${text%%$'\n'*} == "trel ($version-$release) unstable; urgency=medium" ]] || fail "changelog: $text"
+        [ "$(grep -c '^trel (' <<<"$text")" = "$(grep -c '^## ' "$tests/../CHANGELOG.md")" ] ||
+            fail "changelog.Debian.gz lacks entries of CHANGELOG.md: $text"
+        first_item=$(sed -n '/^- /{s/^- //p;q;}' "$tests/../CHANGELOG.md")
+        grep -qxF "  * $first_item" <<<"$text" || fail "changelog.Debian.gz lacks \"$first_item\": $text"
+    fi
 
     # Fortified calls, a stack protector, PIE, full RELRO with immediate binding.
     if command -v readelf >/dev/null; then
@@ -92,6 +94,28 @@ if [ "$mode" = rpm ]; then
     fields=$(rpm -qp --qf '%{NAME} %{VERSION} %{RELEASE} %{LICENSE}' "$rpm")
     [ "$fields" = "trel $version $release MIT" ] || fail "name, version, release, license: $fields"
     [ "$(rpm -qp --qf '%{DESCRIPTION}' "$rpm" | wc -l)" -gt 1 ] || fail "no long description"
+    summary=$(rpm -qp --qf '%{SUMMARY}' "$rpm")
+    [[ $summary == [A-Z]* ]] || fail "summary not capitalised: $summary"
+    packager=$(rpm -qp --qf '%{PACKAGER}' "$rpm")
+    [ "$packager" = "The trel authors" ] || fail "Packager: $packager"
+    # The changelog, made from CHANGELOG.md: the package's version first,
+    # and its first item.
+    changelog=$(rpm -qp --changelog "$rpm")
+    [[ ${changelog%%$'\n'*} == "* "*" - $version-$release" ]] || fail "changelog: $changelog"
+    first_item=$(sed -n '/^- /{p;q;}' "$tests/../CHANGELOG.md")
+    grep -qxF -e "$first_item" <<<"$changelog" || fail "changelog lacks \"$first_item\": $changelog"
+    # rpmlint, where installed, may find nothing but the missing signature
+    # and home page (the project has none to name) and what the package's
+    # Debian ways bring: the license named MIT, the manual page compressed
+    # with gzip (which it checks before its name) and so taken for missing.
+    if command -v rpmlint >/dev/null; then
+        rpmlint "$rpm" >"$scratch/rpmlint" 2>&1 || true
+        grep -q 'packages* and [0-9]* specfiles* checked' "$scratch/rpmlint" || fail "rpmlint: $(cat "$scratch/rpmlint")"
+        findings=$(grep -E '^[^ ]+: [EW]: ' "$scratch/rpmlint" |
+            grep -vE ': [EW]: (no-signature|no-url-tag|invalid-license MIT|no-manual-page-for-binary trel|manpage-not-compressed [a-z0-9]+ /usr/share/man/man1/trel\.1\.gz)$' ||
+            true)
+        [ -z "$findings" ] || fail "rpmlint: $findings"
+    fi
     requires=$(rpm -qpR "$rpm")
     for dep in libc.so.6 libstdc++.so.6; do
         grep -q "^$dep" <<<"$requires" || fail "Requires lacks $dep: $requires"
@@ -100,7 +124,7 @@ if [ "$mode" = rpm ]; then
     expected_files | cmp -s - "$scratch/files" || fail "package contents: $(cat "$scratch/files")"
     # The system's own directories are left to the packages that own them.
     owned=$(rpm -qlp "$rpm" |
-        grep -Ex '/usr(/bin|/share(/(man(/man1)?|doc|locale(/en(/LC_MESSAGES)?)?|bash-completion(/completions)?))?)?' ||
+        grep -Ex '/usr(/bin|/share(/(man(/man1)?|doc|bash-completion(/completions)?))?)?' ||
         true)
     [ -z "$owned" ] || fail "package owns $owned"
     if command -v rpm2cpio >/dev/null && command -v cpio >/dev/null; then
@@ -118,11 +142,10 @@ arch=$(dpkg --print-architecture)
 [ "$(basename "$deb")" = "trel_${version}-${release}_$arch.deb" ] || fail "package file name $(basename "$deb")"
 
 if [ "$mode" = lintian ]; then
-    # With --fail-on none the status tells only whether lintian ran. Every
-    # error and warning counts but the one about the C locale, which names
-    # no language of its own.
+    # With --fail-on none the status tells only whether lintian ran; every
+    # error and warning counts.
     lintian --fail-on none "$deb" >"$scratch/lintian" 2>&1 || fail "lintian: $(cat "$scratch/lintian")"
-    findings=$(grep -E '^[EW]: ' "$scratch/lintian" | grep -vx 'W: trel: unknown-locale-code C \[usr/share/locale/C/\]' || true)
+    findings=$(grep -E '^[EW]: ' "$scratch/lintian" || true)
     [ -z "$findings" ] || fail "lintian: $findings"
     echo "lintian test passed"
     exit 0

@@ -1,43 +1,89 @@
 #!/usr/bin/env bash
 # Runs every example of the README (the "$ " lines of its console blocks) in a
 # scratch copy of examples/ and checks that it still prints what the README
-# shows: standard output and standard error together, in order.
+# shows: standard output and standard error together, in order. The recipes
+# (the sh blocks under "### Recipes") must end with status 0 and print
+# nothing on standard error. All of it runs twice in the same directory, as
+# a reader who pastes it twice would, and must print the same both times.
+# The first command of .ci/run must be the README's test command.
 #   readme_examples.sh SOURCE_DIR BUILD_DIR
 set -u
 src=$(cd "$1" && pwd)
 build=$(cd "$2" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-cp -r "$src/examples" "$scratch/"
+mkdir "$scratch/run" "$scratch/blocks"
+cp -r "$src/examples" "$scratch/run/"
 
 export PATH="$build:/usr/bin:/bin" ORVHOME="$build" LANG=C LC_ALL=C
 unset NLSPATH
 
 failures=0
 blocks=0
-# Each block: the commands and the expected output, separated per command.
-awk -v dir="$scratch" '
+# Each console block: the commands and the expected output, separated per
+# command. Each recipe: one file of shell commands.
+awk -v dir="$scratch/blocks" '
+    /^### / { recipes = $0 == "### Recipes" }
     /^```console$/ { inblock = 1; n++; cmd = 0; next }
-    /^```$/ && inblock { inblock = 0; next }
+    /^```sh$/ && recipes { inrecipe = 1; r++; file = sprintf("%s/recipe%03d.sh", dir, r); printf "" > file; next }
+    /^```$/ { inblock = 0; inrecipe = 0; next }
+    inrecipe { print > file; next }
     inblock && /^\$ / { cmd++; file = sprintf("%s/block%03d.%03d", dir, n, cmd)
                         print substr($0, 3) > (file ".cmd"); printf "" > (file ".expected"); next }
     inblock && cmd > 0 { print > (file ".expected") }
 ' "$src/README.md"
 
-for cmd_file in "$scratch"/block*.cmd; do
-    [ -e "$cmd_file" ] || break
-    blocks=$((blocks + 1))
-    expected=${cmd_file%.cmd}.expected
-    actual=${cmd_file%.cmd}.actual
-    (cd "$scratch" && bash -c "$(cat "$cmd_file")") >"$actual" 2>&1
-    if ! cmp -s "$expected" "$actual"; then
-        echo "README example differs: $(cat "$cmd_file")"
-        diff -u "$expected" "$actual" | head -40
-        failures=$((failures + 1))
-    fi
+ls "$scratch"/blocks/recipe*.sh >/dev/null 2>&1 || { echo "no README recipes found"; exit 1; }
+for pass in 1 2; do
+    for recipe in "$scratch"/blocks/recipe*.sh; do
+        status=0
+        (cd "$scratch/run" && bash "$recipe") >"$recipe.out$pass" 2>"$recipe.err" || status=$?
+        if [ "$status" -ne 0 ] || [ -s "$recipe.err" ]; then
+            echo "README recipe, run $pass: status $status:"
+            cat "$recipe" "$recipe.err"
+            failures=$((failures + 1))
+        elif [ "$pass" = 2 ] && ! cmp -s "$recipe.out1" "$recipe.out2"; then
+            echo "README recipe prints otherwise when run again:"
+            cat "$recipe"
+            diff "$recipe.out1" "$recipe.out2" | head -20
+            failures=$((failures + 1))
+        fi
+    done
+    for cmd_file in "$scratch"/blocks/block*.cmd; do
+        [ -e "$cmd_file" ] || break
+        blocks=$((blocks + 1))
+        expected=${cmd_file%.cmd}.expected
+        actual=${cmd_file%.cmd}.actual
+        (cd "$scratch/run" && bash -c "$(cat "$cmd_file")") >"$actual" 2>&1
+        if ! cmp -s "$expected" "$actual"; then
+            echo "README example differs on run $pass: $(cat "$cmd_file")"
+            diff -u "$expected" "$actual" | head -40
+            failures=$((failures + 1))
+        fi
+    done
 done
 if [ "$blocks" -eq 0 ]; then
     echo "no README examples found"
     exit 1
+fi
+
+# What the directory recipe made: the map's directories under root/, none
+# named after an unresolved variable.
+for dir in data/prod/payroll data/test/gl opt/batch/sys1/proclib; do
+    [ -d "$scratch/run/root/$dir" ] || { echo "README recipe made no root/$dir"; failures=$((failures + 1)); }
+done
+if [ -n "$(find "$scratch/run/root" -name '*${*')" ]; then
+    echo "README recipe made $(find "$scratch/run/root" -name '*${*')"
+    failures=$((failures + 1))
+fi
+
+# CI runs the README's test command first.
+test_command=$(awk '/^```sh$/ { n++; getline; if (n == 2) { print; exit } }' "$src/README.md")
+ci_command=$(grep -v -e '^#' -e '^set ' -e '^cd ' -e '^$' "$src/.ci/run" | head -1)
+if [ "$test_command" != "$ci_command" ]; then
+    echo "the first command of .ci/run is not the README's test command:"
+    echo "  README: $test_command"
+    echo "  CI:     $ci_command"
+    failures=$((failures + 1))
 fi
 exit $((failures > 0))

@@ -1,5 +1,8 @@
 #include "zucat.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +33,34 @@ const char* catalog_text(int set, int number, const char* default_text)
     return catgets(nlsmsg_fd, set, number, default_text);
 }
 
+// The catalog installed with the program. A relative name is taken from the
+// directory of the running program, so that an installation finds its texts
+// under any prefix it was installed to, and an unpacked package under its
+// root too.
+nl_catd open_installed_catalog()
+{
+#ifdef ZUCAT_INSTALLED_CATALOG
+    const char* const installed = ZUCAT_INSTALLED_CATALOG;
+    if (installed[0] == '/')
+        return catopen(installed, NL_CAT_LOCALE);
+    // Without storage of its own: the lookup that opens the catalog may be
+    // the one that reports that storage ran out.
+    char path[8192];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof path)
+        return failed_catd;
+    std::size_t dir = static_cast<std::size_t>(n);
+    while (dir > 0 && path[dir - 1] != '/')
+        --dir;
+    if (dir + std::strlen(installed) >= sizeof path)
+        return failed_catd;
+    std::strcpy(path + dir, installed);
+    return catopen(path, NL_CAT_LOCALE);
+#else
+    return failed_catd;
+#endif
+}
+
 }  // namespace
 
 const char* zucat_prefix(int set)
@@ -48,8 +79,11 @@ nl_catd zucatopen(const char* name)
     std::setlocale(LC_ALL, "");
     const char* path = name != nullptr ? name : "nlsmsg";
     char* home_path = nullptr;
+    bool searched = false;  // along NLSPATH and the locale
     if (name == nullptr) {
-        if (const char* home = std::getenv("ORVHOME")) {
+        const char* home = std::getenv("ORVHOME");
+        searched = home == nullptr;
+        if (home != nullptr) {
             std::size_t size = std::strlen(home) + 100;
             home_path = static_cast<char*>(std::malloc(size));
             if (home_path == nullptr) {
@@ -61,6 +95,13 @@ nl_catd zucatopen(const char* name)
         }
     }
     nlsmsg_fd = catopen(path, NL_CAT_LOCALE);
+    if (nlsmsg_fd == failed_catd && searched) {
+        // The line that reports the failure names the search's own error.
+        const int search_error = errno;
+        nlsmsg_fd = open_installed_catalog();
+        if (nlsmsg_fd == failed_catd)
+            errno = search_error;
+    }
     std::free(home_path);
     if (nlsmsg_fd == failed_catd) {
         std::perror("catopen");
