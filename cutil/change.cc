@@ -31,34 +31,43 @@ void check_length(const std::string& value, int field, int message)
 
 }  // namespace
 
-// The previous type plays no part: only the catalog and the GDG number are
-// looked at, so that the three stay consistent.
-void apply_type_change(filemap_entry& entry)
+namespace {
+
+// The fields a -T value gives an entry, into `values` (a field left without
+// data keeps its value). The previous type plays no part: only the catalog
+// and the GDG number are looked at, so that the three stay consistent.
+void type_change_values(const filemap_entry& entry, std::string_view (&values)[FIELD_COUNT])
 {
     const std::string& type = *h_modify_TYPE;
-    ORV_TRACE("apply_type_change begin, -T %s", type.c_str());
     if (type == "LIB") {
-        store(entry, FIELD_TYPE, "FS");
-        store(entry, FIELD_CATALOG, "__LIB");
+        values[FIELD_TYPE] = "FS";
+        values[FIELD_CATALOG] = "__LIB";
     } else if (type == "GDG") {
-        store(entry, FIELD_TYPE, "FS");
-        store(entry, FIELD_CATALOG, "MASTERCAT");
+        values[FIELD_TYPE] = "FS";
+        values[FIELD_CATALOG] = "MASTERCAT";
         if (entry.gdgnum() == "0")
-            store(entry, FIELD_GDGNUM, "9");
+            values[FIELD_GDGNUM] = "9";
     } else {
-        store(entry, FIELD_TYPE, type);
+        values[FIELD_TYPE] = type;
         if (entry.catalog() == "__LIB")
-            store(entry, FIELD_CATALOG, "MASTERCAT");
-        store(entry, FIELD_GDGNUM, "0");
+            values[FIELD_CATALOG] = "MASTERCAT";
+        values[FIELD_GDGNUM] = "0";
     }
+}
+
+void apply_type_change(filemap_entry& entry)
+{
+    ORV_TRACE("apply_type_change begin, -T %s", h_modify_TYPE->c_str());
+    std::string_view values[FIELD_COUNT] = {};
+    type_change_values(entry, values);
+    for (int field = 0; field < FIELD_COUNT; ++field)
+        if (values[field].data() != nullptr)
+            store(entry, field, values[field]);
     ORV_TRACE("apply_type_change return OK");
 }
 
-namespace {
-
-// The steps of one selected entry; `path`, when given, is the pathname that
-// its -F template gives it, computed beforehand.
-void change_entry(change_templates& templates, filemap_entry& entry, const std::string_view* path)
+// The steps of one selected entry.
+void change_entry(change_templates& templates, filemap_entry& entry)
 {
     ORV_TRACE("orv_update_filemap changing %s", std::string(entry.dataset()).c_str());
     if (h_modify_TYPE) {
@@ -78,10 +87,7 @@ void change_entry(change_templates& templates, filemap_entry& entry, const std::
     if (h_modify_FILENAME) {
         check_length(*h_modify_FILENAME, FIELD_PATHNAME, 95);
         entry.changed = 1;
-        if (path)
-            store_rebuilt_pathname(entry, *path);
-        else
-            rebuild_pathname(templates, entry);
+        rebuild_pathname(templates, entry);
     }
     if (h_modify_GDG) {
         check_length(*h_modify_GDG, FIELD_GDGNUM, 116);
@@ -91,18 +97,33 @@ void change_entry(change_templates& templates, filemap_entry& entry, const std::
     }
 }
 
-// What a piece of a batch found: the entries selected, each with its new
-// pathname where the piece computed it.
+// The fields a change gives a selected entry, once the first selected one
+// has made the checks of the change values, where they depend on nothing
+// but the entry: no -D, and a -F of a whole-name form. `whole` and `path`
+// are working room, `values` views into them and the change values.
+void line_values(const change_templates& templates, const filemap_entry& entry, std::string& whole,
+                 std::string& path, std::string_view (&values)[FIELD_COUNT])
+{
+    if (h_modify_TYPE)
+        type_change_values(entry, values);
+    if (h_modify_CATALOG)
+        values[FIELD_CATALOG] = *h_modify_CATALOG;
+    if (h_modify_FILENAME) {
+        whole_name_pathname(templates, entry, whole, path);
+        values[FIELD_PATHNAME] = path;
+    }
+    if (h_modify_GDG)
+        values[FIELD_GDGNUM] = *h_modify_GDG;
+}
+
+// What a piece of the entries made: their new lines, or where a new
+// pathname is too long, the first such entry.
 struct change_piece {
-    std::vector<std::uint32_t> selected;  // offsets from the batch's first entry
-    std::vector<std::uint32_t> path_end;  // ends in `paths`
-    std::string paths;
+    entry_lines lines;
+    std::size_t too_long = SIZE_MAX;
+    bool no_storage = false;
     std::string whole, path;  // working room
 };
-
-// Entries handed to the pieces at once: enough to keep every processor
-// busy, few enough that their new pathnames take little room beside the map.
-constexpr std::size_t batch_entries = std::size_t(1) << 17;
 
 // Changes the entries up to the first selected one, which makes the checks
 // of the change values and prepares the templates, in the order of the
@@ -112,53 +133,73 @@ std::size_t change_first_selected(change_templates& templates, std::size_t to)
     for (std::size_t i = 0; i < to; ++i) {
         filemap_entry& entry = filemap_list[i];
         if (entry_matches_filter(entry)) {
-            change_entry(templates, entry, nullptr);
+            change_entry(templates, entry);
             return i + 1;
         }
     }
     return to;
 }
 
-// The entries [i, to) changed, those before i being done: a batch at a
-// time, its pieces select the entries and, where the pathname comes from a
-// whole-name form, build the new pathnames; then the steps store the
-// results in list order, as they would one entry after another.
+// The entries [i, to) changed, those before i being done. Where each new
+// line depends on nothing but its entry, the pieces make the lines at once
+// and the entries take them; otherwise, and in a single piece, the steps
+// change one entry after another, as a trace shows them.
 void change_entries(change_templates& templates, std::size_t i, std::size_t to)
 {
-    std::vector<change_piece> pieces;
-    for (std::size_t from = i; from < to; from += batch_entries) {
-        const std::size_t batch_end = std::min(to, from + batch_entries);
-        const std::size_t count = pieces_for(work_kind::entries, batch_end - from);
-        // A single piece builds nothing ahead: the steps build each
-        // pathname in their turn, as a trace shows them.
-        const bool paths = count > 1 && h_modify_FILENAME && pathname_from_whole_name(templates);
-        pieces.resize(count);
-        run_pieces(count, [&](std::size_t k) {
-            change_piece& p = pieces[k];
-            p.selected.clear();
-            p.path_end.clear();
-            p.paths.clear();
-            const auto [begin, end] = piece_of(from, batch_end, count, k);
-            for (std::size_t e = begin; e < end; ++e) {
-                const filemap_entry& entry = filemap_list[e];
+    const std::size_t count = pieces_for(work_kind::entries, to - i);
+    const bool pure = !h_modify_DATASET && (!h_modify_FILENAME || pathname_from_whole_name(templates));
+    if (count == 1 || !pure) {
+        for (; i < to; ++i) {
+            filemap_entry& entry = filemap_list[i];
+            if (entry_matches_filter(entry))
+                change_entry(templates, entry);
+        }
+        return;
+    }
+    std::vector<change_piece> pieces(count);
+    run_pieces(count, [&](std::size_t k) {
+        change_piece& p = pieces[k];
+        const auto [from, end] = piece_of(i, to, count, k);
+        // Measured first, for the lines to go to storage asked for once.
+        auto each_line = [&](auto&& visit) {
+            for (std::size_t e = from; e < end; ++e) {
+                filemap_entry& entry = filemap_list[e];
                 if (!entry_matches_filter(entry))
                     continue;
-                if (paths) {
-                    whole_name_pathname(templates, entry, p.whole, p.path);
-                    p.paths += p.path;
+                std::string_view values[FIELD_COUNT] = {};
+                line_values(templates, entry, p.whole, p.path, values);
+                if (values[FIELD_PATHNAME].size() > field_limit[FIELD_PATHNAME]) {
+                    p.too_long = e;
+                    return false;
                 }
-                p.selected.push_back(static_cast<std::uint32_t>(e - from));
-                p.path_end.push_back(static_cast<std::uint32_t>(p.paths.size()));
+                visit(entry, values);
             }
-        });
-        for (const change_piece& p : pieces) {
-            std::uint32_t start = 0;
-            for (std::size_t s = 0; s < p.selected.size(); ++s) {
-                const std::string_view path(p.paths.data() + start, p.path_end[s] - start);
-                start = p.path_end[s];
-                change_entry(templates, filemap_list[from + p.selected[s]], paths ? &path : nullptr);
-            }
+            return true;
+        };
+        std::size_t lines = 0, bytes = 0;
+        if (!each_line([&](filemap_entry& entry, const std::string_view (&values)[FIELD_COUNT]) {
+                ++lines;
+                bytes += entry_lines::size_of(entry, values);
+            }))
+            return;
+        if (!p.lines.reserve(lines, bytes)) {
+            p.no_storage = true;
+            return;
         }
+        each_line([&](filemap_entry& entry, const std::string_view (&values)[FIELD_COUNT]) {
+            p.lines.add(entry, values);
+            entry.changed = 1;
+        });
+        p.lines.install();
+    });
+    // As one entry after another: the first pathname too long ends the run,
+    // then storage that a piece before it lacked.
+    for (change_piece& p : pieces) {
+        if (p.no_storage)
+            report_storage_site({24, entry_record_bytes});
+        if (p.too_long != SIZE_MAX)
+            store_rebuilt_pathname(filemap_list[p.too_long], p.path);
+        keep_entry_lines(p.lines.take_storage());
     }
 }
 
