@@ -313,11 +313,7 @@ void refuse_the_input_name()
 void write_entries(output_file& out, std::size_t from, std::size_t to)
 {
     std::string_view run;
-    const std::size_t ahead = 8;
     for (std::size_t i = from; i < to; ++i) {
-        // The texts that steps gave entries lie anywhere: asked for early.
-        if (i + ahead < to && filemap_list[i + ahead].rebuilt != nullptr)
-            __builtin_prefetch(filemap_list[i + ahead].rebuilt);
         const filemap_entry& entry = filemap_list[i];
         if (entry.deleted)
             continue;
