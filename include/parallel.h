@@ -18,7 +18,6 @@ enum class work_kind {
     entries,       // map entries selected, listed, changed or looked up
     table_rows,    // rows of a table, indexed by name
     tree_entries,  // entries placed in the path tree
-    tree_dirs,     // directories of the path tree, grouped or listed
     tree_subtrees, // subtrees of the path tree, walked for its lists
 };
 
