@@ -76,8 +76,9 @@ std::size_t smallest_piece(work_kind kind)
         return 16384;
     case work_kind::tree_entries:
         return 16384;
-    case work_kind::tree_dirs:
-        return 4096;
+    case work_kind::tree_subtrees:
+        // Subtrees differ much in size: many to a piece even out.
+        return 16;
     }
     return 1;
 }

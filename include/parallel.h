@@ -18,7 +18,7 @@ enum class work_kind {
     entries,       // map entries selected, listed, changed or looked up
     table_rows,    // rows of a table, indexed by name
     tree_entries,  // entries placed in the path tree
-    tree_dirs,     // directories of the path tree, grouped or listed
+    tree_subtrees, // subtrees of the path tree, walked for its lists
 };
 
 // How many pieces `units` units of a kind of work are cut into: 1 for a

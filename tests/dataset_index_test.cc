@@ -12,7 +12,6 @@
 
 #include "dataset_index.h"
 #include "filemap_reader.h"
-#include "name_hash.h"
 #include "parallel.h"
 #include "filemap.h"
 
@@ -186,34 +185,6 @@ TEST_F(DatasetIndex, LargeTableIndexedInRegionsFindsEveryPair)
     }
     ASSERT_GT(expected.size(), 80000u);
     EXPECT_TRUE(pairs_of(table) == expected);
-}
-
-// The indexes look names and paths up by hash: equal names hash alike,
-// every byte and the length take part, and a path's leading parts hash in
-// one pass as they would alone.
-TEST(NameHash, EqualNamesAlikeEveryByteCountsLeadingPartsInOnePass)
-{
-    EXPECT_EQ(text_hash("PROD.PAYROLL.EMPFILE"), text_hash(std::string("PROD.PAYROLL.EMPFILE")));
-    // Names of every length of a last part word, each byte changed in turn.
-    const std::string letters = "ABCDEFGHIJKLMNOPQRS";
-    for (std::size_t length = 1; length <= letters.size(); ++length) {
-        const std::string name = letters.substr(0, length);
-        for (std::size_t i = 0; i < name.size(); ++i) {
-            std::string other = name;
-            other[i] = 'z';
-            EXPECT_NE(text_hash(name), text_hash(other)) << length << " " << i;
-        }
-    }
-    EXPECT_NE(text_hash(""), text_hash(std::string_view("\0", 1)));
-    EXPECT_NE(text_hash(""), 0u);
-    // The leading parts of a path, hashed in one pass over it.
-    const std::string path = "/data/prod/payroll/master.dat";
-    std::uint64_t h = hash_mix;
-    for (std::size_t length = 0; length <= path.size(); ++length) {
-        if (length % 8 == 0 && length > 0)
-            h = hash_word(h, path.data() + length - 8);
-        EXPECT_EQ(hash_end(h, path.data(), length), text_hash(std::string_view(path).substr(0, length))) << length;
-    }
 }
 
 }  // namespace

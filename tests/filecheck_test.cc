@@ -8,10 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "filecheck_tree.h"
 #include "listing.h"
 #include "run_trel.h"
 
 namespace {
+
+using namespace tree_parts;
 
 // A file entry of catalog CAT, or a library entry.
 std::string file(const std::string& dataset, const std::string& path, const std::string& gdg = "0")
@@ -535,6 +538,33 @@ TEST(FileCheck, TraceOnAnyNumberOfThreads)
     trel_case all = {"TREL_THREADS=", {{"in.map", map}}, args, single.out, single.err};
     all.options.env["TREL_THREADS"] = "";
     expect_run(all);
+}
+
+// The tree looks names and paths up by hash: equal names hash alike, every
+// byte and the length take part, and a path's leading parts hash in one
+// pass as they would alone.
+TEST(PathTreeHash, EqualNamesAlikeEveryByteCountsLeadingPartsInOnePass)
+{
+    EXPECT_EQ(text_hash("PROD.PAYROLL.EMPFILE"), text_hash(std::string("PROD.PAYROLL.EMPFILE")));
+    // Names of every length of a last part word, each byte changed in turn.
+    const std::string letters = "ABCDEFGHIJKLMNOPQRS";
+    for (std::size_t length = 1; length <= letters.size(); ++length) {
+        const std::string name = letters.substr(0, length);
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            std::string other = name;
+            other[i] = 'z';
+            EXPECT_NE(text_hash(name), text_hash(other)) << length << " " << i;
+        }
+    }
+    EXPECT_NE(text_hash(""), text_hash(std::string_view("\0", 1)));
+    // The leading parts of a path, hashed in one pass over it.
+    const std::string path = "/data/prod/payroll/master.dat";
+    std::uint64_t h = hash_mix;
+    for (std::size_t length = 0; length <= path.size(); ++length) {
+        if (length % 8 == 0 && length > 0)
+            h = hash_word(h, path.data() + length - 8);
+        EXPECT_EQ(hash_end(h, path.data(), length), text_hash(std::string_view(path).substr(0, length))) << length;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
-// The integrity check: the tree of the mapped path names, its conflict
-// warnings, and the directory and file lists.
+// The path tree of the integrity check and its conflict warnings.
 //
 // A node of the tree is named by the leading part of a path name up to a "/"
 // or to its end, so the tree is never built node by node. The directories
@@ -10,9 +9,9 @@
 // when an entry reached it follows from the first entries that reached it as
 // a file and as a directory, so the warnings come out as the entries would
 // have met them one after another. All of this is plain computation on the
-// entry list, done in pieces on all processors; the run then writes the
-// warnings and the lists in their order.
-#include "filecheck.h"
+// entry list, done in pieces; the run then writes the warnings in their
+// order.
+#include "filecheck_tree.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -24,20 +23,14 @@
 
 #include "console.h"
 #include "filemap.h"
-#include "huge_array.h"
-#include "name_hash.h"
 #include "parallel.h"
+
+using namespace tree_parts;
 
 namespace {
 
-constexpr std::uint32_t none = 0xffffffffu;
 // The parent of a directory of a group that lies directly under the root.
 constexpr std::uint32_t under_root = 0xfffffffeu;
-// A child in the children lists: a directory node, or the entry whose file
-// (or library directory) it is.
-constexpr std::uint32_t dir_child = 0x80000000u;
-constexpr std::uint32_t library_child = 0x40000000u;
-constexpr std::uint32_t child_number = 0x3fffffffu;
 
 // The name hash of a child, with room for the library bit below it.
 std::uint32_t name_key(std::string_view name)
@@ -228,74 +221,23 @@ struct group_dirs {
 // directory's hash, in map order.
 using entries_by_group = std::vector<std::vector<std::uint32_t>>;
 
-// A directory of the tree. Number 0 is the root.
-struct dir_node {
-    const char* text;         // its path, a leading part of a mapped name
-    std::uint32_t first;      // the first entry below it
-    std::uint32_t parent;
-    std::uint32_t first_file; // the first entry mapped to its very path, or none
-    std::uint16_t length;
-
-    std::string_view path() const { return std::string_view(text, length); }
-    std::uint32_t first_reached() const { return std::min(first, first_file); }
-};
-
-// A warning block, by the entry whose turn writes it.
-struct warning {
-    std::uint32_t entry;
-    std::uint32_t order;  // among the entry's blocks: the component's length; last the final component
-    std::uint32_t found;  // the entry of the node met
-    int number;
-    std::string_view component;
-};
-
-struct dir_layout {
-    std::uint32_t child_begin;
-    std::uint32_t child_count;
-    // Its subdirectories, in their order: subdir_places[subdir_begin, + subdir_count).
-    std::uint32_t subdir_begin;
-    std::uint32_t subdir_count;
-};
-
-struct subdir_place {
-    std::uint32_t at;  // in children
-    std::uint32_t dir;
-};
-
-// The lists: the leaves of the tree in the order of the walk, as runs of
-// children of one directory between its subdirectories.
-struct leaf_run {
-    std::uint32_t dir;
-    std::uint32_t begin;  // in children
-    std::uint32_t end;
-};
 
 struct group_work;
-struct list_text;
-struct list_piece;
 
-// The tree, from building it to printing its lists: what orv_create_pathnames
-// leaves for orv_file_check_print_dirs. The work on it is done in pieces, each
-// on its own part of these arrays.
-struct tree_state {
-    // Per entry while the tree is built: its directory (a node number; none
-    // for an entry outside the tree), and its name key with the library bit.
-    huge_array<std::uint32_t> entry_dir;
-    huge_array<std::uint32_t> entry_name;
-    huge_array<dir_node> dirs;
+// What building the tree keeps beside the tree itself: per entry, its
+// directory (a node number; none for an entry outside the tree) and its name
+// key with the library bit. The work is done in pieces, each on its own part
+// of these arrays.
+struct tree_builder {
+    explicit tree_builder(path_tree& t) : tree(t) {}
+    path_tree& tree;
+    std::vector<dir_node>& dirs = tree.dirs;
+    std::vector<std::uint32_t>& children = tree.children;
+    std::vector<dir_layout>& layout = tree.layout;
+    std::vector<subdir_place>& subdir_places = tree.subdir_places;
+    std::vector<std::uint32_t> entry_dir;
+    std::vector<std::uint32_t> entry_name;
     std::size_t dir_count = 0;  // the root included
-    // The children of every directory, each run in the reverse order of the
-    // nodes' first occurrence, stand at [child_begin, + child_count) of the
-    // directory's layout.
-    huge_array<std::uint32_t> children;
-    huge_array<dir_layout> layout;
-    huge_array<subdir_place> subdir_places;
-    std::vector<warning> warnings;
-    // The texts of the warning blocks, looked up once.
-    std::string warning_texts[149 - 141];
-    std::vector<leaf_run> runs;
-    bool runs_made = false;
-    std::string_view previous_dir_printed;
 
     void hash_entries(std::size_t begin, std::size_t end, const std::uint8_t* group_of_part, entries_by_group& out);
     void find_dirs(std::size_t g, const std::vector<entries_by_group>& pieces, group_dirs& found);
@@ -306,15 +248,6 @@ struct tree_state {
                              group_work& work);
     void find_directories(std::size_t pieces);
     void lay_out_children(std::size_t pieces);
-    void build_tree();
-    const std::string& warning_text(int number);
-    void write_warning(const warning& w);
-    void add_runs(std::uint32_t d, std::vector<leaf_run>& out) const;
-    void make_runs();
-    void write_file_lines(const list_piece& piece, list_text& out) const;
-    void write_dir_lines(const list_piece& piece, list_text& out) const;
-    void write_list_piece(const list_piece& piece, bool dir_list, list_text& out) const;
-    void write_list(bool dir_list);
 };
 
 std::uint64_t dir_hash(std::string_view path, std::size_t slash)
@@ -324,7 +257,7 @@ std::uint64_t dir_hash(std::string_view path, std::size_t slash)
 
 // The name keys of the entries [begin, end), and their directories to
 // their groups: group_of_part[p] for part p of the joined table.
-void tree_state::hash_entries(std::size_t begin, std::size_t end, const std::uint8_t* group_of_part,
+void tree_builder::hash_entries(std::size_t begin, std::size_t end, const std::uint8_t* group_of_part,
                               entries_by_group& out)
 {
     for (std::size_t e = begin; e < end; ++e) {
@@ -346,6 +279,8 @@ void tree_state::hash_entries(std::size_t begin, std::size_t end, const std::uin
 // Where an entry's directory stands while the groups of directories are
 // apart: the group and its number there, both + 1.
 constexpr int group_bits = 26;
+// The most groups a reference can name, leaving none free.
+constexpr std::size_t most_groups = 32;
 std::uint32_t group_ref(std::size_t group, std::uint32_t number)
 {
     return static_cast<std::uint32_t>(group << group_bits) | (number + 1);
@@ -353,7 +288,7 @@ std::uint32_t group_ref(std::size_t group, std::uint32_t number)
 
 // The directories of group g, from its entries in map order (piece after
 // piece), then their leading parts.
-void tree_state::find_dirs(std::size_t g, const std::vector<entries_by_group>& pieces, group_dirs& found)
+void tree_builder::find_dirs(std::size_t g, const std::vector<entries_by_group>& pieces, group_dirs& found)
 {
     for (const entries_by_group& piece : pieces) {
         const std::vector<std::uint32_t>& list = piece[g];
@@ -423,14 +358,14 @@ bool same_dataset(std::uint32_t a, std::uint32_t b)
     return filemap_list[a].dataset() == filemap_list[b].dataset();
 }
 
-bool tree_state::is_library(std::uint32_t e) const
+bool tree_builder::is_library(std::uint32_t e) const
 {
     return (entry_name[e] & 1u) != 0;
 }
 
 // The block for entry e whose last component meets a node that is a file
 // (or not) of entry `found`.
-warning tree_state::last_component_warning(std::uint32_t e, std::uint32_t found, bool found_file) const
+warning tree_builder::last_component_warning(std::uint32_t e, std::uint32_t found, bool found_file) const
 {
     int number;
     if (same_dataset(e, found))
@@ -458,7 +393,7 @@ struct group_work {
     std::vector<warning> found;
 };
 
-std::string_view tree_state::name_of_item(std::uint32_t item) const
+std::string_view tree_builder::name_of_item(std::uint32_t item) const
 {
     if (item & dir_child)
         return last_component(dirs[item & child_number].path());
@@ -469,7 +404,7 @@ std::string_view tree_state::name_of_item(std::uint32_t item) const
 // `begin` in children (subdirectories first, entries in map order): finds
 // its children and their conflicts, writes the children over `items`, and
 // where its subdirectories went to `places`.
-std::uint32_t tree_state::take_group(std::uint32_t* items, std::uint32_t count, std::uint32_t begin,
+std::uint32_t tree_builder::take_group(std::uint32_t* items, std::uint32_t count, std::uint32_t begin,
                                      subdir_place* places, group_work& work)
 {
     work.subdirs.clear();
@@ -553,22 +488,19 @@ std::uint32_t tree_state::take_group(std::uint32_t* items, std::uint32_t count, 
 
 // Fills dirs with every directory of the tree, with its parent and the first
 // entry below it, and entry_dir with the directory of each entry.
-void tree_state::find_directories(std::size_t pieces)
+void tree_builder::find_directories(std::size_t pieces)
 {
     const std::size_t entries = filemap_list.size();
-    const std::size_t groups = std::min<std::size_t>(pieces, 32);
+    const std::size_t groups = std::min(pieces, most_groups);
     std::uint8_t group_of_part[part_count];
     for (std::size_t g = 0; g < groups; ++g) {
         const auto [from, to] = piece_of(0, part_count, groups, g);
         for (std::size_t p = from; p < to; ++p)
             group_of_part[p] = static_cast<std::uint8_t>(g);
     }
-    // Smaller pieces than processors, each taken by the next free one: a
-    // processor that other work holds up does not hold up the run.
-    const std::size_t chunks = std::max<std::size_t>(1, std::min(entries / 16384, 4 * pieces));
-    std::vector<entries_by_group> by_group(chunks, entries_by_group(groups));
-    run_pieces(chunks, [&](std::size_t j) {
-        const auto [from, to] = piece_of(0, entries, chunks, j);
+    std::vector<entries_by_group> by_group(pieces, entries_by_group(groups));
+    run_pieces(pieces, [&](std::size_t j) {
+        const auto [from, to] = piece_of(0, entries, pieces, j);
         hash_entries(from, to, group_of_part, by_group[j]);
     });
 
@@ -580,7 +512,7 @@ void tree_state::find_directories(std::size_t pieces)
     // Joined, part by part: a directory met by several groups is one
     // directory, with the first entry below it in any of them.
     std::vector<merged_part> merged(part_count);
-    run_pieces(part_count, [&](std::size_t p) {
+    auto join = [&](std::size_t p) {
         merged_part& m = merged[p];
         auto each = [&](auto&& put) {
             for (std::uint32_t i = 0; i < m.owners.size(); ++i) {
@@ -604,13 +536,18 @@ void tree_state::find_directories(std::size_t pieces)
                 dir.merged = number;
             }
         }
+    };
+    run_pieces(pieces, [&](std::size_t t) {
+        const auto [from, to] = piece_of(0, part_count, pieces, t);
+        for (std::size_t p = from; p < to; ++p)
+            join(p);
     });
     std::size_t part_base[part_count + 1];
     part_base[0] = 1;
     for (std::size_t p = 0; p < part_count; ++p)
         part_base[p + 1] = part_base[p] + merged[p].owners.size();
     dir_count = part_base[part_count];
-    dirs.assign_zero(dir_count);
+    dirs.resize(dir_count);
     dirs[0] = {"", 0, 0, none, 0};
     auto number_of = [&](const group_dirs& pd, std::uint32_t local) -> std::uint32_t {
         if (local == under_root)
@@ -651,14 +588,14 @@ void tree_state::find_directories(std::size_t pieces)
 
 // Lays the children of every directory out in children, in their order, with
 // the warnings of their conflicts.
-void tree_state::lay_out_children(std::size_t pieces)
+void tree_builder::lay_out_children(std::size_t pieces)
 {
     const std::size_t entries = filemap_list.size();
     // Every directory's subdirectories and entries in one group: sources
     // 0 .. pieces-1 are the directories, cut like the entries, the others the
     // pieces of entries. A stable counting sort, first by range of directory
-    // numbers, then within each range.
-    const std::size_t ranges = std::min<std::size_t>(4 * pieces, std::max<std::size_t>(1, dir_count / 1024));
+    // numbers (as many ranges as pieces), then within each range.
+    const std::size_t ranges = pieces;
     auto range_of = [&](std::uint32_t d) { return static_cast<std::size_t>(d) * ranges / dir_count; };
     auto range_begin = [&](std::size_t r) { return (r * dir_count + ranges - 1) / ranges; };
     std::vector<std::size_t> counts(2 * pieces * (ranges + 1), 0);
@@ -700,8 +637,7 @@ void tree_state::lay_out_children(std::size_t pieces)
         }
     }
     range_start[ranges] = total;
-    huge_array<std::uint32_t> by_range;
-    by_range.assign_zero(total + 1);
+    std::vector<std::uint32_t> by_range(total + 1);
     run_pieces(pieces, [&](std::size_t t) {
         for (std::size_t source : {t, pieces + t}) {
             std::vector<std::size_t> at(ranges);
@@ -710,9 +646,9 @@ void tree_state::lay_out_children(std::size_t pieces)
             for_source(source, [&](std::uint32_t d, std::uint32_t item) { by_range[at[range_of(d)]++] = item; });
         }
     });
-    children.assign_zero(total + 1);
-    layout.assign_zero(dir_count);
-    subdir_places.assign_zero(dir_count);
+    children.resize(total + 1);
+    layout.resize(dir_count);
+    subdir_places.resize(dir_count);
     std::vector<group_work> work(ranges);
     run_pieces(ranges, [&](std::size_t r) {
         const std::size_t first = range_begin(r);
@@ -743,31 +679,13 @@ void tree_state::lay_out_children(std::size_t pieces)
             subdirs += l.subdir_count;
         }
     });
-    by_range.release();
+    by_range.clear();
+    by_range.shrink_to_fit();
+    std::vector<warning>& warnings = tree.warnings;
     warnings.clear();
     for (auto& w : work)
         warnings.insert(warnings.end(), w.found.begin(), w.found.end());
     std::sort(warnings.begin(), warnings.end(), before);
-}
-
-void tree_state::build_tree()
-{
-    const std::size_t entries = filemap_list.size();
-    entry_dir.assign_zero(entries);
-    entry_name.assign_zero(entries);
-    const std::size_t pieces = pieces_for(work_kind::tree_entries, entries);
-    find_directories(pieces);
-    lay_out_children(pieces);
-    entry_dir.release();
-    entry_name.release();
-}
-
-const std::string& tree_state::warning_text(int number)
-{
-    std::string& text = warning_texts[number - 141];
-    if (text.empty())
-        text = nonum_text(number);
-    return text;
 }
 
 std::string as_string(std::string_view view)
@@ -775,8 +693,16 @@ std::string as_string(std::string_view view)
     return std::string(view);
 }
 
-void tree_state::write_warning(const warning& w)
+// Writes a warning block; texts[n - 141] holds the text of warning n once
+// it was looked up.
+void write_warning(const warning& w, std::string* texts)
 {
+    auto warning_text = [texts](int number) -> const std::string& {
+        std::string& text = texts[number - 141];
+        if (text.empty())
+            text = nonum_text(number);
+        return text;
+    };
     const filemap_entry& entry = filemap_list[w.entry];
     const filemap_entry& found = filemap_list[w.found];
     ORV_TRACE("orv_create_pathnames message %d", w.number);
@@ -797,236 +723,18 @@ void tree_state::write_warning(const warning& w)
     }
 }
 
-// The runs of directory d and of everything below it, in the order of the walk.
-void tree_state::add_runs(std::uint32_t d, std::vector<leaf_run>& out) const
-{
-    struct frame {
-        std::uint32_t dir;
-        std::uint32_t next;  // the next child
-        std::uint32_t end;
-        std::uint32_t subdir;  // the next subdirectory
-        std::uint32_t subdirs_end;
-    };
-    auto frame_of = [this](std::uint32_t dir) {
-        const dir_layout& l = layout[dir];
-        // The walk goes on into the subdirectories: their layouts are
-        // asked for now.
-        for (std::uint32_t i = 0; i < l.subdir_count && i < 16; ++i)
-            __builtin_prefetch(&layout[subdir_places[l.subdir_begin + i].dir]);
-        return frame{dir, l.child_begin, l.child_begin + l.child_count, l.subdir_begin, l.subdir_begin + l.subdir_count};
-    };
-    std::vector<frame> stack;
-    stack.push_back(frame_of(d));
-    while (!stack.empty()) {
-        const frame top = stack.back();
-        if (top.subdir == top.subdirs_end) {
-            if (top.next < top.end)
-                out.push_back({top.dir, top.next, top.end});
-            stack.pop_back();
-            continue;
-        }
-        const subdir_place place = subdir_places[top.subdir];
-        if (top.subdir + 16 < top.subdirs_end)
-            __builtin_prefetch(&layout[subdir_places[top.subdir + 16].dir]);
-        if (place.at > top.next)
-            out.push_back({top.dir, top.next, place.at});
-        stack.back().next = place.at + 1;
-        stack.back().subdir = top.subdir + 1;
-        stack.push_back(frame_of(place.dir));
-    }
-}
-
-// The walk is cut into the runs and the subtrees of the top levels, as many
-// as keep all processors busy, and the subtrees are walked at once.
-void tree_state::make_runs()
-{
-    runs.clear();
-    const std::size_t pieces = pieces_for(work_kind::tree_dirs, dir_count);
-    // A subtree is a run whose end is none.
-    std::vector<leaf_run> top = {{0, 0, none}};
-    for (int level = 0; level < 64; ++level) {
-        std::size_t subtrees = 0;
-        for (const leaf_run& r : top)
-            subtrees += r.end == none;
-        if (subtrees == 0 || subtrees >= 16 * pieces)
-            break;
-        std::vector<leaf_run> next;
-        for (const leaf_run& r : top) {
-            if (r.end != none) {
-                next.push_back(r);
-                continue;
-            }
-            const dir_layout& l = layout[r.dir];
-            std::uint32_t at = l.child_begin;
-            for (std::uint32_t i = 0; i < l.subdir_count; ++i) {
-                const subdir_place place = subdir_places[l.subdir_begin + i];
-                if (place.at > at)
-                    next.push_back({r.dir, at, place.at});
-                next.push_back({place.dir, 0, none});
-                at = place.at + 1;
-            }
-            if (at < l.child_begin + l.child_count)
-                next.push_back({r.dir, at, l.child_begin + l.child_count});
-        }
-        top.swap(next);
-    }
-    // The subtrees differ much in size: each is taken by the next free
-    // processor.
-    std::vector<std::vector<leaf_run>> parts(top.size());
-    run_pieces(top.size(), [&](std::size_t i) {
-        if (top[i].end == none)
-            add_runs(top[i].dir, parts[i]);
-        else
-            parts[i].push_back(top[i]);
-    });
-    for (const auto& part : parts)
-        runs.insert(runs.end(), part.begin(), part.end());
-}
-
-// The lines of the leaves from run `run` at `offset` on, `leaves` of them,
-// for one list; a directory line that repeats the line before it in the same
-// text is left out.
-struct list_text {
-    std::string text;
-    std::string_view first_line;  // the first line written, if any
-    std::string_view last_line;
-};
-
-struct list_piece {
-    std::size_t run;
-    std::size_t offset;
-    std::size_t leaves;
-};
-
-void put_line(list_text& out, std::string_view line, std::string_view end)
-{
-    if (out.text.empty())
-        out.first_line = line;
-    out.text.append(line);
-    out.text.append(end);
-    out.last_line = line;
-}
-
-// The file lines of the leaves of a piece.
-void tree_state::write_file_lines(const list_piece& piece, list_text& out) const
-{
-    // The files of the piece, whose entries lie all over the list and
-    // whose lines lie all over the map: both are asked for some files ahead.
-    std::vector<std::uint32_t> files;
-    files.reserve(piece.leaves);
-    std::size_t r = piece.run;
-    std::size_t k = runs[r].begin + piece.offset;
-    for (std::size_t left = piece.leaves; left > 0; --left) {
-        while (k == runs[r].end)
-            k = runs[++r].begin;
-        const std::uint32_t child = children[k++];
-        if (!(child & library_child))
-            files.push_back(child);
-    }
-    out.text.reserve(files.size() * 64);
-    constexpr std::size_t entry_ahead = 24;
-    constexpr std::size_t line_ahead = 12;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (i + entry_ahead < files.size())
-            __builtin_prefetch(&filemap_list[files[i + entry_ahead]]);
-        if (i + line_ahead < files.size()) {
-            const filemap_entry& later = filemap_list[files[i + line_ahead]];
-            __builtin_prefetch(later.pathname().data());
-            __builtin_prefetch(later.gdgnum().data());
-        }
-        const filemap_entry& entry = filemap_list[files[i]];
-        put_line(out, entry.pathname(), entry.gdgnum() != "0" ? "_00\n" : "\n");
-    }
-}
-
-// The directory lines of the leaves of a piece: a file's directory line is
-// its directory's path; a library's directory and a file directly under the
-// root are listed whole. A line that repeats the one before it is left out.
-void tree_state::write_dir_lines(const list_piece& piece, list_text& out) const
-{
-    std::size_t r = piece.run;
-    std::size_t k = runs[r].begin + piece.offset;
-    std::string_view previous;
-    for (std::size_t left = piece.leaves; left > 0; --left) {
-        while (k == runs[r].end)
-            k = runs[++r].begin;
-        const std::uint32_t child = children[k++];
-        const std::uint32_t dir = runs[r].dir;
-        const std::string_view line = (child & library_child) || dir == 0
-                                          ? filemap_list[child & child_number].pathname()
-                                          : dirs[dir].path();
-        if (!previous.empty() &&
-            ((previous.data() == line.data() && previous.size() == line.size()) || previous == line))
-            continue;
-        put_line(out, line, "\n");
-        previous = line;
-    }
-}
-
-void tree_state::write_list_piece(const list_piece& piece, bool dir_list, list_text& out) const
-{
-    if (dir_list)
-        write_dir_lines(piece, out);
-    else
-        write_file_lines(piece, out);
-}
-
-void tree_state::write_list(bool dir_list)
-{
-    const std::size_t per_piece = 32768;
-    std::vector<list_piece> pieces;
-    std::size_t leaves = 0;
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-        for (std::size_t offset = 0; offset < runs[r].end - runs[r].begin;) {
-            if (pieces.empty() || pieces.back().leaves == per_piece)
-                pieces.push_back({r, offset, 0});
-            const std::size_t n = std::min(per_piece - pieces.back().leaves, runs[r].end - runs[r].begin - offset);
-            pieces.back().leaves += n;
-            offset += n;
-            leaves += n;
-        }
-    }
-    const std::size_t together = pieces_for(work_kind::tree_dirs, leaves);
-    const std::size_t batches = (pieces.size() + together - 1) / together;
-    std::vector<list_text> texts[2];
-    auto make = [&](std::size_t b) {
-        std::vector<list_text>& out = texts[b % 2];
-        const std::size_t first = b * together;
-        const std::size_t count = std::min(together, pieces.size() - first);
-        out.assign(count, list_text{});
-        run_pieces(count, [&](std::size_t i) { write_list_piece(pieces[first + i], dir_list, out[i]); });
-    };
-    auto write = [&](std::size_t b) {
-        for (const list_text& t : texts[b % 2]) {
-            if (t.text.empty())
-                continue;
-            std::string_view text = t.text;
-            if (dir_list && !previous_dir_printed.empty() && previous_dir_printed == t.first_line) {
-                ORV_TRACE("orv_file_check_print_dirs directory %s already printed",
-                          as_string(previous_dir_printed).c_str());
-                text.remove_prefix(t.first_line.size() + 1);
-            }
-            out_write(text);
-            if (dir_list)
-                previous_dir_printed = t.last_line;
-        }
-    };
-    for (std::size_t b = 0; b < batches; ++b) {
-        make(b);
-        write(b);
-    }
-}
-
-const char list_of_files[] =
-    "#----------------------- List of files -----------------------------------------\n";
-const char list_of_directories[] =
-    "#----------------------- List of directories -----------------------------------\n";
-const char list_end[] =
-    "#-------------------------------------------------------------------------------\n";
-
 }  // namespace
 
-struct path_tree : tree_state {};
+void build_path_tree(path_tree& tree)
+{
+    tree_builder builder(tree);
+    const std::size_t entries = filemap_list.size();
+    builder.entry_dir.resize(entries);
+    builder.entry_name.resize(entries);
+    const std::size_t pieces = pieces_for(work_kind::tree_entries, entries);
+    builder.find_directories(pieces);
+    builder.lay_out_children(pieces);
+}
 
 file_check::file_check() = default;
 file_check::~file_check() = default;
@@ -1037,43 +745,16 @@ void orv_create_pathnames(file_check& check)
     set_alloc_site(142, 142);
     check.tree = std::make_unique<path_tree>();
     path_tree& tree = *check.tree;
-    tree.build_tree();
-    const std::vector<warning>& warnings = tree.warnings;
-    auto next = warnings.begin();
+    build_path_tree(tree);
+    std::string texts[149 - 141];
+    auto next = tree.warnings.cbegin();
     for (std::size_t e = 0; e < filemap_list.size(); ++e) {
-        if (orv_debugfd != nullptr) {
-            const filemap_entry& entry = filemap_list[e];
-            if (in_tree(entry))
-                ORV_TRACE("orv_create_pathnames pathname %s", as_string(entry.pathname()).c_str());
-            else
-                ORV_TRACE("orv_create_pathnames skipping VS entry %s", as_string(entry.dataset()).c_str());
-        } else if (next == warnings.end()) {
-            break;
-        } else {
-            e = next->entry;
-        }
-        for (; next != warnings.end() && next->entry == e; ++next)
-            tree.write_warning(*next);
+        // Only the trace reads the entry here.
+        const filemap_entry& entry = filemap_list[e];
+        ORV_TRACE(in_tree(entry) ? "orv_create_pathnames pathname %s" : "orv_create_pathnames skipping VS entry %s",
+                  as_string(in_tree(entry) ? entry.pathname() : entry.dataset()).c_str());
+        for (; next != tree.warnings.cend() && next->entry == e; ++next)
+            write_warning(*next, texts);
     }
     ORV_TRACE("orv_create_pathnames return OK");
-}
-
-void orv_file_check_print_dirs(file_check& check, const char* previousdir, path_entry* curr_path_entry, int mode)
-{
-    (void)previousdir;
-    ORV_TRACE("orv_file_check_print_dirs begin mode=%d", mode);
-    if (curr_path_entry == nullptr) {
-        ORV_TRACE("orv_file_check_print_dirs return OK");
-        return;
-    }
-    set_alloc_site(136, 136);
-    path_tree& tree = *check.tree;
-    if (!tree.runs_made) {
-        tree.make_runs();
-        tree.runs_made = true;
-    }
-    out_write(mode == 1 ? list_of_files : list_of_directories);
-    tree.write_list(mode == 2);
-    out_write(list_end);
-    ORV_TRACE("orv_file_check_print_dirs return OK");
 }
