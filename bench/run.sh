@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Times every action of trel as a whole process on generated maps of
 # 1,000,000 and 10,000,000 entries, beside outside tools doing the same work
-# on the same files in the same run, and checks the speed and memory budgets.
+# on the same files in the same run, and checks the speed, processor time and
+# memory budgets: on all processors, and again on the first size bound to two
+# processors and to one, where the yardsticks are bound alike so that each
+# column compares like with like.
 #
 #   bench/run.sh                                       the full benchmark
 #   TREL_BENCH_SIZES="100000" TREL_BENCH_RUNS=1 bench/run.sh    a quick check
 #
 # TREL_BENCH_SIZES  map sizes, in entries ("1000000 10000000")
 # TREL_BENCH_RUNS   runs per size: one number, or one per size (7, 3 from 10M)
-# TREL_BENCH_PINNED sizes run again bound to TREL_BENCH_CPUS (the first size;
-#                   empty for none)
-# TREL_BENCH_CPUS   processors of those runs ("0,1")
+# TREL_BENCH_PINNED sizes run again bound to each set of TREL_BENCH_CPUS (the
+#                   first size; empty for none)
+# TREL_BENCH_CPUS   processor sets of those runs, of one or two processors each,
+#                   the only counts with budgets ("0,1 0")
 # TREL_BENCH_DIR    where the maps are kept and the runs write (/tmp/trel-bench)
 # TREL_BENCH_BUILD  build directory (build-bench), TREL_BENCH_JOBS its -j (8)
 #
@@ -25,7 +29,7 @@ read -r -a sizes <<<"${TREL_BENCH_SIZES:-1000000 10000000}"
 read -r -a runs_of <<<"${TREL_BENCH_RUNS:-}"
 # Empty: no pinned runs.
 read -r -a pinned_sizes <<<"${TREL_BENCH_PINNED-${sizes[0]}}"
-cpus=${TREL_BENCH_CPUS:-0,1}
+read -r -a cpu_sets <<<"${TREL_BENCH_CPUS:-0,1 0}"
 table_lines=100000
 formats=1000
 seed=20261222
@@ -39,13 +43,36 @@ fail() {
 for size in "${sizes[@]}" "${pinned_sizes[@]}"; do
     [[ $size =~ ^[1-9][0-9]*$ ]] || fail "not a size: $size"
 done
+# How many processors a taskset list names: the budgets of a bound run
+# depend on it.
+cpu_count() {
+    local part count=0
+    local -a parts
+    IFS=, read -r -a parts <<<"$1"
+    for part in "${parts[@]}"; do
+        if [[ $part =~ ^([0-9]+)-([0-9]+)$ ]]; then
+            count=$((count + 10#${BASH_REMATCH[2]} - 10#${BASH_REMATCH[1]} + 1))
+        else
+            count=$((count + 1))
+        fi
+    done
+    echo "$count"
+}
+cpu_counts=""
+for cpu_set in "${cpu_sets[@]}"; do
+    [[ $cpu_set =~ ^[0-9]+(-[0-9]+)?(,[0-9]+(-[0-9]+)?)*$ ]] || fail "not a processor list: $cpu_set"
+    count=$(cpu_count "$cpu_set")
+    ((count == 1 || count == 2)) || fail "budgets exist for one or two processors, not $count ($cpu_set)"
+    cpu_counts+="$cpu_set:$count "
+done
+((${#pinned_sizes[@]} == 0 || ${#cpu_sets[@]} > 0)) || fail "TREL_BENCH_CPUS names no processors"
 for n in "${runs_of[@]}"; do
     [[ $n =~ ^[1-9][0-9]*$ ]] || fail "not a number of runs: $n"
 done
 ((${#runs_of[@]} <= 1 || ${#runs_of[@]} == ${#sizes[@]})) ||
     fail "TREL_BENCH_RUNS gives one number, or one per size"
 tools=(/usr/bin/time mawk cut sort cp sync)
-((${#pinned_sizes[@]} == 0)) || tools+=(taskset)
+((${#pinned_sizes[@]} == 0 || ${#cpu_sets[@]} == 0)) || tools+=(taskset)
 for tool in "${tools[@]}"; do
     command -v "$tool" >/dev/null || fail "$tool is needed"
 done
@@ -156,33 +183,40 @@ failed() {
     exit 2
 }
 
-# Times every command RUNS times and appends the medians to $results. Every
-# run times each command once, in turn, so that a slower spell of the machine
-# falls on all of them alike instead of on the few measured during it. The
-# clock is read in this shell around each command alike, outside tools and
-# trel; what PREPARE does (removing the outputs of the last run, writing out
-# what is still unwritten) stays outside the timing.
+# Times every command RUNS times and appends the medians of its seconds and of
+# its processor time to $results. Every run times each command once, in turn,
+# so that a slower spell of the machine falls on all of them alike instead of
+# on the few measured during it. The clock is read in this shell around each
+# command alike, outside tools and trel; what PREPARE does (removing the
+# outputs of the last run, writing out what is still unwritten) stays outside
+# the timing. Processor time (user + system, of the command and everything it
+# started) comes from bash's `time`, in milliseconds: /usr/bin/time gives only
+# hundredths, a tenth of a small run.
 run_items() {
-    local phase=$1 size=$2 runs=$3 i r start end
-    local -a times
+    local phase=$1 size=$2 runs=$3 i r start end user sys TIMEFORMAT='%3U %3S'
+    local -a times cpu
     warm_up "$size"
     for i in "${!names[@]}"; do
         times[i]=""
+        cpu[i]=""
     done
     for ((r = 1; r <= runs; r++)); do
         echo "bench: $size entries, processors $phase, run $r of $runs" >&2
         for i in "${!names[@]}"; do
             eval "${prepares[i]}"
             start=$EPOCHREALTIME
-            eval "${commands[i]}" >/dev/null 2>"$work/stderr.txt" || failed "$size" "${names[i]}"
+            { time eval "${commands[i]}" >/dev/null 2>"$work/stderr.txt"; } 2>"$work/cpu.txt" ||
+                failed "$size" "${names[i]}"
             end=$EPOCHREALTIME
             times[i]+="$((10#${end/./} - 10#${start/./})) "
+            read -r user sys <"$work/cpu.txt"
+            cpu[i]+="$(((10#${user/./} + 10#${sys/./}) * 1000)) "
         done
     done
     for i in "${!names[@]}"; do
         # shellcheck disable=SC2086
-        printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$phase" "$size" "${kinds[i]}" "${names[i]}" \
-            "$(median ${times[i]})" "${peaks[i]}" >>"$results"
+        printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$phase" "$size" "${kinds[i]}" "${names[i]}" \
+            "$(median ${times[i]})" "${peaks[i]}" "$(median ${cpu[i]})" >>"$results"
     done
 }
 
@@ -231,53 +265,68 @@ for size in "${sizes[@]}"; do
     mawk 'NR > 5 { print last } NR > 4 { last = $0 }' "$work/listing.trel" | cmp -s - "$work/listing.mawk" ||
         fail "the mawk listing differs from the lines of FILTER -p at $size entries"
 done
-# The pinned runs in a shell of their own, bound to the processors like
+# The bound runs each in a shell of its own, bound to the processors like
 # everything it starts.
 for size in "${pinned_sizes[@]}"; do
     register "$size"
-    (
-        taskset -p -c "$cpus" "$BASHPID" >/dev/null
-        run_items "$cpus" "$size" "$(runs_for "$size")"
-    )
+    for cpu_set in "${cpu_sets[@]}"; do
+        (
+            taskset -p -c "$cpu_set" "$BASHPID" >/dev/null || fail "cannot bind to processors $cpu_set"
+            run_items "$cpu_set" "$size" "$(runs_for "$size")"
+        )
+    done
 done
 
 version=$(git -C "$root" describe --always --dirty 2>/dev/null || echo "not a git checkout")
-mawk -F'\t' -v sizes="${sizes[*]}" -v mapbytes="$mapbytes" -v nproc="$(nproc)" -v version="$version" '
+mawk -F'\t' -v sizes="${sizes[*]}" -v mapbytes="$mapbytes" -v cpucounts="$cpu_counts" -v nproc="$(nproc)" \
+    -v version="$version" '
     function label(s) {
         if (s % 1000000 == 0) return s / 1000000 "M"
         if (s % 1000 == 0) return s / 1000 "k"
         return s
     }
-    function row(phase, size, name, secs, peak) {
-        line = sprintf("%-5s %-5s %-20s %8s %9s", label(size), phase, name, secs, peak)
+    function row(phase, size, name, secs, cpu, peak) {
+        line = sprintf("%-5s %-5s %-20s %8s %8s %9s", label(size), phase, name, secs, cpu, peak)
     }
     function check(text, figure, limit, fmt) {
         printf "  %-42s " fmt " " fmt "  %s\n", text, figure, limit, (figure <= limit ? "met" : "MISSED")
         total++
         missed += (figure > limit)
     }
-    function cont() { printf "%-5s %-5s %-20s %8s %9s", "", "", "", "", "" }
+    function cont() { printf "%-5s %-5s %-20s %8s %8s %9s", "", "", "", "", "", "" }
     {
         key = $1 SUBSEP $2
         if (!(key in seen)) { seen[key] = 1; groups[++ng] = key }
         n[key]++
         name[key, n[key]] = $4; kind[key, n[key]] = $3
-        secs[key, $4] = $5 / 1e6; peak[key, $4] = $6
+        secs[key, $4] = $5 / 1e6; peak[key, $4] = $6; cpu[key, $4] = $7 / 1e6
     }
     END {
         ns = split(sizes, sz, " ")
         nb = split(mapbytes, mb, " ")
         for (i = 1; i <= nb; i++) { split(mb[i], p, ":"); bytes[p[1]] = p[2] }
+        # The budgets of each column, by how many processors it runs on:
+        # fewer processors, less of the yardstick earned back by threads.
+        nc = split(cpucounts, cc, " ")
+        for (i = 1; i <= nc; i++) {
+            split(cc[i], p, ":"); count[p[1]] = p[2]
+            if (p[2] == 1 && one == "") one = p[1]
+        }
+        count["all"] = "all"
+        listing["all"] = 0.15; update["all"] = 0.4; tree["all"] = 0.3
+        listing[2] = 0.45; update[2] = 0.7; tree[2] = 0.65
+        listing[1] = 0.8; update[1] = 1.2; tree[1] = 0.95
         printf "trel %s; %d processors; map sizes:", version, nproc
         for (i = 1; i <= nb; i++) {
             split(mb[i], p, ":")
             if (!(p[1] in shown)) printf " %s %.1f MiB", label(p[1]), p[2] / 1048576
             shown[p[1]] = 1
         }
-        printf "\n\n%-5s %-5s %-20s %8s %9s  %-42s %8s %8s  %s\n", "size", "cpus", "run", "seconds", "peak MiB",
-            "budget", "figure", "limit", "verdict"
+        printf "\n\n%-5s %-5s %-20s %8s %8s %9s  %-42s %8s %8s  %s\n", "size", "cpus", "run", "seconds", "cpu s",
+            "peak MiB", "budget", "figure", "limit", "verdict"
         for (g = 1; g <= ng; g++) {
             split(groups[g], gk, SUBSEP); phase = gk[1]; size = gk[2]; key = groups[g]
+            c = count[phase]
             mawk_s = secs[key, "mawk listing"]; sort_s = secs[key, "sort pipeline"]
             disk = secs[key, "cp && sync"] - secs[key, "cp"]
             if (disk < 0) disk = 0
@@ -285,15 +334,18 @@ mawk -F'\t' -v sizes="${sizes[*]}" -v mapbytes="$mapbytes" -v nproc="$(nproc)" -
             if (phase == "all")
                 for (s = 2; s <= ns; s++) if (sz[s] == size) prev = sz[s - 1]
             big = phase == "all" && size == sz[ns]
+            # The same run on one processor, to tell the processor time that
+            # more threads waste.
+            alone = phase == "all" && one != "" && ((one SUBSEP size) in seen) ? one SUBSEP size : ""
             for (i = 1; i <= n[key]; i++) {
                 k = name[key, i]; t = secs[key, k]
                 mib = peak[key, k] == "" ? "" : sprintf("%.1f", peak[key, k] / 1024)
-                row(phase, size, k, sprintf("%.3f", t), mib)
+                row(phase, size, k, sprintf("%.3f", t), sprintf("%.3f", cpu[key, k]), mib)
                 if (kind[key, i] == "yardstick") {
                     sub(/ +$/, "", line)
                     print line
                     if (k == "cp && sync") {
-                        row(phase, size, "disk share", sprintf("%.3f", disk), "")
+                        row(phase, size, "disk share", sprintf("%.3f", disk), "", "")
                         sub(/ +$/, "", line)
                         print line
                     }
@@ -301,11 +353,20 @@ mawk -F'\t' -v sizes="${sizes[*]}" -v mapbytes="$mapbytes" -v nproc="$(nproc)" -
                 }
                 printf "%s", line
                 if (k == "FILTER -p")
-                    check("seconds <= 0.25 x mawk listing", t, 0.25 * mawk_s, "%8.3f")
+                    check(sprintf("seconds <= %.4g x mawk listing", listing[c]), t, listing[c] * mawk_s, "%8.3f")
                 else if (k ~ /^FILE_CHECK/)
-                    check("seconds <= 0.5 x sort pipeline", t, 0.5 * sort_s, "%8.3f")
+                    check(sprintf("seconds <= %.4g x sort pipeline", tree[c]), t, tree[c] * sort_s, "%8.3f")
                 else
-                    check("seconds <= 0.4 x mawk listing + disk share", t, 0.4 * mawk_s + disk, "%8.3f")
+                    check(sprintf("seconds <= %.4g x mawk listing + disk share", update[c]), t,
+                        update[c] * mawk_s + disk, "%8.3f")
+                if (alone != "" && cpu[alone, k] > 0) {
+                    # The parallel tree groups and merges, work the serial
+                    # one does not do.
+                    f = k ~ /^FILE_CHECK/ ? 1.6 : 1.3
+                    cont()
+                    check(sprintf("cpu s / cpu s on processor %s <= %.4g", one, f), cpu[key, k] / cpu[alone, k],
+                        f, "%8.2f")
+                }
                 if (prev != "" && secs["all" SUBSEP prev, k] > 0) {
                     cont()
                     f = 1.05 * size / prev
