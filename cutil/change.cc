@@ -2,12 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console.h"
 #include "filemap.h"
+#include "map_text.h"
 #include "options.h"
 #include "parallel.h"
 #include "select.h"
@@ -99,22 +101,22 @@ void change_entry(change_templates& templates, filemap_entry& entry)
 
 // The fields a change gives a selected entry, once the first selected one
 // has made the checks of the change values, where they depend on nothing
-// but the entry: no -D, and a -F of a whole-name form. `whole` and `path`
-// are working room, `values` views into them and the change values.
-void line_values(const change_templates& templates, const filemap_entry& entry, std::string& whole,
-                 std::string& path, std::string_view (&values)[FIELD_COUNT])
+// but the entry: no -D, and a -F of a whole-name form, whose new pathname
+// is `path`.
+void line_values(const filemap_entry& entry, std::string_view path, std::string_view (&values)[FIELD_COUNT])
 {
     if (h_modify_TYPE)
         type_change_values(entry, values);
     if (h_modify_CATALOG)
         values[FIELD_CATALOG] = *h_modify_CATALOG;
-    if (h_modify_FILENAME) {
-        whole_name_pathname(templates, entry, whole, path);
+    if (h_modify_FILENAME)
         values[FIELD_PATHNAME] = path;
-    }
     if (h_modify_GDG)
         values[FIELD_GDGNUM] = *h_modify_GDG;
 }
+
+// The map's text given back a part at a time.
+constexpr std::ptrdiff_t give_back_bytes = std::ptrdiff_t(1) << 20;
 
 // What a piece of the entries made: their new lines, or where a new
 // pathname is too long, the first such entry.
@@ -160,37 +162,37 @@ void change_entries(change_templates& templates, std::size_t i, std::size_t to)
     run_pieces(count, [&](std::size_t k) {
         change_piece& p = pieces[k];
         const auto [from, end] = piece_of(i, to, count, k);
-        // Measured first, for the lines to go to storage asked for once.
-        auto each_line = [&](auto&& visit) {
+        // Every line of the piece is made anew, the lines left as they are
+        // copied, so that the map's text of it is not read again: its pages
+        // are given back as the lines are made, and the map and its new
+        // lines do not take room at once.
+        const char* given_back = end > from ? filemap_list[from].line : nullptr;
+        try {
             for (std::size_t e = from; e < end; ++e) {
                 filemap_entry& entry = filemap_list[e];
-                if (!entry_matches_filter(entry))
+                if (!entry_matches_filter(entry)) {
+                    p.lines.add(entry, {});
                     continue;
-                std::string_view values[FIELD_COUNT] = {};
-                line_values(templates, entry, p.whole, p.path, values);
-                if (values[FIELD_PATHNAME].size() > field_limit[FIELD_PATHNAME]) {
-                    p.too_long = e;
-                    return false;
                 }
-                visit(entry, values);
+                if (h_modify_FILENAME) {
+                    whole_name_pathname(templates, entry, p.whole, p.path);
+                    if (p.path.size() > field_limit[FIELD_PATHNAME]) {
+                        p.too_long = e;
+                        return;
+                    }
+                }
+                std::string_view values[FIELD_COUNT] = {};
+                line_values(entry, p.path, values);
+                p.lines.add(entry, values);
+                entry.changed = 1;
+                if (entry.line - given_back >= give_back_bytes) {
+                    give_back_map_text(given_back, entry.line);
+                    given_back = entry.line;
+                }
             }
-            return true;
-        };
-        std::size_t lines = 0, bytes = 0;
-        if (!each_line([&](filemap_entry& entry, const std::string_view (&values)[FIELD_COUNT]) {
-                ++lines;
-                bytes += entry_lines::size_of(entry, values);
-            }))
-            return;
-        if (!p.lines.reserve(lines, bytes)) {
+        } catch (const std::bad_alloc&) {
             p.no_storage = true;
-            return;
         }
-        each_line([&](filemap_entry& entry, const std::string_view (&values)[FIELD_COUNT]) {
-            p.lines.add(entry, values);
-            entry.changed = 1;
-        });
-        p.lines.install();
     });
     // As one entry after another: the first pathname too long ends the run,
     // then storage that a piece before it lacked.

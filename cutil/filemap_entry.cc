@@ -75,7 +75,7 @@ void set_loaded_map(const char* text, std::size_t size)
 
 namespace {
 
-std::vector<std::vector<char>> kept_lines;
+std::vector<std::unique_ptr<char[]>> kept_lines;
 
 }  // namespace
 
@@ -88,20 +88,33 @@ void forget_entry_texts()
 
 void entry_lines::add(filemap_entry& entry, const std::string_view (&values)[FIELD_COUNT])
 {
-    placed p{&entry, text_.size(), {}};
-    text_.resize(p.at + size_of(entry, values));
-    char* out = text_.data() + p.at;
+    const std::size_t size = size_of(entry, values);
+    if (size > left_) {
+        // A block ends in a window of zero bytes: every text of an entry
+        // may be read a window past it. The blocks grow, so that a piece of
+        // few lines takes little room.
+        const std::size_t grown = std::min(std::size_t(1) << 20, std::size_t(1) << (12 + blocks_.size()));
+        const std::size_t block = std::max(grown, size + window_bytes);
+        blocks_.reserve(blocks_.size() + 1);
+        blocks_.emplace_back(new char[block]);
+        next_ = blocks_.back().get();
+        left_ = block - window_bytes;
+        std::memset(next_ + left_, 0, window_bytes);
+    }
+    char* const start = next_;
+    char* out = start;
+    std::uint16_t length[FIELD_COUNT];
     // The fields kept, with their separators, are copied a run at a time.
     const char* field = entry.text();
     const char* run = field;
     for (int f = 0; f < FIELD_COUNT; ++f) {
         const std::size_t old = entry.length[f];
-        p.length[f] = static_cast<std::uint16_t>(old);
+        length[f] = static_cast<std::uint16_t>(old);
         if (values[f].data() != nullptr) {
             out = std::copy(run, field, out);
             out = std::copy(values[f].begin(), values[f].end(), out);
             *out++ = ';';
-            p.length[f] = static_cast<std::uint16_t>(values[f].size());
+            length[f] = static_cast<std::uint16_t>(values[f].size());
             run = field + old + 1;
         }
         field += old + 1;
@@ -109,7 +122,10 @@ void entry_lines::add(filemap_entry& entry, const std::string_view (&values)[FIE
     out = std::copy(run, field, out);
     // With its line end, so that the writer can take it with its neighbours.
     *out = '\n';
-    placed_.push_back(p);
+    next_ += size;
+    left_ -= size;
+    entry.rebuilt = start;
+    std::copy(std::begin(length), std::end(length), entry.length);
 }
 
 std::size_t entry_lines::size_of(const filemap_entry& entry, const std::string_view (&values)[FIELD_COUNT])
@@ -120,32 +136,11 @@ std::size_t entry_lines::size_of(const filemap_entry& entry, const std::string_v
     return size;
 }
 
-bool entry_lines::reserve(std::size_t lines, std::size_t bytes)
+void keep_entry_lines(std::vector<std::unique_ptr<char[]>> storage)
 {
-    try {
-        text_.reserve(bytes + window_bytes);
-        placed_.reserve(lines);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
-}
-
-void entry_lines::install()
-{
-    // Every text of an entry may be read a window past it.
-    text_.insert(text_.end(), window_bytes, '\0');
-    for (const placed& p : placed_) {
-        p.entry->rebuilt = text_.data() + p.at;
-        std::copy(std::begin(p.length), std::end(p.length), p.entry->length);
-    }
-    placed_ = {};
-}
-
-void keep_entry_lines(std::vector<char> storage)
-{
-    if (!storage.empty())
-        kept_lines.push_back(std::move(storage));
+    kept_lines.reserve(kept_lines.size() + storage.size());
+    for (auto& block : storage)
+        kept_lines.push_back(std::move(block));
 }
 
 void filemap_entry::put_fields(char* out, int field, std::string_view value) const

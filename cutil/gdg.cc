@@ -91,16 +91,15 @@ long orv_update_filemap_for_gdg(table_action_of<gdg_entry>& table)
     };
     std::vector<std::vector<warned_pair>> warned(new_line_pieces(index));
     std::vector<long> plain(warned.size(), 0);
-    make_new_lines(index, [&](std::size_t k, auto matches, bool measuring, auto&& visit) {
+    make_new_lines(index, [&](std::size_t k, auto matches, auto&& visit) {
         index.for_each_match(matches, [&](auto name_rows, std::uint32_t number, std::uint32_t) {
             std::string_view values[FIELD_COUNT] = {};
             values[FIELD_GDGNUM] = rows[name_rows.back()].gdg;
             filemap_entry& entry = filemap_list[number];
             if (plain_file(entry)) {
-                if (measuring)
-                    plain[k] += static_cast<long>(name_rows.size());
+                plain[k] += static_cast<long>(name_rows.size());
                 visit(entry, values);
-            } else if (measuring) {
+            } else {
                 for (std::uint32_t row : name_rows)
                     warned[k].push_back({row, number, &entry});
             }

@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -301,6 +302,21 @@ loaded_map copy_map_text(std::string_view text)
     map_buffer[text.size()] = '\0';
     map_size = text.size();
     return {map_buffer, map_size};
+}
+
+void give_back_map_text(const char* from, const char* to)
+{
+    char* const begin = mapped_begin.load(std::memory_order_relaxed);
+    if (begin == nullptr)
+        return;
+    // Whole pages only, and never the last, which holds the text's end.
+    const auto up = [](std::uintptr_t a) { return (a + page_size - 1) & ~(std::uintptr_t(page_size) - 1); };
+    const auto down = [](std::uintptr_t a) { return a & ~(std::uintptr_t(page_size) - 1); };
+    const std::uintptr_t first = up(reinterpret_cast<std::uintptr_t>(std::max<const char*>(from, begin)));
+    const std::uintptr_t last =
+        down(reinterpret_cast<std::uintptr_t>(std::min<const char*>(to, map_buffer + map_size)));
+    if (first < last && last <= down(reinterpret_cast<std::uintptr_t>(map_buffer + map_size)))
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 bool map_input_changed()

@@ -313,7 +313,7 @@ std::optional<storage_site> make_property_lines(table_action_of<rec_entry>& acti
     std::vector<std::vector<dataset_index::match>> found;
     // An entry ends with the path of the last row of its name whose path
     // fits: the entries take their paths in pieces of the map at once.
-    const auto lines_of = [&](std::size_t, auto matches, bool, auto&& visit) {
+    const auto lines_of = [&](std::size_t, auto matches, auto&& visit) {
         std::string path;
         index.for_each_match(matches, [&](auto name_rows, std::uint32_t entry, std::uint32_t) {
             for (auto r = name_rows.rbegin(); r != name_rows.rend(); ++r) {

@@ -232,14 +232,12 @@ long orv_update_filemap_for_vsam(table_action_of<vsam_entry>& table)
     std::vector<long> pairs(pieces, 0);
     std::vector<std::size_t> first_too_long(pieces, SIZE_MAX);
     const auto no_storage =
-        try_new_lines(index, [&](std::size_t k, auto matches, bool measuring, auto&& visit) {
+        try_new_lines(index, [&](std::size_t k, auto matches, auto&& visit) {
             index.for_each_match(matches, [&](auto name_rows, std::uint32_t entry, std::uint32_t) {
-                if (measuring) {
-                    pairs[k] += static_cast<long>(name_rows.size());
-                    for (std::uint32_t j : name_rows)
-                        if (rows[j].file.size() > limit)
-                            first_too_long[k] = std::min<std::size_t>(first_too_long[k], j);
-                }
+                pairs[k] += static_cast<long>(name_rows.size());
+                for (std::uint32_t j : name_rows)
+                    if (rows[j].file.size() > limit)
+                        first_too_long[k] = std::min<std::size_t>(first_too_long[k], j);
                 if (rows[name_rows.back()].file.size() > limit)
                     return;
                 std::string_view values[FIELD_COUNT] = {};

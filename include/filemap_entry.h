@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,33 +90,25 @@ struct filemap_entry {
 inline constexpr long entry_record_bytes = static_cast<long>(sizeof(filemap_entry));
 
 // New lines for entries, made by one piece of work while other pieces make
-// theirs: each line goes to storage of the piece's own, with its line end,
-// and the entries take them once the piece has made all of its lines. The
-// run then keeps the storage until it ends (keep_entry_lines).
+// theirs: each line goes to storage of the piece's own, in blocks, with its
+// line end, and its entry takes it at once. The run then keeps the storage
+// until it ends (keep_entry_lines).
 class entry_lines {
 public:
-    // A new line for the entry: its current fields, each of `values` that is
-    // given (a value whose data is null keeps the field) in its place.
+    // Gives the entry a new line: its current fields, each of `values` that
+    // is given (a value whose data is null keeps the field) in its place.
+    // Storage that cannot be had is a std::bad_alloc.
     void add(filemap_entry& entry, const std::string_view (&values)[FIELD_COUNT]);
-    // The bytes a line of add takes.
+    // The bytes of the line that add makes.
     static std::size_t size_of(const filemap_entry& entry, const std::string_view (&values)[FIELD_COUNT]);
-    // Room for `lines` lines of `bytes` in all; false where the storage
-    // cannot be had.
-    bool reserve(std::size_t lines, std::size_t bytes);
-    // Gives the entries their new lines; nothing may be added after.
-    void install();
-    std::vector<char> take_storage() { return std::move(text_); }
+    std::vector<std::unique_ptr<char[]>> take_storage() { return std::move(blocks_); }
 
 private:
-    struct placed {
-        filemap_entry* entry;
-        std::size_t at;
-        std::uint16_t length[FIELD_COUNT];
-    };
-    std::vector<char> text_;
-    std::vector<placed> placed_;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* next_ = nullptr;
+    std::size_t left_ = 0;
 };
-void keep_entry_lines(std::vector<char> storage);
+void keep_entry_lines(std::vector<std::unique_ptr<char[]>> storage);
 
 // The loaded map, [text, text + size), whose last line the writer must not
 // take for one followed by its line end.

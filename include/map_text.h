@@ -14,6 +14,11 @@
 // the map is loaded anew.
 char* map_storage(std::size_t size);
 
+// The pages of the map's text in [from, to) that no longer hold anything
+// the run needs: a mapped map drops them, to be read again from the file if
+// they are needed after all; a map read into storage keeps them.
+void give_back_map_text(const char* from, const char* to);
+
 struct loaded_map {
     char* data;
     std::size_t size;

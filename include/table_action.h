@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -164,12 +165,11 @@ inline std::size_t new_line_pieces(const dataset_index& index)
 }
 
 // The new lines of an update, made in the new_line_pieces of the matched
-// entries of `index` at once; each entry is matched once. lines_of(k, matches, measuring, visit) calls visit(entry,
-// values) for each of the matched entries of piece k (a span of
-// dataset_index::match, for dataset_index::for_each_match) that takes a
-// new line, with its new fields as entry_lines::add takes them; it is
-// called twice, to measure (measuring set) and then to make. The entries
-// are marked changed. Where the index is of the names only and `found` is
+// entries of `index` at once; each entry is matched once. lines_of(k,
+// matches, visit) calls visit(entry, values) for each of the matched
+// entries of piece k (a span of dataset_index::match, for
+// dataset_index::for_each_match) that takes a new line, with its new fields
+// as entry_lines::add takes them. The entries are marked changed. Where the index is of the names only and `found` is
 // given, the matches each piece looked up are appended to it in map order,
 // for dataset_index::complete_with. Returns the storage of the first piece
 // that could not have it, once all are done; make_new_lines reports it.
@@ -179,8 +179,6 @@ std::optional<storage_site> try_new_lines(const dataset_index& index, LinesOf li
 {
     struct piece {
         entry_lines lines;
-        std::size_t count = 0;
-        std::size_t bytes = 0;
         bool no_storage = false;
         std::vector<dataset_index::match> found;  // looked up by the piece
     };
@@ -199,19 +197,14 @@ std::optional<storage_site> try_new_lines(const dataset_index& index, LinesOf li
         } else {
             matches = index.all_matches().subspan(from, to - from);
         }
-        lines_of(k, matches, true, [&](filemap_entry& entry, const std::string_view (&values)[FIELD_COUNT]) {
-            ++p.count;
-            p.bytes += entry_lines::size_of(entry, values);
-        });
-        if (!p.lines.reserve(p.count, p.bytes)) {
+        try {
+            lines_of(k, matches, [&](filemap_entry& entry, const std::string_view (&values)[FIELD_COUNT]) {
+                p.lines.add(entry, values);
+                entry.changed = 1;
+            });
+        } catch (const std::bad_alloc&) {
             p.no_storage = true;
-            return;
         }
-        lines_of(k, matches, false, [&](filemap_entry& entry, const std::string_view (&values)[FIELD_COUNT]) {
-            p.lines.add(entry, values);
-            entry.changed = 1;
-        });
-        p.lines.install();
     };
     run_pieces(count, make);
     for (piece& p : pieces) {
