@@ -16,12 +16,13 @@
  *   times=N     only N calls are touched, later ones go through
  *   delay=US    sleep US microseconds first
  *   stop        stop the process (SIGSTOP) first, for the test to look at it
- *   bytes=N     malloc, calloc, realloc: touch a request only when it would
+ *   bytes=N     the allocations: touch a request only when it would
  *               bring the bytes in use above N
- *   min=N       malloc, calloc, realloc: touch only requests of N bytes or more
+ *   min=N       the allocations: touch only requests of N bytes or more
  *   short=N     write: writes N bytes at most, as a short write does
  * Calls: write, fwrite, close, fclose, fsync, open, fopen, mkstemp, rename,
- * renameat2, link, linkat, malloc (which covers calloc and realloc as well).
+ * renameat2, link, linkat, malloc (which covers calloc, realloc and
+ * aligned_alloc as well).
  * Example: TREL_FAIL=write:ENOSPC:path=new.map:after=1 */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -379,6 +380,7 @@ int linkat(int fromdir, const char* from, int todir, const char* to, int flags)
 extern void* __libc_malloc(size_t);
 extern void* __libc_calloc(size_t, size_t);
 extern void* __libc_realloc(void*, size_t);
+extern void* __libc_memalign(size_t, size_t);
 extern void __libc_free(void*);
 extern size_t malloc_usable_size(void*);
 
@@ -419,6 +421,13 @@ void* realloc(void* p, size_t size)
     if (q != NULL || size == 0)
         in_use -= (long)old;
     return counted(q);
+}
+
+void* aligned_alloc(size_t alignment, size_t size)
+{
+    if (refuse(size, 0))
+        return NULL;
+    return counted(__libc_memalign(alignment, size));
 }
 
 void free(void* p)
