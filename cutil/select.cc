@@ -1,64 +1,12 @@
 #include "select.h"
 
-#include <bit>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "byte_scan.h"
 #include "console.h"
 #include "filemap.h"
 #include "options.h"
 #include "parallel.h"
-
-namespace {
-
-// Whether `text` holds `part`. The places where part's first and last bytes
-// both stand are found a block of places at a time, the last block taken
-// back so that it ends with the text, and only those places are compared.
-bool holds(std::string_view text, std::string_view part)
-{
-    const std::size_t n = part.size();
-    if (n == 0)
-        return true;
-    if (n > text.size())
-        return false;
-    const char* const p = text.data();
-    const std::size_t places = text.size() - n + 1;
-    const auto at = [&](std::size_t i) { return std::memcmp(p + i, part.data(), n) == 0; };
-    if (places < block_bytes) {
-        for (std::size_t i = 0; i < places; ++i) {
-            if (p[i] == part[0] && at(i))
-                return true;
-        }
-        return false;
-    }
-    // A text of a window or less: its places in one go. Every text of an
-    // entry may be read a window past its start.
-    if (text.size() <= window_bytes) {
-        const std::uint64_t in_text = places >= window_bytes ? ~std::uint64_t(0) : (std::uint64_t(1) << places) - 1;
-        std::uint64_t hits = window_hits_of(p, part[0]) & window_hits_of(p + n - 1, part[n - 1]) & in_text;
-        for (; hits != 0; hits &= hits - 1) {
-            if (at(static_cast<std::size_t>(std::countr_zero(hits))))
-                return true;
-        }
-        return false;
-    }
-    const std::size_t last_block = places - block_bytes;
-    for (std::size_t i = 0;; i += block_bytes) {
-        if (i > last_block)
-            i = last_block;
-        std::uint32_t hits = block_hits_of(p + i, part[0]) & block_hits_of(p + i + n - 1, part[n - 1]);
-        for (; hits != 0; hits &= hits - 1) {
-            if (at(i + static_cast<std::size_t>(std::countr_zero(hits))))
-                return true;
-        }
-        if (i == last_block)
-            return false;
-    }
-}
-
-}  // namespace
 
 bool entry_matches_filter(const filemap_entry& entry)
 {
@@ -81,11 +29,11 @@ bool entry_matches_filter(const filemap_entry& entry)
             return false;
         }
     }
-    if (h_filter_CATALOG && !holds(entry.catalog(), *h_filter_CATALOG))
+    if (h_filter_CATALOG && entry.catalog().find(*h_filter_CATALOG) == std::string_view::npos)
         return false;
-    if (h_filter_DATASET && !holds(entry.dataset(), *h_filter_DATASET))
+    if (h_filter_DATASET && entry.dataset().find(*h_filter_DATASET) == std::string_view::npos)
         return false;
-    if (h_filter_FILENAME && !holds(entry.pathname(), *h_filter_FILENAME))
+    if (h_filter_FILENAME && entry.pathname().find(*h_filter_FILENAME) == std::string_view::npos)
         return false;
     if (h_filter_GDG && entry.gdgnum() != *h_filter_GDG)
         return false;

@@ -34,20 +34,6 @@ inline std::uint32_t block_hits(const char* p)
 #endif
 }
 
-// Bit i set where byte p[i] of the block at p is c.
-inline std::uint32_t block_hits_of(const char* p, char c)
-{
-#if defined(TREL_SSE2_SCAN)
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
-#else
-    std::uint32_t hits = 0;
-    for (std::size_t i = 0; i < block_bytes; ++i)
-        hits |= static_cast<std::uint32_t>(p[i] == c) << i;
-    return hits;
-#endif
-}
-
 // As block_hits, for the window of 64 bytes at p.
 template <char... wanted>
 inline std::uint64_t window_hits(const char* p)
@@ -55,14 +41,5 @@ inline std::uint64_t window_hits(const char* p)
     std::uint64_t hits = 0;
     for (std::size_t b = 0; b < window_bytes; b += block_bytes)
         hits |= std::uint64_t(block_hits<wanted...>(p + b)) << b;
-    return hits;
-}
-
-// As block_hits_of, for the window of 64 bytes at p.
-inline std::uint64_t window_hits_of(const char* p, char c)
-{
-    std::uint64_t hits = 0;
-    for (std::size_t b = 0; b < window_bytes; b += block_bytes)
-        hits |= std::uint64_t(block_hits_of(p + b, c)) << b;
     return hits;
 }
