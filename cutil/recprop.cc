@@ -105,8 +105,24 @@ struct write_failure {
 // not show that (a umask may leave the new file without write permission),
 // so their second open is made. Files are known by device and inode, so that
 // two names of one file do not hide a change of its line.
+//
+// The map names the files, so they are on the disk before it is: each file
+// is synced, and the directory once a file was made in it. A sync of the
+// whole file system would be quicker on a quiet one, but it waits for
+// everyone's unwritten data and cannot say which file failed. Each file is
+// sent to the disk as it is written and synced at the end, so that the
+// syncs share the one commit that the first of them waits for.
 class property_files {
 public:
+    property_files() = default;
+    property_files(const property_files&) = delete;
+    property_files& operator=(const property_files&) = delete;
+    ~property_files()
+    {
+        for (const unsynced& file : unsynced_)
+            ::close(file.fd);
+    }
+
     void write(const std::string& path, const std::string& line, std::string_view dataset)
     {
         if (auto p = by_path_.find(path); p != by_path_.end()) {
@@ -124,6 +140,8 @@ public:
                 }
             }
         }
+        if (unsynced_.size() >= keep_limit)
+            sync_kept();
         // Written over in place and cut to the line, which leaves what
         // emptying and writing leaves; an emptied file would be flushed to
         // the disk as it is closed, which costs more than the rest of the
@@ -147,6 +165,8 @@ public:
                    ::ftruncate(fd, static_cast<off_t>(line.size())) != 0) {
             label = "ftruncate()";
             err = errno;
+        } else if (!keep_for_sync(fd, path, dataset) && (err = sync_of(fd)) != 0) {
+            label = "fsync()";
         }
         if (::close(fd) != 0 && label == nullptr) {
             label = "fclose()";
@@ -163,10 +183,77 @@ public:
             state.reopened = true;
         state.line = line;
         by_path_.insert_or_assign(path, it->second);
+        if (created && first_created_.empty()) {
+            first_created_ = path;
+            first_created_dataset_ = dataset;
+        }
+    }
+
+    // Syncs the files written and the directory that holds those made.
+    void sync()
+    {
+        sync_kept();
+        if (first_created_.empty())
+            return;
+        const int dir_fd = ::open(h_recordproperty_path->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir_fd < 0)
+            return;
+        const int err = sync_of(dir_fd);
+        ::close(dir_fd);
+        // The names are what the directory's sync keeps: the first made
+        // stands for them.
+        if (err != 0)
+            fail("fsync()", err, first_created_, first_created_dataset_);
     }
 
 private:
     using file_id = std::pair<dev_t, ino_t>;
+
+    // A file written and not synced yet, held open by a descriptor of its
+    // own.
+    struct unsynced {
+        int fd;
+        std::string path;
+        std::string dataset;
+    };
+    // Held open at most, so that the run stays well inside a limit of
+    // open files; more than that are synced as they come.
+    static constexpr std::size_t keep_limit = 256;
+
+    // 0, or the error of the sync; a file that cannot be synced (EINVAL)
+    // has nothing of its own to sync.
+    static int sync_of(int fd) { return ::fsync(fd) != 0 && errno != EINVAL ? errno : 0; }
+
+    // Starts the file on its way to the disk and keeps it for the sync;
+    // false when it cannot be kept, for the caller to sync it now.
+    bool keep_for_sync(int fd, const std::string& path, std::string_view dataset)
+    {
+#ifdef SYNC_FILE_RANGE_WRITE
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+        const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (kept < 0)
+            return false;
+        unsynced_.push_back({kept, path, std::string(dataset)});
+        return true;
+    }
+
+    // Syncs the files kept, in the order they were written; the first that
+    // fails ends the run, the others are let go.
+    void sync_kept()
+    {
+        const std::vector<unsynced> files = std::move(unsynced_);
+        unsynced_.clear();
+        const unsynced* failed = nullptr;
+        int err = 0;
+        for (const unsynced& file : files) {
+            if (failed == nullptr && (err = sync_of(file.fd)) != 0)
+                failed = &file;
+            ::close(file.fd);
+        }
+        if (failed != nullptr)
+            fail("fsync()", err, failed->path, failed->dataset);
+    }
 
     // Opens the file for writing, creating it where there is none; sets
     // `created` when this open made it.
@@ -247,6 +334,9 @@ private:
     std::unordered_map<std::string, std::size_t> by_path_;
     std::map<file_id, std::size_t> by_id_;
     std::vector<file_state> states_;
+    std::vector<unsynced> unsynced_;
+    std::string first_created_;  // the first file this run made, and its pair
+    std::string first_created_dataset_;
 };
 
 // The path of the row's record-property file, made in `path`, whose
@@ -347,8 +437,9 @@ long orv_update_filemap_recordproperty(table_action_of<rec_entry>& table)
     return static_cast<long>(table.index().pairs());
 }
 
-// Writes the record-property file of each pair, in pair order; a path too
-// long or a file that cannot be written ends the run at that pair.
+// Writes the record-property file of each pair, in pair order, and syncs
+// them; a path too long or a file that cannot be written ends the run at
+// that pair, one that cannot be synced at the end.
 void write_property_files(table_action_of<rec_entry>& table)
 {
     property_files files;
@@ -364,6 +455,7 @@ void write_property_files(table_action_of<rec_entry>& table)
                 orv_abort(126, path.c_str(), static_cast<int>(path_limit));
             files.write(path, made.line, rec.dsname);
         });
+        files.sync();
     } catch (const write_failure& failure) {
         report_failure(failure);
     }

@@ -2,7 +2,9 @@
 // an address-space limit, killed and racing: every run ends with a message
 // and status 2, the input map unchanged and nothing under the output name.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -153,6 +155,17 @@ TEST(Faults, FailingRecordPropertyWriteEndsWithMessage127)
          {}},
         {"open of the second file refused", "open:EACCES:path=V80.trel",
          "fopen(): Permission denied\n" + failed("V80.trel", "A.GDG", 13), {"F80.trel"}, "record 80\n"},
+        // The files are synced once all are written.
+        {"sync fails, device error", "fsync:EIO:path=F80.trel",
+         "fsync(): Input/output error\n" + failed("F80.trel", "A.PLAIN", 5), {"F80.trel", "V80.trel"},
+         "record 80\n"},
+        {"sync of the second file fails, full disk", "fsync:ENOSPC:path=V80.trel",
+         "fsync(): No space left on device\n" + failed("V80.trel", "A.GDG", 28), {"F80.trel", "V80.trel"},
+         "record 80\n"},
+        // The first file made stands for the names the directory holds.
+        {"sync of the directory fails", "fsync:EIO:dir:path=/props",
+         "fsync(): Input/output error\n" + failed("F80.trel", "A.PLAIN", 5), {"F80.trel", "V80.trel"},
+         "record 80\n"},
     };
     // With -P the files are written in the update; without it, as the
     // output map is written.
@@ -173,6 +186,115 @@ TEST(Faults, FailingRecordPropertyWriteEndsWithMessage127)
                 run.results.push_back({"props/F80.trel", c.f80});
             expect_run(run);
         }
+    }
+}
+
+// The map names the record-property files, so they are on the disk before
+// it has its name: every file is synced, and the directory that the run made
+// files in, before the map is linked into place; without -o, before the run
+// ends. A file that was there already needs no sync of its directory.
+TEST(Faults, PropertyFilesAreSyncedBeforeTheMapIsLinked)
+{
+    const std::string map =
+        "A.PLAIN;CAT1;FS;/d/plain;;0;\n"
+        "A.GDG;CAT2;FS;/d/gdg;;3;\n"
+        "A.MORE;CAT1;FS;/d/more;;0;\n";
+    const std::string written =
+        "A.PLAIN;CAT1;FS;/d/plain;props/F80.trel;0;\n"
+        "A.GDG;CAT2;FS;/d/gdg;props/V80.trel;3;\n"
+        "A.MORE;CAT1;FS;/d/more;props/F80.trel;0;\n";
+    const std::string table = "A.PLAIN F 80\nA.GDG V 80\nA.MORE F 80\n";
+    struct sync_case {
+        const char* name;
+        bool output;
+        bool files_there;
+        int syncs;
+    };
+    const std::vector<sync_case> cases = {
+        {"with -o, files made", true, false, 3},
+        {"with -o, files there", true, true, 2},
+        {"without -o, files made", false, false, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_dir dir;
+        dir.write("in.map", map);
+        dir.write("r.tab", table);
+        ASSERT_EQ(mkdir(dir.file("props").c_str(), 0777), 0);
+        if (c.files_there) {
+            dir.write("props/F80.trel", "old line\n");
+            dir.write("props/V80.trel", "old\n");
+        }
+        std::vector<std::string> args = {"-i", "in.map", "-r", "r.tab", "-R", "props"};
+        if (c.output)
+            args.insert(args.end(), {"-o", "out.map"});
+        trel_process run(args, dir.path(), failing("fsync:stop:path=/props/,fsync:stop:dir:path=/props"));
+        int syncs = 0;
+        while (run.wait_stopped()) {
+            ++syncs;
+            // Every file is written before the first sync.
+            EXPECT_EQ(dir.read("props/F80.trel"), "record 80\n");
+            EXPECT_EQ(dir.read("props/V80.trel"), "recordv 80\n");
+            EXPECT_EQ(dir.list(), (std::vector<std::string>{"in.map", "props", "r.tab"}));
+            run.signal(SIGCONT);
+        }
+        EXPECT_EQ(syncs, c.syncs);
+        trel_case outcome = {.name = "after the syncs",
+                             .results = {{"in.map", map},
+                                         {"props/F80.trel", "record 80\n"},
+                                         {"props/V80.trel", "recordv 80\n"}},
+                             .listings = {{".", {"in.map", "props", "r.tab"}}, {"props", {"F80.trel", "V80.trel"}}}};
+        if (c.output) {
+            outcome.results.push_back({"out.map", written});
+            outcome.listings[0].second = {"in.map", "out.map", "props", "r.tab"};
+        }
+        expect_outcome(outcome, run.wait(), dir);
+    }
+}
+
+// More files than the run keeps open at once, and more than a small limit
+// of open files lets it keep: each is synced all the same, before the map
+// is linked, and the run ends as it would without syncs.
+TEST(Faults, ManyPropertyFilesAreEachSynced)
+{
+    std::string map, table, written;
+    const int files = 300;
+    for (int i = 0; i < files; ++i) {
+        const std::string n = std::to_string(i);
+        map += "D.S" + n + ";CAT;FS;/d/s" + n + ";;0;\n";
+        written += "D.S" + n + ";CAT;FS;/d/s" + n + ";props/F" + n + ".trel;0;\n";
+        table += "D.S" + n + " F " + n + "\n";
+    }
+    std::vector<std::string> names;
+    for (int i = 0; i < files; ++i)
+        names.push_back("F" + std::to_string(i) + ".trel");
+    std::sort(names.begin(), names.end());
+    for (const bool limited : {false, true}) {
+        SCOPED_TRACE(limited ? "16 open files at most" : "no limit");
+        if (limited && wrapped_run())
+            continue;  // the limit would hold the wrapper too
+        scratch_dir dir;
+        dir.write("in.map", map);
+        dir.write("r.tab", table);
+        ASSERT_EQ(mkdir(dir.file("props").c_str(), 0777), 0);
+        run_options options = failing("fsync:stop:path=/props/");
+        if (limited)
+            options.wrapper = {"/usr/bin/prlimit", "--nofile=16"};
+        trel_process run({"-i", "in.map", "-r", "r.tab", "-R", "props", "-o", "out.map"}, dir.path(), options);
+        int syncs = 0;
+        bool linked_early = false;
+        while (run.wait_stopped()) {
+            ++syncs;
+            linked_early |= dir.exists("out.map");
+            run.signal(SIGCONT);
+        }
+        EXPECT_EQ(syncs, files);
+        EXPECT_FALSE(linked_early);
+        expect_outcome({.name = "after the syncs",
+                        .results = {{"out.map", written}, {"props/F0.trel", "record 0\n"},
+                                    {"props/F299.trel", "record 299\n"}},
+                        .listings = {{".", {"in.map", "out.map", "props", "r.tab"}}, {"props", names}}},
+                       run.wait(), dir);
     }
 }
 

@@ -164,6 +164,9 @@ static void fd_name(int fd, char* out, size_t size)
 static struct rule* rule_for_file(const char* call, int fd, int unnamed, const char* path, const char* path2,
                                   long size, long bytes_after)
 {
+    /* The name of the descriptor, looked up once for all the rules. */
+    char name[4096];
+    name[0] = '\0';
     load_rules();
     for (int i = 0; i < rule_count; ++i) {
         struct rule* r = &rules[i];
@@ -176,7 +179,6 @@ static struct rule* rule_for_file(const char* call, int fd, int unnamed, const c
         if (r->dir && !is_directory(fd))
             continue;
         if (r->path[0] != '\0') {
-            char name[4096] = "";
             if (path == NULL && fd >= 0) {
                 fd_name(fd, name, sizeof name);
                 path = name;
