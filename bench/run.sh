@@ -221,12 +221,22 @@ run_items() {
 }
 
 register() {
-    local data=$scratch/map-$1 map new copy rec clean
+    local data=$scratch/map-$1 map new copy rec files tmpl clean f
     map=$(q "$data/map.map")
     new=$(q "$work/new.map")
     copy=$(q "$work/copy.map")
     rec=$(q "$work/recprop")
-    clean="rm -rf $new $copy $rec; mkdir $rec; sync"
+    files=$(q "$work/files")
+    # As many small files as RECORD writes, one a format, for the disk's
+    # share of making them durable.
+    tmpl=$work/files-template
+    if [ ! -d "$tmpl" ]; then
+        mkdir "$tmpl"
+        for ((f = 0; f < formats; f++)); do
+            echo "record $((80 + f / 5))" >"$tmpl/F.$f"
+        done
+    fi
+    clean="rm -rf $new $copy $rec $files; mkdir $rec; sync"
     names=()
     kinds=()
     prepares=()
@@ -239,6 +249,8 @@ register() {
     item yardstick "sort pipeline" "$clean" "cut -d';' -f4 $map | LC_ALL=C sort -u"
     item yardstick "cp" "$clean" "cp $map $copy"
     item yardstick "cp && sync" "$clean" "cp $map $copy && sync $copy"
+    item yardstick "files cp" "$clean" "cp -r $(q "$tmpl") $files"
+    item yardstick "files cp && sync" "$clean" "cp -r $(q "$tmpl") $files && sync $files/* $files"
     item action "FILTER -p" "$clean" "$(q "$trel") -i $map -p -d PAYROLL"
     item action "FILTER -F -o" "$clean" "$(q "$trel") -i $map -F '/data/%{d*}' -o $new"
     item action "FILTER -e -o" "$clean" "$(q "$trel") -i $map -e -d PAYROLL -o $new"
@@ -330,6 +342,8 @@ mawk -F'\t' -v sizes="${sizes[*]}" -v mapbytes="$mapbytes" -v cpucounts="$cpu_co
             mawk_s = secs[key, "mawk listing"]; sort_s = secs[key, "sort pipeline"]
             disk = secs[key, "cp && sync"] - secs[key, "cp"]
             if (disk < 0) disk = 0
+            files_disk = secs[key, "files cp && sync"] - secs[key, "files cp"]
+            if (files_disk < 0) files_disk = 0
             prev = ""
             if (phase == "all")
                 for (s = 2; s <= ns; s++) if (sz[s] == size) prev = sz[s - 1]
@@ -349,6 +363,11 @@ mawk -F'\t' -v sizes="${sizes[*]}" -v mapbytes="$mapbytes" -v cpucounts="$cpu_co
                         sub(/ +$/, "", line)
                         print line
                     }
+                    if (k == "files cp && sync") {
+                        row(phase, size, "files disk share", sprintf("%.3f", files_disk), "", "")
+                        sub(/ +$/, "", line)
+                        print line
+                    }
                     continue
                 }
                 printf "%s", line
@@ -356,6 +375,10 @@ mawk -F'\t' -v sizes="${sizes[*]}" -v mapbytes="$mapbytes" -v cpucounts="$cpu_co
                     check(sprintf("seconds <= %.4g x mawk listing", listing[c]), t, listing[c] * mawk_s, "%8.3f")
                 else if (k ~ /^FILE_CHECK/)
                     check(sprintf("seconds <= %.4g x sort pipeline", tree[c]), t, tree[c] * sort_s, "%8.3f")
+                else if (k ~ /^RECORD/)
+                    # Its files are made durable before the map names them.
+                    check(sprintf("seconds <= %.4g x mawk + both disk shares", update[c]), t,
+                        update[c] * mawk_s + disk + files_disk, "%8.3f")
                 else
                     check(sprintf("seconds <= %.4g x mawk listing + disk share", update[c]), t,
                         update[c] * mawk_s + disk, "%8.3f")
