@@ -5,6 +5,10 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
+#if __has_include(<malloc.h>)
+#include <malloc.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -88,6 +92,14 @@ std::size_t smallest_piece(work_kind kind)
 void take_parallel_settings()
 {
     run_settings();
+#ifdef M_ARENA_MAX
+    // A thread's first allocation takes an arena of its own, with up to
+    // 64 MiB of address space: under a limit of it the threads share one,
+    // so that a run one thread fits is fitted by all.
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        mallopt(M_ARENA_MAX, 1);
+#endif
 }
 
 std::size_t pieces_for(work_kind kind, std::size_t units)

@@ -174,4 +174,37 @@ TEST_F(Memory, ReportAtAnyLimit)
     }
 }
 
+// A run that fits a limit of the address space on one thread fits it on
+// all: the threads take little room of their own beside the first.
+TEST_F(Memory, AllThreadsFitWhereOneDoes)
+{
+    scratch_dir dir;
+    std::string map;
+    // Large enough that a thread's arena of storage would fit the limit.
+    for (int i = 0; map.size() < (24u << 20); ++i)
+        map += "DATA.SET" + std::to_string(i) + ";CAT;FS;/data/set" + std::to_string(i) + ";;0;\n";
+    dir.write("in.map", map);
+    const std::vector<std::string> args = {"-i", "in.map", "-F", "/n/%{d*}", "-P", "-o", "out.map"};
+    auto fits = [&](long kb, const char* threads) {
+        run_options o = address_space_kb(kb);
+        o.env["TREL_THREADS"] = threads;
+        auto r = run_trel(args, dir.path(), o);
+        unlink(dir.file("out.map").c_str());
+        return r.status == 0;
+    };
+    long fails = 1024;
+    long runs = 1024 * 1024;
+    ASSERT_TRUE(fits(runs, "1"));
+    while (runs - fails > 1024) {
+        const long middle = (fails + runs) / 2;
+        (fits(middle, "1") ? runs : fails) = middle;
+    }
+    // With room for the stacks of the other threads, and at larger limits,
+    // where storage that each thread took for itself would crowd out the
+    // run's own.
+    for (long more_mb : {4, 64, 200, 500})
+        EXPECT_TRUE(fits(runs + more_mb * 1024, ""))
+            << "one thread fits in " << runs << " KB, all do not in " << more_mb << " MB more";
+}
+
 }  // namespace
