@@ -23,7 +23,7 @@ std::uint32_t dataset_index::find(std::string_view name, std::uint32_t h, std::s
     }
 }
 
-void dataset_index::build(std::vector<std::string_view> table_names, bool names_only)
+void dataset_index::build(std::vector<std::string_view> table_names)
 {
     names_ = std::move(table_names);
     const std::vector<std::string_view>& names = names_;
@@ -58,9 +58,6 @@ void dataset_index::build(std::vector<std::string_view> table_names, bool names_
     for (std::size_t n = row_begin_.size() - 1; n > 0; --n)
         row_begin_[n] = row_begin_[n - 1];
     row_begin_[0] = 0;
-    complete_ = false;
-    if (names_only)
-        return;
     const std::size_t ready = filemap_list.size();
     const std::size_t count = pieces_for(work_kind::entries, ready);
     std::vector<std::vector<match>> found(count);
@@ -74,7 +71,6 @@ void dataset_index::build(std::vector<std::string_view> table_names, bool names_
 void dataset_index::complete_with(std::vector<std::vector<match>> found)
 {
     const std::vector<std::string_view>& names = names_;
-    complete_ = true;
     // The entries found are put together by name, in map order. Those of
     // name n go from begin_[n]: counted behind it first, then summed, then
     // taken up as each is put in its place, and moved back.

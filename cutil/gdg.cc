@@ -81,7 +81,7 @@ long orv_update_filemap_for_gdg(table_action_of<gdg_entry>& table)
     // of its name: the entries take their numbers in pieces of the map at
     // once, and the warnings found meanwhile are given in pair order (rows
     // in table order, the entries of each in map order).
-    const dataset_index& index = table.names_index();
+    const dataset_index& index = table.index();
     const auto& rows = table.rows();
     struct warned_pair {
         std::uint32_t row;

@@ -393,14 +393,12 @@ private:
 // Each entry a row names takes the path of its file, of the last row of
 // its name whose path fits; the storage that could not be had. A path too
 // long for a file is left to the writing of the files, which ends the run
-// there. The map is looked up as the lines are made, where no step before
-// looked it up whole; the index then holds the pairs, for the files.
+// there.
 std::optional<storage_site> make_property_lines(table_action_of<rec_entry>& action)
 {
-    const dataset_index& index = action.names_index();
+    const dataset_index& index = action.index();
     const std::vector<rec_entry>& table = action.rows();
     const std::string& dir = *h_recordproperty_path;
-    std::vector<std::vector<dataset_index::match>> found;
     // An entry ends with the path of the last row of its name whose path
     // fits: the entries take their paths in pieces of the map at once.
     const auto lines_of = [&](std::size_t, auto matches, auto&& visit) {
@@ -417,9 +415,7 @@ std::optional<storage_site> make_property_lines(table_action_of<rec_entry>& acti
             }
         });
     };
-    const auto no_storage = try_new_lines(index, lines_of, &found);
-    action.complete_index(std::move(found));
-    return no_storage;
+    return try_new_lines(index, lines_of);
 }
 
 // Records the path of each pair's record-property file in its entry;

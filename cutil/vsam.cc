@@ -225,7 +225,7 @@ long orv_update_filemap_for_vsam(table_action_of<vsam_entry>& table)
     // take their lines in pieces of the map at once. The pieces count the
     // pairs and find the first row (in table order) of a pair whose file is
     // too long, which then ends the run as it would have before any change.
-    const dataset_index& index = table.names_index();
+    const dataset_index& index = table.index();
     const auto& rows = table.rows();
     const std::size_t limit = field_limit[FIELD_PATHNAME];
     const std::size_t pieces = new_line_pieces(index);

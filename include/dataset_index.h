@@ -23,29 +23,18 @@ public:
         std::uint32_t at;
     };
     // Indexes the names, one per table row, and finds the map entries whose
-    // current dataset name is one of them; with `names_only`, only indexes
-    // them, for the map to be looked up a part at a time (matches_in), and
-    // nothing that counts or walks the matches of the whole map may be
-    // asked of the index.
-    void build(std::vector<std::string_view> names, bool names_only = false);
+    // current dataset name is one of them, the map looked up in pieces.
+    void build(std::vector<std::string_view> names);
     // Builds the index from a table's rows, name_of(row) giving a name.
     template <class Table, class Name>
-    void build_for(const Table& table, Name name_of, bool names_only = false)
+    void build_for(const Table& table, Name name_of)
     {
         std::vector<std::string_view> names;
         names.reserve(table.size());
         for (const auto& t : table)
             names.push_back(name_of(t));
-        build(std::move(names), names_only);
+        build(std::move(names));
     }
-    // Completes an index of the names only with the matches of the whole
-    // map, found a part at a time by matches_in: the parts in map order.
-    void complete_with(std::vector<std::vector<match>> found);
-    // Whether the matches of the whole map were found.
-    bool complete() const { return complete_; }
-    // The entries [from, to) of the map whose name is in the index, in map
-    // order, appended to `found`.
-    void matches_in(std::size_t from, std::size_t to, std::vector<match>& found) const;
     // Calls f(table row, map entry) for every matching pair: rows in table
     // order, for each the map entries of its name in map order. The table is
     // the one the index was built from.
@@ -85,7 +74,7 @@ public:
     std::size_t matches() const { return matches_.size(); }
     std::span<const match> all_matches() const { return matches_; }
     // Calls f(rows, entry, at) for the matches given (a part of
-    // all_matches, or matches of matches_in), in map order: the rows of the
+    // all_matches), in map order: the rows of the
     // entry's name, in table order, as a span of their numbers; the entry's
     // number; its place among the entries of its name. Walking the map's
     // order keeps the entries' pages and lines near each other, where the
@@ -103,6 +92,11 @@ public:
     }
 
 private:
+    // The entries [from, to) of the map whose name is in the index, in map
+    // order, appended to `found`.
+    void matches_in(std::size_t from, std::size_t to, std::vector<match>& found) const;
+    // The matches the pieces found, in map order, put together by name.
+    void complete_with(std::vector<std::vector<match>> found);
     // A name of the table, known by the first row that has it: that row's
     // number is the name's number.
     static constexpr std::uint32_t none = UINT32_MAX;
@@ -117,7 +111,6 @@ private:
     std::vector<slot> slots_;
     std::size_t mask_ = 0;
     std::vector<std::string_view> names_;  // per row
-    bool complete_ = false;
     std::vector<std::uint32_t> row_name_;  // per table row: the number of its name
     // The map entries of each name, in map order: those of name n are
     // entries_[begin_[n]] up to entries_[begin_[n + 1]].

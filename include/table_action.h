@@ -101,17 +101,15 @@ public:
     explicit table_action_of(const table_descriptor<Row>& d) : table_action(d.info), d_(d) {}
     const std::vector<Row>& rows() const { return rows_; }
     // The steps change no dataset name, so one index serves them all.
-    const dataset_index& index() { return built(false); }
-    // The index for an update's new lines: of the names only, unless a
-    // step before looked the map up whole or a trace is written, for the
-    // update to look the map up a piece at a time as it makes them. An
-    // update that needs the pairs after its lines completes it with what
-    // the pieces found (complete_index).
-    const dataset_index& names_index() { return built(true); }
-    void complete_index(std::vector<std::vector<dataset_index::match>> found)
+    const dataset_index& index()
     {
-        if (!index_.complete())
-            index_.complete_with(std::move(found));
+        if (!index_built_) {
+            if (d_.index_alloc_message != 0)
+                set_alloc_site(d_.index_alloc_message, entry_record_bytes);
+            index_.build_for(rows_, d_.dsname_of);
+            index_built_ = true;
+        }
+        return index_;
     }
 
 protected:
@@ -139,17 +137,6 @@ protected:
     }
 
 private:
-    const dataset_index& built(bool names_only)
-    {
-        if (!index_built_ || (!names_only && !index_.complete())) {
-            if (d_.index_alloc_message != 0)
-                set_alloc_site(d_.index_alloc_message, entry_record_bytes);
-            index_.build_for(rows_, d_.dsname_of, names_only);
-            index_built_ = true;
-        }
-        return index_;
-    }
-
     const table_descriptor<Row>& d_;
     table_reading_of<Row> reading_;
     std::vector<Row> rows_;
@@ -157,11 +144,10 @@ private:
     bool index_built_ = false;
 };
 
-// The pieces that try_new_lines cuts: of the matched entries, or, where
-// the index is of the names only, of the map.
+// The pieces that try_new_lines cuts the matched entries into.
 inline std::size_t new_line_pieces(const dataset_index& index)
 {
-    return pieces_for(work_kind::entries, index.complete() ? index.matches() : filemap_list.size());
+    return pieces_for(work_kind::entries, index.matches());
 }
 
 // The new lines of an update, made in the new_line_pieces of the matched
@@ -169,49 +155,33 @@ inline std::size_t new_line_pieces(const dataset_index& index)
 // matches, visit) calls visit(entry, values) for each of the matched
 // entries of piece k (a span of dataset_index::match, for
 // dataset_index::for_each_match) that takes a new line, with its new fields
-// as entry_lines::add takes them. The entries are marked changed. Where the index is of the names only and `found` is
-// given, the matches each piece looked up are appended to it in map order,
-// for dataset_index::complete_with. Returns the storage of the first piece
-// that could not have it, once all are done; make_new_lines reports it.
+// as entry_lines::add takes them. The entries are marked changed. Returns
+// the storage of the first piece that could not have it, once all are
+// done; make_new_lines reports it.
 template <class LinesOf>
-std::optional<storage_site> try_new_lines(const dataset_index& index, LinesOf lines_of,
-                                          std::vector<std::vector<dataset_index::match>>* found = nullptr)
+std::optional<storage_site> try_new_lines(const dataset_index& index, LinesOf lines_of)
 {
     struct piece {
         entry_lines lines;
         bool no_storage = false;
-        std::vector<dataset_index::match> found;  // looked up by the piece
     };
     const std::size_t count = new_line_pieces(index);
-    const bool by_map = !index.complete();
-    // By map, the piece's entries [from, to); else its matches [from, to).
-    const std::size_t units = by_map ? filemap_list.size() : index.matches();
     std::vector<piece> pieces(count);
-    auto make = [&](std::size_t k) {
-        const auto [from, to] = piece_of(0, units, count, k);
+    run_pieces(count, [&](std::size_t k) {
+        const auto [from, to] = piece_of(0, index.matches(), count, k);
         piece& p = pieces[k];
-        std::span<const dataset_index::match> matches;
-        if (by_map) {
-            index.matches_in(from, to, p.found);
-            matches = p.found;
-        } else {
-            matches = index.all_matches().subspan(from, to - from);
-        }
         try {
-            lines_of(k, matches, [&](filemap_entry& entry, const std::string_view (&values)[FIELD_COUNT]) {
-                p.lines.add(entry, values);
-                entry.changed = 1;
-            });
+            lines_of(k, index.all_matches().subspan(from, to - from),
+                     [&](filemap_entry& entry, const std::string_view (&values)[FIELD_COUNT]) {
+                         p.lines.add(entry, values);
+                         entry.changed = 1;
+                     });
         } catch (const std::bad_alloc&) {
             p.no_storage = true;
         }
-    };
-    run_pieces(count, make);
-    for (piece& p : pieces) {
+    });
+    for (piece& p : pieces)
         keep_entry_lines(p.lines.take_storage());
-        if (found != nullptr && by_map)
-            found->push_back(std::move(p.found));
-    }
     // The lines were made from the map: one cut short meanwhile ends the
     // run before anything made from it is reported.
     orv_check_map_unchanged();

@@ -143,30 +143,11 @@ TEST_F(DatasetIndex, MatchesInMapOrderKnowTheirRowsAndPlace)
     }
     EXPECT_EQ(got, expected);
     EXPECT_EQ(got_at, expected_at);
-    // Of the names only, the map looked up a part at a time: the same
-    // entries, in the same order, with the same rows.
-    dataset_index names;
-    names.build_for(table, [](const std::string& name) { return std::string_view(name); }, true);
-    EXPECT_FALSE(names.complete());
-    std::vector<dataset_index::match> found;
-    for (std::size_t k = 0; k < pieces; ++k) {
-        const auto [from, to] = piece_of(0, entries, pieces, k);
-        names.matches_in(from, to, found);
-    }
-    ASSERT_EQ(found.size(), expected.size());
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        EXPECT_EQ(found[i].entry, expected[i]);
-        EXPECT_EQ(found[i].name, index.all_matches()[i].name);
-        const auto rows = names.rows_of(found[i].name);
-        const std::vector<std::uint32_t> named_by = map[found[i].entry] == "OTHER.42" ? std::vector<std::uint32_t>{0, 3}
-                                                                                      : std::vector<std::uint32_t>{1};
-        EXPECT_EQ(std::vector<std::uint32_t>(rows.begin(), rows.end()), named_by);
-    }
 }
 
-// A table large enough to be indexed in regions at once finds every pair
-// as a small one does, with each name given again far down the table.
-TEST_F(DatasetIndex, LargeTableIndexedInRegionsFindsEveryPair)
+// A large table finds every pair as a small one does, with each name given
+// again far down the table.
+TEST_F(DatasetIndex, LargeTableFindsEveryPair)
 {
     std::vector<std::string> map;
     for (std::size_t i = 0; i < 60000; ++i)
