@@ -1,3 +1,5 @@
+// The change step of FILTER: the -T, -C, -D, -F and -G values applied to
+// the selected entries, one after another or their lines made in pieces.
 #include "change.h"
 
 #include <cstddef>

@@ -1,3 +1,5 @@
+// The console: the message table's texts, standard output's buffer, the
+// banners, the usage text, the trace and the report of exhausted storage.
 #include "console.h"
 
 #include <unistd.h>

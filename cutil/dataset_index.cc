@@ -1,3 +1,4 @@
+// The index of a table's dataset names and the map entries they name.
 #include "dataset_index.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The run: its options, the map loaded, the chosen action's steps in
+// order, the exit status, and the clean-up when a signal ends it.
 #include "driver.h"
 
 #include <signal.h>
@@ -47,6 +49,12 @@ table_action* start_table_action(table_run& run)
     return nullptr;
 }
 
+// Every action runs in four stages: load (the map, read before this, and
+// the action's table), work (each step's computation, in pieces, printing
+// nothing), report (the step prints what its work found, in order, on this
+// thread, and a table update writes its files), and write (the output map,
+// last, by the one writer). The steps each work and then report in the
+// order the options give them.
 void run_action(table_action* table)
 {
     const int action = kvar_command_option;

@@ -1,3 +1,4 @@
+// The entry list of the map held in memory.
 #include "filemap.h"
 
 #include <sys/mman.h>

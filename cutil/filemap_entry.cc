@@ -1,3 +1,5 @@
+// One entry of the map: its fields, their replacing, its new lines and the
+// splits of its dataset name and path name.
 #include "filemap_entry.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The File_Map reader: the map's text parsed in pieces into the entry
+// list, its lines' diagnostics reported in order.
 #include "filemap_reader.h"
 
 #include <algorithm>

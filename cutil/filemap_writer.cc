@@ -1,3 +1,5 @@
+// The File_Map writer: the output map written to a temporary file, synced,
+// and linked into place only under a name still free.
 #include "filemap_writer.h"
 
 #include <fcntl.h>

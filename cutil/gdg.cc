@@ -1,3 +1,5 @@
+// The GDG action (-N): the table's reader and the update of the GDG
+// numbers it names.
 #include "gdg.h"
 
 #include <locale.h>

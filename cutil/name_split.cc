@@ -1,3 +1,5 @@
+// Dataset names split into their parts and path names into their
+// components.
 #include "name_split.h"
 
 #include <bit>

@@ -1,3 +1,5 @@
+// The command line: the run options, the choice of the one action and the
+// refusals.
 #include "options.h"
 
 #include <sys/stat.h>

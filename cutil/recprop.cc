@@ -1,3 +1,5 @@
+// The RECORD PROPERTY action (-r): the record descriptor table's reader,
+// the property files and the paths recorded in the entries.
 #include "recprop.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// The entry filter, the listing lines, the reports' headers, the listings
+// and erasing.
 #include "select.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// The skeleton of the table-driven actions: their steps, in order.
 #include "table_action.h"
 
 #include "driver.h"
@@ -54,6 +55,8 @@ void table_action::update()
     ORV_TRACE("%s return OK, %ld %s", info_.update_step, count, info_.update_count_note);
 }
 
+// Load the table; work and report: the compare, the update with its files,
+// the change report; write the output map last.
 void run_table_action(table_action& action)
 {
     const table_action_info& info = action.info();

@@ -1,3 +1,4 @@
+// Reading a table's file, and cutting it into pieces of whole lines.
 #include "table_file.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// The template language of -D and -F: references, variables, case
+// conversion and the names rebuilt from them.
 #include "template.h"
 
 #include <cctype>

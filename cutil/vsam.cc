@@ -1,3 +1,5 @@
+// The VSAM actions (-V, -v): the FCT-macro and CEDA readers and the update
+// that makes the named entries VSAM entries.
 #include "vsam.h"
 
 #include <algorithm>

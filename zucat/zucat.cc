@@ -1,3 +1,4 @@
+// The message catalog module: opening the catalog and its texts by number.
 #include "zucat.h"
 
 #include <unistd.h>
