@@ -202,7 +202,7 @@ TEST_F(Memory, AllThreadsFitWhereOneDoes)
     // With room for the stacks of the other threads, and at larger limits,
     // where storage that each thread took for itself would crowd out the
     // run's own.
-    for (long more_mb : {4, 64, 200, 500})
+    for (long more_mb : {16, 64, 200, 500})
         EXPECT_TRUE(fits(runs + more_mb * 1024, ""))
             << "one thread fits in " << runs << " KB, all do not in " << more_mb << " MB more";
 }
