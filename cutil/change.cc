@@ -33,10 +33,6 @@ void check_length(const std::string& value, int field, int message)
         orv_abort(message, value.c_str(), static_cast<int>(field_limit[field]));
 }
 
-}  // namespace
-
-namespace {
-
 // The fields a -T value gives an entry, into `values` (a field left without
 // data keeps its value). The previous type plays no part: only the catalog
 // and the GDG number are looked at, so that the three stay consistent.

@@ -291,16 +291,10 @@ void out_char(char c)
 
 void trace_into(std::string& out, int line, const char* format, ...)
 {
-    char small[2048];
     va_list args;
     va_start(args, format);
-    const int n = std::vsnprintf(small, sizeof small, format, args);
+    out += "trel:(" + std::to_string(line) + ") " + format_args(format, args) + '\n';
     va_end(args);
-    out += "trel:(";
-    out += std::to_string(line);
-    out += ") ";
-    out.append(small, std::min<std::size_t>(n < 0 ? 0 : static_cast<std::size_t>(n), sizeof small - 1));
-    out += '\n';
 }
 
 void trace_line(int line, const char* format, ...)

@@ -46,12 +46,13 @@ void entry_list::make_room(std::size_t n)
     // has them: a fault for each small page cost a sixth of a listing.
     const std::size_t huge = std::size_t(2) << 20;
     const std::size_t bytes = n * sizeof(filemap_entry);
-    void* p = bytes < huge ? std::malloc(bytes) : std::aligned_alloc(huge, (bytes + huge - 1) / huge * huge);
+    const std::size_t pages = (bytes + huge - 1) / huge * huge;
+    void* p = bytes < huge ? std::malloc(bytes) : std::aligned_alloc(huge, pages);
     if (p == nullptr)
         storage_exhausted();
 #ifdef MADV_HUGEPAGE
     if (bytes >= huge)
-        ::madvise(p, (bytes + huge - 1) / huge * huge, MADV_HUGEPAGE);
+        ::madvise(p, pages, MADV_HUGEPAGE);
 #endif
     data_ = static_cast<filemap_entry*>(p);
 }

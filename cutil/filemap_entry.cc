@@ -88,17 +88,29 @@ void forget_entry_texts()
     kept_lines.clear();
 }
 
+namespace {
+
+// The bytes of the line that entry_lines::add makes.
+std::size_t line_size(const filemap_entry& entry, const std::string_view (&values)[FIELD_COUNT])
+{
+    std::size_t size = FIELD_COUNT + 1;
+    for (int f = 0; f < FIELD_COUNT; ++f)
+        size += values[f].data() != nullptr ? values[f].size() : entry.length[f];
+    return size;
+}
+
+}  // namespace
+
 void entry_lines::add(filemap_entry& entry, const std::string_view (&values)[FIELD_COUNT])
 {
-    const std::size_t size = size_of(entry, values);
+    const std::size_t size = line_size(entry, values);
     if (size > left_) {
         // A block ends in a window of zero bytes: every text of an entry
         // may be read a window past it. The blocks grow, so that a piece of
         // few lines takes little room.
-        const std::size_t grown = std::min(std::size_t(1) << 20, std::size_t(1) << (12 + blocks_.size()));
+        const std::size_t grown = std::size_t(1) << (12 + std::min<std::size_t>(blocks_.size(), 8));
         const std::size_t block = std::max(grown, size + window_bytes);
-        blocks_.reserve(blocks_.size() + 1);
-        blocks_.emplace_back(new char[block]);
+        blocks_.push_back(std::unique_ptr<char[]>(new char[block]));
         next_ = blocks_.back().get();
         left_ = block - window_bytes;
         std::memset(next_ + left_, 0, window_bytes);
@@ -130,19 +142,10 @@ void entry_lines::add(filemap_entry& entry, const std::string_view (&values)[FIE
     std::copy(std::begin(length), std::end(length), entry.length);
 }
 
-std::size_t entry_lines::size_of(const filemap_entry& entry, const std::string_view (&values)[FIELD_COUNT])
-{
-    std::size_t size = FIELD_COUNT + 1;
-    for (int f = 0; f < FIELD_COUNT; ++f)
-        size += values[f].data() != nullptr ? values[f].size() : entry.length[f];
-    return size;
-}
-
 void keep_entry_lines(std::vector<std::unique_ptr<char[]>> storage)
 {
-    kept_lines.reserve(kept_lines.size() + storage.size());
-    for (auto& block : storage)
-        kept_lines.push_back(std::move(block));
+    kept_lines.insert(kept_lines.end(), std::make_move_iterator(storage.begin()),
+                      std::make_move_iterator(storage.end()));
 }
 
 void filemap_entry::put_fields(char* out, int field, std::string_view value) const

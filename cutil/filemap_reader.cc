@@ -149,6 +149,8 @@ void count_lines(map_piece& piece)
 // lines raised, in their order.
 void take_loaded_map(loaded_map text)
 {
+    // What a map loaded before in this process gave entries goes with it.
+    forget_entry_texts();
     orv_initialize_list();
     orv_lock_filemap();
     set_loaded_map(text.data, text.size);
@@ -203,8 +205,6 @@ void take_loaded_map(loaded_map text)
 void orv_load_file_map()
 {
     ORV_TRACE("orv_load_file_map begin, file %s", h_fileinput.c_str());
-    filemap_list.clear();
-    forget_entry_texts();
     take_loaded_map(load_map_text(h_fileinput));
     orv_check_map_unchanged();
     ORV_TRACE("orv_load_file_map return OK, %zu entries", filemap_list.size());
@@ -212,7 +212,5 @@ void orv_load_file_map()
 
 void orv_load_file_map_from(std::string_view text)
 {
-    filemap_list.clear();
-    forget_entry_texts();
     take_loaded_map(copy_map_text(text));
 }

@@ -20,7 +20,6 @@
 #include "console.h"
 #include "filemap.h"
 #include "map_text.h"
-#include "filemap_reader.h"
 #include "options.h"
 #include "write_all.h"
 
@@ -312,11 +311,10 @@ void refuse_the_input_name()
 // Entries whose text is followed by its newline where it stands (a line of
 // the loaded map with nothing behind the sixth ";", or a changed line that
 // was given its line end) go out in runs straight from there.
-void write_entries(output_file& out, std::size_t from, std::size_t to)
+void write_entries(output_file& out)
 {
     std::string_view run;
-    for (std::size_t i = from; i < to; ++i) {
-        const filemap_entry& entry = filemap_list[i];
+    for (const filemap_entry& entry : filemap_list) {
         if (entry.deleted)
             continue;
         const std::string_view text = entry.fields_text();
@@ -348,7 +346,7 @@ void orv_write_file_map()
     // Reports that cannot be written fail the run before the map is
     // written (a failure to open it waits for the commit).
     out_flush();
-    write_entries(file, 0, filemap_list.size());
+    write_entries(file);
     // And before the map has its name.
     out_flush();
     file.commit();

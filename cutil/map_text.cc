@@ -182,7 +182,6 @@ std::size_t read_some(int fd, char* into, std::size_t size)
 // Reads the whole file into map_buffer: the text and a terminating zero.
 void read_whole_file(int fd, std::size_t capacity)
 {
-    set_alloc_site(24, entry_record_bytes);
     map_buffer = map_storage(capacity);
     map_size = 0;
     for (;;) {
@@ -193,7 +192,6 @@ void read_whole_file(int fd, std::size_t capacity)
             if (read_some(fd, &more, 1) == 0)
                 break;
             std::size_t bigger = capacity * 2;
-            set_alloc_site(24, entry_record_bytes);
             char* grown = map_storage(bigger);
             std::memcpy(grown, map_buffer, map_size);
             map_buffer = grown;  // the smaller piece goes with the map
@@ -217,7 +215,6 @@ bool map_whole_file(int fd, const struct stat& st)
     const auto size = static_cast<std::size_t>(st.st_size);
     const std::size_t file_pages = (size + page_size - 1) / page_size * page_size;
     const std::size_t length = file_pages + page_size;
-    set_alloc_site(24, entry_record_bytes);
     pieces.make_room();
     void* room = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (room == MAP_FAILED)
@@ -286,6 +283,8 @@ loaded_map load_map_text(const std::string& name)
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         input_failure(errno);
+    // Whatever storage the text lacks is told as an entry's.
+    set_alloc_site(24, entry_record_bytes);
     load_text(fd);
     // A mapped file stays open, for its state to be compared.
     if (fd != input_fd)

@@ -76,8 +76,6 @@ std::size_t smallest_piece(work_kind kind)
         return std::size_t(256) << 10;
     case work_kind::entries:
         return 8192;
-    case work_kind::table_rows:
-        return 16384;
     case work_kind::tree_entries:
         return 16384;
     case work_kind::tree_subtrees:

@@ -393,10 +393,9 @@ private:
 }
 
 // Each entry a row names takes the path of its file, of the last row of
-// its name whose path fits; the storage that could not be had. A path too
-// long for a file is left to the writing of the files, which ends the run
-// there.
-std::optional<storage_site> make_property_lines(table_action_of<rec_entry>& action)
+// its name whose path fits. A path too long for a file is left to the
+// writing of the files, which ends the run there.
+void make_property_lines(table_action_of<rec_entry>& action)
 {
     const dataset_index& index = action.index();
     const std::vector<rec_entry>& table = action.rows();
@@ -417,7 +416,7 @@ std::optional<storage_site> make_property_lines(table_action_of<rec_entry>& acti
             }
         });
     };
-    return try_new_lines(index, lines_of);
+    make_new_lines(index, lines_of);
 }
 
 // Records the path of each pair's record-property file in its entry;
@@ -430,8 +429,7 @@ long orv_update_filemap_recordproperty(table_action_of<rec_entry>& table)
         print_Usage(__LINE__, nullptr);
         end_run(2);
     }
-    if (const auto no_storage = make_property_lines(table))
-        report_storage_site(*no_storage);
+    make_property_lines(table);
     return static_cast<long>(table.index().pairs());
 }
 

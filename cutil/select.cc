@@ -139,8 +139,7 @@ bool list_entries(Take take, Put put)
     return found;
 }
 
-// The listing line of an entry as print_entry_line prints it, with its
-// trace.
+// The listing line of an entry, with the trace of print_entry_line.
 void put_traced_entry_line(std::string& out, const filemap_entry& entry)
 {
     ORV_TRACE_INTO(out, "print_entry_line begin, dataset %.*s", static_cast<int>(entry.dataset().size()),
@@ -177,13 +176,10 @@ void print_dataset_gdg_header()
 
 void print_entry_line(const filemap_entry& entry)
 {
-    ORV_TRACE("print_entry_line begin, dataset %.*s", static_cast<int>(entry.dataset().size()),
-              entry.dataset().data());
     static std::string line;
     line.clear();
-    put_entry_line(line, entry);
+    put_traced_entry_line(line, entry);
     out_write(line);
-    ORV_TRACE("print_entry_line return OK");
 }
 
 void orv_search_filemap()

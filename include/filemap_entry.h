@@ -99,8 +99,6 @@ public:
     // is given (a value whose data is null keeps the field) in its place.
     // Storage that cannot be had is a std::bad_alloc.
     void add(filemap_entry& entry, const std::string_view (&values)[FIELD_COUNT]);
-    // The bytes of the line that add makes.
-    static std::size_t size_of(const filemap_entry& entry, const std::string_view (&values)[FIELD_COUNT]);
     std::vector<std::unique_ptr<char[]>> take_storage() { return std::move(blocks_); }
 
 private:

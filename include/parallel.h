@@ -16,7 +16,6 @@
 enum class work_kind {
     text_bytes,    // bytes of the map or a table, read or parsed
     entries,       // map entries selected, listed, changed or looked up
-    table_rows,    // rows of a table, indexed by name
     tree_entries,  // entries placed in the path tree
     tree_subtrees, // subtrees of the path tree, walked for its lists
 };

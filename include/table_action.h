@@ -18,7 +18,6 @@
 #include "dataset_index.h"
 #include "filemap.h"
 #include "map_text.h"
-#include "filemap_reader.h"
 #include "options.h"
 #include "parallel.h"
 #include "table_file.h"
