@@ -281,7 +281,7 @@ void expect_outcome(const trel_case& c, const trel_result& r, const scratch_dir&
     for (const auto& [name, content] : c.results) {
         if (content) {
             EXPECT_TRUE(dir.exists(name)) << name;
-            EXPECT_EQ(dir.read(name), *content) << name;
+            expect_same_text(dir.read(name), *content, name.c_str());
         } else {
             EXPECT_FALSE(dir.exists(name)) << name;
         }
