@@ -29,6 +29,12 @@ rm -f "$scratch/opt/share/trel/pack/nlsmsg"
 gencat "$scratch/opt/share/trel/pack/nlsmsg" "$scratch/edited.msg"
 hint=$(env -i PATH=/usr/bin:/bin LANG=C "$scratch/opt/bin/trel" 2>&1 | od -c)
 [ "$hint" = "$(printf '\nFM0022(I) Installed text\n\n' | od -c)" ] || fail "catalog under the prefix not used: $hint"
+# ORVHOME names where the catalog is: one that holds none gets the
+# built-in texts and the line that says so, not the installed catalog.
+mkdir "$scratch/empty"
+hint=$(env -i PATH=/usr/bin:/bin LANG=C ORVHOME="$scratch/empty" "$scratch/opt/bin/trel" 2>&1 | od -c)
+[ "$hint" = "$(printf 'catopen: No such file or directory\n\nFM0022(I) For help: trel -h\n\n' | od -c)" ] ||
+    fail "ORVHOME without a catalog: $hint"
 
 DESTDIR="$scratch/root" "$cmake" --install "$build" --prefix /usr >/dev/null
 cmp -s "$build/pack/nlsmsg" "$scratch/root/usr/share/trel/pack/nlsmsg" ||

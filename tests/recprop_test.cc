@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <map>
 #include <optional>
 #include <string>
@@ -330,6 +333,45 @@ TEST(RecordPropertyFile, ReopenRefusedAtSecondPair)
                 .results = {{"out.map", std::nullopt}},
                 .dirs = {"props"},
                 .options = no_write});
+}
+
+// The names in a directory, "." and ".." left out.
+int names_in(const std::string& path)
+{
+    int count = 0;
+    if (DIR* d = opendir(path.c_str())) {
+        while (dirent* e = readdir(d))
+            count += e->d_name[0] != '.';
+        closedir(d);
+    }
+    return count;
+}
+
+// The files wait for their sync held open, but never more than a few
+// hundred at once, well inside a limit of open files.
+TEST(RecordPropertyFile, AtMostAFewHundredHeldOpenForTheSync)
+{
+    if (wrapped_run())
+        GTEST_SKIP() << "the wrapper holds descriptors of its own";
+    std::string map;
+    std::string table;
+    for (int i = 1; i <= 600; ++i) {
+        const std::string n = std::to_string(i);
+        map += "DS" + n + ";CAT;FS;/d/f" + n + ";;0;\n";
+        table += "DS" + n + " F " + n + "\n";
+    }
+    scratch_dir dir;
+    dir.write("in.map", map);
+    dir.write("r.tab", table);
+    ASSERT_EQ(mkdir(dir.file("props").c_str(), 0755), 0);
+    trel_process run({"-i", "in.map", "-r", "r.tab", "-R", "props", "-o", "out.map"}, dir.path(),
+                     failing("fsync:stop:path=.trel:times=1"));
+    ASSERT_TRUE(run.wait_stopped());
+    EXPECT_LE(names_in(("/proc/" + std::to_string(run.pid()) + "/fd").c_str()), 256 + 8);
+    run.signal(SIGCONT);
+    const trel_result r = run.wait();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(names_in(dir.file("props")), 600);
 }
 
 }  // namespace
