@@ -59,11 +59,13 @@ TEST(ChangeStep, TypeTableSetsCatalogAndGdgNumberToo)
          0, "PLAIN.FS;MASTERCAT;FS;/data/plain;;7;\n"},
         {"VS then -G", gdg5, {"-T", "VS", "-G", "3", "-o", "out.map"}, "", "", 0,
          "GDG.FIVE;USERCAT1;VS;/data/five;;3;\n"},
-        {"without -t no library is changed", plain + lib + vs3, {"-T", "VS", "-C", "NEWCAT", "-o", "out.map"}, "",
-         "", 0, "PLAIN.FS;NEWCAT;VS;/data/plain;;0;\n" + lib + "OLD.VS;NEWCAT;VS;/data/vs;;0;\n"},
-        {"only the selected entries change, in map order", plain + gdg5 + vs3,
+        {"without -t no library is changed", plain + lib + vs3 + gdg5, {"-T", "VS", "-C", "NEWCAT", "-o", "out.map"},
+         "", "", 0,
+         "PLAIN.FS;NEWCAT;VS;/data/plain;;0;\n" + lib + "OLD.VS;NEWCAT;VS;/data/vs;;0;\nGDG.FIVE;NEWCAT;VS;/data/five;;0;\n"},
+        {"only the selected entries change, in map order", plain + gdg5 + vs3 + gdg00,
          {"-c", "USERCAT1", "-G", "12", "-o", "out.map"}, "", "", 0,
-         plain + "GDG.FIVE;USERCAT1;FS;/data/five;;12;\nOLD.VS;USERCAT1;VS;/data/vs;;12;\n"},
+         plain + "GDG.FIVE;USERCAT1;FS;/data/five;;12;\nOLD.VS;USERCAT1;VS;/data/vs;;12;\n" +
+             "GDG.ZERO2;USERCAT1;FS;/data/zero2;;12;\n"},
     };
     for (const auto& c : cases)
         check(c);
@@ -105,19 +107,24 @@ TEST(ChangeStep, TypeValuesOnEveryKindOfEntry)
     const std::string vs0 = "P.VS;USERCAT1;VS;/p;;0;\n";
     const std::string fs7 = "G.FS;USERCAT2;FS;/g;;7;\n";
     const std::string lib4 = "L.VS;__LIB;VS;/l;;4;\n";
+    const std::string fs0 = "Q.FS;USERCAT3;FS;/q;;0;\n";
+    const std::string three = vs0 + fs7 + fs0;
     const std::vector<run_case> cases = {
-        {"LIB", vs0 + fs7, {"-T", "LIB", "-P", "-o", "out.map"},
-         change_listing(lib_line("P.VS", "/p") + gdg_line("G.FS", "__LIB", "/g", "7")), "", 0,
-         "P.VS;__LIB;FS;/p;;0;\nG.FS;__LIB;FS;/g;;7;\n"},
-        {"GDG", vs0 + fs7, {"-T", "GDG", "-P", "-o", "out.map"},
-         change_listing(gdg_line("P.VS", "MASTERCAT", "/p", "9") + gdg_line("G.FS", "MASTERCAT", "/g", "7")), "", 0,
-         "P.VS;MASTERCAT;FS;/p;;9;\nG.FS;MASTERCAT;FS;/g;;7;\n"},
-        {"FS", vs0 + fs7, {"-T", "FS", "-P", "-o", "out.map"},
-         change_listing(plain_line("P.VS", "USERCAT1", "FS", "/p") + plain_line("G.FS", "USERCAT2", "FS", "/g")), "",
-         0, "P.VS;USERCAT1;FS;/p;;0;\nG.FS;USERCAT2;FS;/g;;0;\n"},
-        {"VS", vs0 + fs7, {"-T", "VS", "-P", "-o", "out.map"},
-         change_listing(plain_line("P.VS", "USERCAT1", "VS", "/p") + plain_line("G.FS", "USERCAT2", "VS", "/g")), "",
-         0, "P.VS;USERCAT1;VS;/p;;0;\nG.FS;USERCAT2;VS;/g;;0;\n"},
+        {"LIB", three, {"-T", "LIB", "-P", "-o", "out.map"},
+         change_listing(lib_line("P.VS", "/p") + gdg_line("G.FS", "__LIB", "/g", "7") + lib_line("Q.FS", "/q")), "", 0,
+         "P.VS;__LIB;FS;/p;;0;\nG.FS;__LIB;FS;/g;;7;\nQ.FS;__LIB;FS;/q;;0;\n"},
+        {"GDG", three, {"-T", "GDG", "-P", "-o", "out.map"},
+         change_listing(gdg_line("P.VS", "MASTERCAT", "/p", "9") + gdg_line("G.FS", "MASTERCAT", "/g", "7") +
+                        gdg_line("Q.FS", "MASTERCAT", "/q", "9")),
+         "", 0, "P.VS;MASTERCAT;FS;/p;;9;\nG.FS;MASTERCAT;FS;/g;;7;\nQ.FS;MASTERCAT;FS;/q;;9;\n"},
+        {"FS", three, {"-T", "FS", "-P", "-o", "out.map"},
+         change_listing(plain_line("P.VS", "USERCAT1", "FS", "/p") + plain_line("G.FS", "USERCAT2", "FS", "/g") +
+                        plain_line("Q.FS", "USERCAT3", "FS", "/q")),
+         "", 0, "P.VS;USERCAT1;FS;/p;;0;\nG.FS;USERCAT2;FS;/g;;0;\nQ.FS;USERCAT3;FS;/q;;0;\n"},
+        {"VS", three, {"-T", "VS", "-P", "-o", "out.map"},
+         change_listing(plain_line("P.VS", "USERCAT1", "VS", "/p") + plain_line("G.FS", "USERCAT2", "VS", "/g") +
+                        plain_line("Q.FS", "USERCAT3", "VS", "/q")),
+         "", 0, "P.VS;USERCAT1;VS;/p;;0;\nG.FS;USERCAT2;VS;/g;;0;\nQ.FS;USERCAT3;VS;/q;;0;\n"},
         {"LIB on a library", lib4, {"-t", "LIB", "-T", "LIB", "-P", "-o", "out.map"},
          change_listing(gdg_line("L.VS", "__LIB", "/l", "4")), "", 0, "L.VS;__LIB;FS;/l;;4;\n"},
         {"GDG on a library", lib4, {"-t", "LIB", "-T", "GDG", "-P", "-o", "out.map"},

@@ -83,16 +83,18 @@ TEST(CrosscheckFilter, StepsRunInOrderAndReport)
 
 TEST(CrosscheckFilter, LengthChecksInStepOrder)
 {
-    const std::string map = row("E1", "CAT", "FS", "/e1", "", "0") + row("E2", "MASTERCAT", "FS", "/t/e2", "", "0");
+    // -d E2 selects E2 and E21.
+    const std::string map = row("E1", "CAT", "FS", "/e1", "", "0") + row("E2", "MASTERCAT", "FS", "/t/e2", "", "0") +
+                            row("E21", "MASTERCAT", "FS", "/t/e21", "", "0");
     const std::string e1 = row("E1", "CAT", "FS", "/e1", "", "0");
     const std::string d64(64, 'D');
     const std::string f1025 = "/" + std::string(1024, 'f');
     const std::string f1024 = "/" + std::string(1023, 'f');
     run_cases({
         {"-D at the limit", map, {"-d", "E2", "-D", d64, "-o", "out.map"}, "", "", 0,
-         e1 + row(d64, "MASTERCAT", "FS", "/t/e2", "", "0")},
+         e1 + row(d64, "MASTERCAT", "FS", "/t/e2", "", "0") + row(d64, "MASTERCAT", "FS", "/t/e21", "", "0")},
         {"-F at the limit", map, {"-d", "E2", "-F", f1024, "-o", "out.map"}, "", "", 0,
-         e1 + row("E2", "MASTERCAT", "FS", f1024, "", "0")},
+         e1 + row("E2", "MASTERCAT", "FS", f1024, "", "0") + row("E21", "MASTERCAT", "FS", f1024, "", "0")},
         {"-C is checked before -F", map, {"-d", "E2", "-F", f1025, "-C", "ABCDEFGHIJK", "-o", "out.map"}, "",
          fm(94, "(S) ERROR Catalog Name ABCDEFGHIJK exceedes the limit of 10. Command aborted."), 2, {}},
         {"-F is checked before -G", map, {"-d", "E2", "-G", "00042", "-F", f1025, "-o", "out.map"}, "",
