@@ -90,12 +90,6 @@ void disarm(durable_removal*& r)
     r = nullptr;
 }
 
-// A file that cannot be synced (EINVAL) has nothing of its own to sync.
-int sync_of(int fd)
-{
-    return ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
-}
-
 constexpr std::size_t capacity = 1 << 20;
 constexpr std::size_t direct = 1 << 16;
 constexpr std::size_t start_every = std::size_t(8) << 20;
@@ -195,7 +189,7 @@ durable_failure durable_file::sync()
     flush();
     if (kept_)
         return kept_;
-    if (int err = sync_of(fd_))
+    if (int err = durable_sync(fd_))
         return {"fsync()", err};
     struct stat st;
     if (::fstat(fd_, &st) != 0)
@@ -285,12 +279,7 @@ durable_failure durable_file::link_named()
 // The new name on the disk too.
 durable_failure durable_file::sync_directory()
 {
-    int dir_fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd < 0)
-        return {};
-    int err = sync_of(dir_fd);
-    ::close(dir_fd);
-    if (err != 0) {
+    if (int err = durable_sync_directory(dir_)) {
         take_back();
         return {"fsync()", err};
     }
@@ -337,6 +326,22 @@ void durable_file::write_out(const char* data, std::size_t size)
 void durable_file::keep(const char* label, int err)
 {
     kept_ = {label, err};
+}
+
+// A file that cannot be synced (EINVAL) has nothing of its own to sync.
+int durable_sync(int fd)
+{
+    return ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+}
+
+int durable_sync_directory(const std::string& dir)
+{
+    const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd < 0)
+        return 0;
+    const int err = durable_sync(dir_fd);
+    ::close(dir_fd);
+    return err;
 }
 
 void remove_durable_files_on_signals()

@@ -81,6 +81,11 @@ private:
     std::size_t started_ = 0;  // of them, those sent to the disk
 };
 
+// For files written in place: 0, or the errno of the sync of the file, or
+// of the directory that holds new names.
+int durable_sync(int fd);
+int durable_sync_directory(const std::string& dir);
+
 // Makes the cleanup signals remove what the durable files have made, then
 // end the run as the signal would have. A signal ignored when the run
 // started stays ignored.
