@@ -2,7 +2,6 @@
 // order, the exit status, and the clean-up when a signal ends it.
 #include "driver.h"
 
-#include <signal.h>
 
 #include <clocale>
 #include <csignal>
@@ -12,6 +11,7 @@
 
 #include "change.h"
 #include "console.h"
+#include "durable_file.h"
 #include "filecheck.h"
 #include "filemap.h"
 #include "map_text.h"
@@ -89,37 +89,6 @@ void run_action(table_action* table)
     ORV_TRACE("end main action %s", action_name(action));
 }
 
-// A run ended by one of the cleanup signals first removes what the map
-// writer has made, then ends by the signal as it would have, so that the
-// caller sees the signal and no file stands under the output name.
-extern "C" void end_by_signal(int sig)
-{
-    orv_remove_output_map_files();
-    std::signal(sig, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
-}
-
-void clean_up_on_signals()
-{
-    struct sigaction action = {};
-    action.sa_handler = end_by_signal;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    for (int sig : cleanup_signals)
-        sigaddset(&action.sa_mask, sig);
-    for (int sig : cleanup_signals) {
-        // A signal ignored when the run started (nohup, a background job)
-        // stays ignored.
-        struct sigaction old;
-        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
-            sigaction(sig, &action, nullptr);
-    }
-}
-
 // --help and --version are only ever the whole command line: with anything
 // beside them the words are options as they always were ("--version" is
 // then -v with the argument "ersion"), so that no command line that ran
@@ -143,7 +112,7 @@ void answer_help_or_version(int argc, char** argv)
 
 int trel_main(int argc, char** argv)
 {
-    clean_up_on_signals();
+    remove_durable_files_on_signals();
     reserve_emergency_memory();
     // Case conversion follows the environment's locale from the start, not
     // only once a first message has opened the catalog.
@@ -190,8 +159,8 @@ int trel_main(int argc, char** argv)
         status = out_finish(status);
         // A run that fails after its map is in place takes the map back.
         if (status == 2)
-            orv_remove_output_map_files();
-        orv_keep_output_map();
+            remove_durable_files();
+        keep_durable_files();
         return status;
     }
     return 2;

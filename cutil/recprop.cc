@@ -1,24 +1,17 @@
 // The RECORD PROPERTY action (-r): the record descriptor table's reader,
-// the property files and the paths recorded in the entries.
+// the property files' names and lines, and the paths recorded in the
+// entries.
 #include "recprop.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "console.h"
 #include "options.h"
+#include "property_files.h"
 #include "table_file.h"
-#include "write_all.h"
 
 namespace {
 
@@ -89,257 +82,6 @@ std::string property_line(const rec_entry& rec)
         return "recordv " + std::string(rec.len) + "\n";
     return std::string(rec.type) + " " + std::string(rec.len) + "\n";
 }
-
-// A record-property file that could not be written: what message 127 tells.
-struct write_failure {
-    const char* label;
-    int err;
-    std::string path;
-    std::string dataset;
-};
-
-// The record-property files of this run. Many pairs share one format, and
-// rewriting a file with the line it already holds changes nothing, so such a
-// write is left out - but only for a regular file (a device or pipe would see
-// every write) that is known to open again as it stands: one opened a second
-// time already, or one this run created that its owner, the run, may write.
-// A file that was there is opened for writing first and a creating open does
-// not show that (a umask may leave the new file without write permission),
-// so their second open is made. Files are known by device and inode, so that
-// two names of one file do not hide a change of its line.
-//
-// The map names the files, so they are on the disk before it is: each file
-// is synced, and the directory once a file was made in it. A sync of the
-// whole file system would be quicker on a quiet one, but it waits for
-// everyone's unwritten data and cannot say which file failed. Each file is
-// sent to the disk as it is written and synced at the end, so that the
-// syncs share the one commit that the first of them waits for.
-class property_files {
-public:
-    property_files() = default;
-    property_files(const property_files&) = delete;
-    property_files& operator=(const property_files&) = delete;
-    ~property_files()
-    {
-        for (const unsynced& file : unsynced_)
-            ::close(file.fd);
-    }
-
-    void write(const std::string& path, const std::string& line, std::string_view dataset)
-    {
-        if (auto p = by_path_.find(path); p != by_path_.end()) {
-            file_state& state = states_[p->second];
-            if (state.line == line) {
-                if (state.reopened)
-                    return;
-                // The second open: emptying and writing the file again would
-                // leave the same line, so it is opened for writing without
-                // emptying it, which tests the same permission and does not
-                // wait for the first write to reach the disk.
-                if (proof_open(path, state.id, dataset)) {
-                    state.reopened = true;
-                    return;
-                }
-            }
-        }
-        if (unsynced_.size() >= keep_limit)
-            sync_kept();
-        // Written over in place and cut to the line, which leaves what
-        // emptying and writing leaves; an emptied file would be flushed to
-        // the disk as it is closed, which costs more than the rest of the
-        // action when a thousand files are written again. Opened without
-        // following a link and without waiting for a reader, and checked
-        // before anything is written: see unfit_for_writing.
-        bool created = false;
-        const int fd = open_for_writing(path, created);
-        if (fd < 0)
-            fail("fopen()", errno, path, dataset);
-        struct stat st;
-        if (int err = fstat(fd, &st) != 0 ? errno : unfit_for_writing(st)) {
-            ::close(fd);
-            fail("fopen()", err, path, dataset);
-        }
-        const char* label = nullptr;
-        int err = 0;
-        if ((err = write_all(fd, line.data(), line.size())) != 0) {
-            label = "fwrite()";
-        } else if (st.st_size > static_cast<off_t>(line.size()) &&
-                   ::ftruncate(fd, static_cast<off_t>(line.size())) != 0) {
-            label = "ftruncate()";
-            err = errno;
-        } else if (!keep_for_sync(fd, path, dataset) && (err = sync_of(fd)) != 0) {
-            label = "fsync()";
-        }
-        if (::close(fd) != 0 && label == nullptr) {
-            label = "fclose()";
-            err = errno;
-        }
-        if (label != nullptr)
-            fail(label, err, path, dataset);
-        const file_id id{st.st_dev, st.st_ino};
-        auto [it, first_open] = by_id_.try_emplace(id, states_.size());
-        if (first_open)
-            states_.push_back({id, line, false});
-        file_state& state = states_[it->second];
-        if (!first_open || (created && run_may_write(st)))
-            state.reopened = true;
-        state.line = line;
-        by_path_.insert_or_assign(path, it->second);
-        if (created && first_created_.empty()) {
-            first_created_ = path;
-            first_created_dataset_ = dataset;
-        }
-    }
-
-    // Syncs the files written and the directory that holds those made.
-    void sync()
-    {
-        sync_kept();
-        if (first_created_.empty())
-            return;
-        const int dir_fd = ::open(h_recordproperty_path->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir_fd < 0)
-            return;
-        const int err = sync_of(dir_fd);
-        ::close(dir_fd);
-        // The names are what the directory's sync keeps: the first made
-        // stands for them.
-        if (err != 0)
-            fail("fsync()", err, first_created_, first_created_dataset_);
-    }
-
-private:
-    using file_id = std::pair<dev_t, ino_t>;
-
-    // A file written and not synced yet, held open by a descriptor of its
-    // own.
-    struct unsynced {
-        int fd;
-        std::string path;
-        std::string dataset;
-    };
-    // Held open at most, so that the run stays well inside a limit of
-    // open files; more than that are synced as they come.
-    static constexpr std::size_t keep_limit = 256;
-
-    // 0, or the error of the sync; a file that cannot be synced (EINVAL)
-    // has nothing of its own to sync.
-    static int sync_of(int fd) { return ::fsync(fd) != 0 && errno != EINVAL ? errno : 0; }
-
-    // Starts the file on its way to the disk and keeps it for the sync;
-    // false when it cannot be kept, for the caller to sync it now.
-    bool keep_for_sync(int fd, const std::string& path, std::string_view dataset)
-    {
-#ifdef SYNC_FILE_RANGE_WRITE
-        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
-        const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (kept < 0)
-            return false;
-        unsynced_.push_back({kept, path, std::string(dataset)});
-        return true;
-    }
-
-    // Syncs the files kept, in the order they were written; the first that
-    // fails ends the run, the others are let go.
-    void sync_kept()
-    {
-        const std::vector<unsynced> files = std::move(unsynced_);
-        unsynced_.clear();
-        const unsynced* failed = nullptr;
-        int err = 0;
-        for (const unsynced& file : files) {
-            if (failed == nullptr && (err = sync_of(file.fd)) != 0)
-                failed = &file;
-            ::close(file.fd);
-        }
-        if (failed != nullptr)
-            fail("fsync()", err, failed->path, failed->dataset);
-    }
-
-    // Opens the file for writing, creating it where there is none; sets
-    // `created` when this open made it.
-    static int open_for_writing(const std::string& path, bool& created)
-    {
-        const int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-        for (;;) {
-            int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
-            if (fd >= 0 || errno != EEXIST) {
-                created = fd >= 0;
-                return fd;
-            }
-            fd = ::open(path.c_str(), flags);
-            // Gone again in between: made anew.
-            if (fd >= 0 || errno != ENOENT)
-                return fd;
-        }
-    }
-
-    // Whether the run may open a file it created for writing again: the
-    // owner's write permission, or the superuser's.
-    bool run_may_write(const struct stat& st) const
-    {
-        return user_ == 0 || (st.st_uid == user_ && (st.st_mode & S_IWUSR) != 0);
-    }
-
-    // A property file is a plain file of its own in the -R directory: never
-    // a device or pipe, never the input map, never a second name of another
-    // file (which a link planted in a shared directory would make of it).
-    // The reason as an error number, or 0.
-    int unfit_for_writing(const struct stat& st)
-    {
-        if (!S_ISREG(st.st_mode))
-            return EINVAL;
-        if (!input_known_) {
-            struct stat in;
-            input_known_ = true;
-            if (::stat(h_fileinput.c_str(), &in) == 0)
-                input_ = file_id{in.st_dev, in.st_ino};
-        }
-        if (input_ && *input_ == file_id{st.st_dev, st.st_ino})
-            return EBUSY;
-        if (st.st_nlink > 1)
-            return EMLINK;
-        return 0;
-    }
-
-    // Opens the file as a writer would; true when it is still the file this
-    // run wrote. A file that has gone or was replaced is written anew.
-    bool proof_open(const std::string& path, const file_id& id, std::string_view dataset)
-    {
-        int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            if (errno == ENOENT)
-                return false;
-            fail("fopen()", errno, path, dataset);
-        }
-        struct stat st;
-        const bool same = fstat(fd, &st) == 0 && file_id{st.st_dev, st.st_ino} == id && unfit_for_writing(st) == 0;
-        ::close(fd);
-        return same;
-    }
-    struct file_state {
-        file_id id;
-        std::string line;
-        bool reopened = false;
-    };
-
-    [[noreturn]] static void fail(const char* label, int err, const std::string& path, std::string_view dataset)
-    {
-        throw write_failure{label, err, path, std::string(dataset)};
-    }
-
-    const uid_t user_ = ::geteuid();
-    bool input_known_ = false;
-    std::optional<file_id> input_;
-    // Every pair looks its path up; the file behind it is known by number.
-    std::unordered_map<std::string, std::size_t> by_path_;
-    std::map<file_id, std::size_t> by_id_;
-    std::vector<file_state> states_;
-    std::vector<unsynced> unsynced_;
-    std::string first_created_;  // the first file this run made, and its pair
-    std::string first_created_dataset_;
-};
 
 // The path of the row's record-property file, made in `path`, whose
 // storage a caller that makes many may keep.
@@ -438,7 +180,7 @@ long orv_update_filemap_recordproperty(table_action_of<rec_entry>& table)
 // that pair, one that cannot be synced at the end.
 void write_property_files(table_action_of<rec_entry>& table)
 {
-    property_files files;
+    property_files files(*h_recordproperty_path, h_fileinput);
     row_texts texts(*h_recordproperty_path);
     try {
         // A pair's entry has the name of its row.

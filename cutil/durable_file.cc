@@ -1,0 +1,375 @@
+// The durable file: a temporary file in the directory of its name, written
+// and sent to the disk as it goes, synced, linked into place only under a
+// name still free, the directory synced; and the removal of what the run
+// made when a signal ends it.
+#include "durable_file.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include "write_all.h"
+
+// What a signal that ends the run removes, and what a run that fails after
+// its file is in place takes back. The records live to the end of the
+// process in one list that a signal handler may walk: they change only with
+// the signals held, and a record no longer armed serves the next file.
+struct durable_removal {
+    std::string path;
+    volatile sig_atomic_t armed = 0;
+    bool placed = false;  // a linked file: removed only while it is still ours
+    dev_t dev = 0;
+    ino_t ino = 0;
+    durable_removal* next = nullptr;
+};
+
+namespace {
+
+durable_removal* removals = nullptr;
+
+// The cleanup signals are held off while a file comes into being under a
+// name, so that no such file is ever missed. The threads of the parallel
+// unit take no signal, so holding them here is enough.
+class signals_held {
+public:
+    signals_held()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int sig : cleanup_signals)
+            sigaddset(&set, sig);
+        pthread_sigmask(SIG_BLOCK, &set, &old_);
+    }
+    ~signals_held() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+    signals_held(const signals_held&) = delete;
+    signals_held& operator=(const signals_held&) = delete;
+
+private:
+    sigset_t old_;
+};
+
+// A record for `path`, not armed yet; called with the signals held.
+durable_removal* take_removal(const std::string& path, bool placed)
+{
+    durable_removal* r = removals;
+    while (r != nullptr && r->armed)
+        r = r->next;
+    if (r == nullptr) {
+        r = new durable_removal;
+        r->next = removals;
+        removals = r;
+    }
+    r->path = path;
+    r->placed = placed;
+    return r;
+}
+
+// Unlinks the file of an armed record; safe in a signal handler.
+void remove(const durable_removal& r)
+{
+    if (!r.armed)
+        return;
+    if (!r.placed) {
+        ::unlink(r.path.c_str());
+        return;
+    }
+    struct stat st;
+    if (::lstat(r.path.c_str(), &st) == 0 && st.st_dev == r.dev && st.st_ino == r.ino)
+        ::unlink(r.path.c_str());
+}
+
+void disarm(durable_removal*& r)
+{
+    if (r != nullptr)
+        r->armed = 0;
+    r = nullptr;
+}
+
+constexpr std::size_t capacity = 1 << 20;
+constexpr std::size_t direct = 1 << 16;
+constexpr std::size_t start_every = std::size_t(8) << 20;
+
+extern "C" void end_by_signal(int sig)
+{
+    remove_durable_files();
+    std::signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+}
+
+}  // namespace
+
+// The temporary file has no name where the file system allows it, so that
+// not even a killed run or a power cut leaves anything behind; elsewhere it
+// is a hidden file beside the name, removed by the signals that end a run.
+void durable_file::open(const std::string& target)
+{
+    target_ = target;
+    const std::size_t slash = target.rfind('/');
+    dir_ = slash == std::string::npos ? std::string(".") : target.substr(0, std::max<std::size_t>(slash, 1));
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    fd_ = ::open(dir_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+        // Linked into place through its name under /proc; without /proc
+        // the named temporary file serves.
+        proc_name_ = "/proc/self/fd/" + std::to_string(fd_);
+        struct stat by_name, by_fd;
+        if (::stat(proc_name_.c_str(), &by_name) == 0 && ::fstat(fd_, &by_fd) == 0 &&
+            by_name.st_ino == by_fd.st_ino && by_name.st_dev == by_fd.st_dev)
+            return;
+        ::close(fd_);
+        fd_ = -1;
+        proc_name_.clear();
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        // Refused for a reason that a named file would meet as well.
+        keep("fopen()", errno);
+        return;
+    }
+    open_named(base);
+}
+
+void durable_file::open_named(const std::string& base)
+{
+    // Cut, so that the longest name a directory takes still leaves room.
+    std::string name = dir_ + "/." + base.substr(0, 64) + ".XXXXXX";
+    {
+        signals_held held;
+        fd_ = ::mkstemp(name.data());
+        if (fd_ < 0) {
+            keep("fopen()", errno);
+            return;
+        }
+        temp_ = take_removal(name, false);
+        temp_->armed = 1;
+    }
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd_, 0666 & ~mask);
+}
+
+durable_file::~durable_file()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (temp_ != nullptr) {
+        ::unlink(temp_->path.c_str());
+        signals_held held;
+        disarm(temp_);
+    }
+}
+
+void durable_file::write(std::string_view text)
+{
+    if (kept_)
+        return;
+    if (buffer_.capacity() < capacity)
+        buffer_.reserve(capacity);
+    // Long runs go out as they stand; copying them would cost more.
+    if (text.size() >= direct || buffer_.size() + text.size() > capacity)
+        flush();
+    for (; text.size() >= direct; text.remove_prefix(std::min(text.size(), capacity)))
+        write_out(text.data(), std::min(text.size(), capacity));
+    if (text.empty())
+        return;
+    buffer_.append(text);
+}
+
+// On the disk before it has a name: a file that a crash could leave empty
+// under the name would also block the retry, since the name must be free.
+durable_failure durable_file::sync()
+{
+    flush();
+    if (kept_)
+        return kept_;
+    if (int err = durable_sync(fd_))
+        return {"fsync()", err};
+    struct stat st;
+    if (::fstat(fd_, &st) != 0)
+        return {"fstat()", errno};
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+    return {};
+}
+
+durable_failure durable_file::link()
+{
+    if (durable_failure f = proc_name_.empty() ? link_named() : link_unnamed())
+        return f;
+    return sync_directory();
+}
+
+durable_failure durable_file::commit()
+{
+    if (durable_failure f = sync())
+        return f;
+    return link();
+}
+
+durable_failure durable_file::link_unnamed()
+{
+    int err = 0;
+    {
+        signals_held held;
+        placed_ = take_removal(target_, true);
+        placed_->dev = dev_;
+        placed_->ino = ino_;
+        if (::linkat(AT_FDCWD, proc_name_.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            placed_->armed = 1;
+        else
+            err = errno;
+    }
+    if (err != 0) {
+        placed_ = nullptr;
+        return {"link()", err};
+    }
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        err = errno;
+        take_back();
+        return {"close()", err};
+    }
+    return {};
+}
+
+durable_failure durable_file::link_named()
+{
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0)
+        return {"close()", errno};
+    int err = 0;
+    {
+        signals_held held;
+        placed_ = take_removal(target_, true);
+        placed_->dev = dev_;
+        placed_->ino = ino_;
+        if (::link(temp_->path.c_str(), target_.c_str()) == 0) {
+            placed_->armed = 1;
+            ::unlink(temp_->path.c_str());
+        } else {
+            err = errno;
+            // File systems without hard links can still refuse to replace.
+            if (err != EEXIST && ::renameat2(AT_FDCWD, temp_->path.c_str(), AT_FDCWD, target_.c_str(),
+                                             RENAME_NOREPLACE) == 0) {
+                placed_->armed = 1;
+                err = 0;
+            } else if (err != EEXIST && errno == EEXIST) {
+                err = EEXIST;
+            }
+        }
+        if (err == 0)
+            disarm(temp_);
+    }
+    if (err != 0) {
+        placed_ = nullptr;
+        return {"link()", err};
+    }
+    return {};
+}
+
+// The new name on the disk too.
+durable_failure durable_file::sync_directory()
+{
+    if (int err = durable_sync_directory(dir_)) {
+        take_back();
+        return {"fsync()", err};
+    }
+    return {};
+}
+
+// A file linked whose name cannot be trusted to the disk is removed again.
+void durable_file::take_back()
+{
+    remove(*placed_);
+    signals_held held;
+    disarm(placed_);
+}
+
+void durable_file::flush()
+{
+    write_out(buffer_.data(), buffer_.size());
+    buffer_.clear();
+}
+
+void durable_file::write_out(const char* data, std::size_t size)
+{
+    if (kept_)
+        return;
+    if (int err = write_all(fd_, data, size)) {
+        keep("write()", err);
+        return;
+    }
+    written_ += size;
+#ifdef SYNC_FILE_RANGE_WRITE
+    // What is written goes to the disk from now on, while the rest is
+    // written, so that the sync before the file takes its name waits for
+    // little more than the last of it. Only a start: the sync reports.
+    if (written_ - started_ >= start_every) {
+        ::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
+                          SYNC_FILE_RANGE_WRITE);
+        started_ = written_;
+    }
+#endif
+}
+
+// The first failure of opening or writing, for the sync to report once
+// what the run printed before is out.
+void durable_file::keep(const char* label, int err)
+{
+    kept_ = {label, err};
+}
+
+// A file that cannot be synced (EINVAL) has nothing of its own to sync.
+int durable_sync(int fd)
+{
+    return ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+}
+
+int durable_sync_directory(const std::string& dir)
+{
+    const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd < 0)
+        return 0;
+    const int err = durable_sync(dir_fd);
+    ::close(dir_fd);
+    return err;
+}
+
+void remove_durable_files_on_signals()
+{
+    struct sigaction action = {};
+    action.sa_handler = end_by_signal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (int sig : cleanup_signals)
+        sigaddset(&action.sa_mask, sig);
+    for (int sig : cleanup_signals) {
+        // nohup and background jobs ignore some on purpose.
+        struct sigaction old;
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+            sigaction(sig, &action, nullptr);
+    }
+}
+
+void remove_durable_files()
+{
+    for (const durable_removal* r = removals; r != nullptr; r = r->next)
+        remove(*r);
+}
+
+void keep_durable_files()
+{
+    signals_held held;
+    for (durable_removal* r = removals; r != nullptr; r = r->next)
+        if (r->placed)
+            r->armed = 0;
+}
