@@ -219,7 +219,7 @@ void parse_ceda_table(std::string_view data, std::vector<vsam_entry>& list, read
 namespace {
 
 // Makes each entry the table names a VSAM entry with the table's file.
-long orv_update_filemap_for_vsam(table_action_of<vsam_entry>& table)
+long orv_update_filemap_for_vsam(const table_action<vsam_entry>& action, loaded_table<vsam_entry>& table)
 {
     // A pair's change does not depend on the entry, so an entry ends with
     // the file of the last row of its name, and the run ends at the first
@@ -227,8 +227,8 @@ long orv_update_filemap_for_vsam(table_action_of<vsam_entry>& table)
     // take their lines in pieces of the map at once. The pieces count the
     // pairs and find the first row (in table order) of a pair whose file is
     // too long, which then ends the run as it would have before any change.
-    const dataset_index& index = table.index();
-    const auto& rows = table.rows();
+    const dataset_index& index = index_of(action, table);
+    const auto& rows = table.rows;
     const std::size_t limit = field_limit[FIELD_PATHNAME];
     const std::size_t pieces = new_line_pieces(index);
     std::vector<long> pairs(pieces, 0);
@@ -265,18 +265,31 @@ std::string_view vsam_dsname(const vsam_entry& v)
 }
 
 // -V and -v differ only in their reader and its messages.
-constexpr table_action_info vsam_info(const char* load_step, int open_message)
+constexpr table_action<vsam_entry> vsam_action(const char* load_step, int open_message, int alloc_message,
+                                               decltype(table_action<vsam_entry>::parse) parse)
 {
-    return {load_step, "orv_compare_filemap_and_vsam", "orv_update_filemap_for_vsam", &h_vsamfile_in, open_message,
-            64, false, 63, "no matching entry", "changes"};
+    return {
+        .load_step = load_step,
+        .compare_step = "orv_compare_filemap_and_vsam",
+        .update_step = "orv_update_filemap_for_vsam",
+        .table_file = &h_vsamfile_in,
+        .open_message = open_message,
+        .text_alloc_message = alloc_message,
+        .row_site = {alloc_message, static_cast<long>(sizeof(vsam_entry))},
+        .parse = parse,
+        .dsname_of = vsam_dsname,
+        .index_alloc_message = 24,
+        .compare_stop = 64,
+        .compare_names_table_first = false,
+        .update = orv_update_filemap_for_vsam,
+        .update_stop = 63,
+        .update_none_note = "no matching entry",
+        .update_count_note = "changes",
+        .write_files = nullptr,
+    };
 }
 
 }  // namespace
 
-const table_descriptor<vsam_entry> fct_table_action = {
-    vsam_info("orv_load_vsamfile", 54), 58, {58, static_cast<long>(sizeof(vsam_entry))}, parse_fct_table,
-    vsam_dsname, 24, orv_update_filemap_for_vsam, nullptr};
-
-const table_descriptor<vsam_entry> ceda_table_action = {
-    vsam_info("orv_load_vsamcedafile", 44), 51, {51, static_cast<long>(sizeof(vsam_entry))}, parse_ceda_table,
-    vsam_dsname, 24, orv_update_filemap_for_vsam, nullptr};
+const table_action<vsam_entry> fct_table_action = vsam_action("orv_load_vsamfile", 54, 58, parse_fct_table);
+const table_action<vsam_entry> ceda_table_action = vsam_action("orv_load_vsamcedafile", 44, 51, parse_ceda_table);

@@ -159,35 +159,3 @@ std::vector<std::vector<Record>> lex_lines_in_pieces(std::string_view text, LexL
     });
     return records;
 }
-
-// A table's reading: its text, taken by the run, and what parsing it found,
-// for the action's reading step to report.
-template <class Row>
-struct table_reading_of {
-    int err = 0;  // of opening or reading the file
-    table_text text;
-    std::vector<Row> rows;
-    reader_log log;
-    std::optional<storage_site> no_storage;
-
-    void take(const std::string& name, int alloc_message)
-    {
-        *this = table_reading_of{};
-        err = read_table_file(name, text, alloc_message);
-    }
-    // parse(text, rows, log, site) parses the text; `site` follows what it
-    // asks storage for, so that storage that runs out there is reported as
-    // that site's.
-    template <class Parse>
-    void parse(bool tracing, storage_site site, Parse&& parse_text)
-    {
-        if (err != 0)
-            return;
-        log = reader_log(tracing);
-        try {
-            parse_text(text.view, rows, log, site);
-        } catch (const std::bad_alloc&) {
-            no_storage = site;
-        }
-    }
-};

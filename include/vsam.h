@@ -18,8 +18,8 @@ struct vsam_entry {
     std::string_view dsname;
 };
 
-extern const table_descriptor<vsam_entry> fct_table_action;
-extern const table_descriptor<vsam_entry> ceda_table_action;
+extern const table_action<vsam_entry> fct_table_action;
+extern const table_action<vsam_entry> ceda_table_action;
 
 // The VSAM table readers on their own: the table's text into entries and
 // the diagnostics of its lines.
