@@ -112,7 +112,7 @@ void answer_help_or_version(int argc, char** argv)
         return;
     if (std::strcmp(argv[1], "--help") == 0) {
         hprint_help = 1;
-        print_Usage(__LINE__, nullptr);
+        print_Usage(__LINE__, nullptr, hprint_help != 0);
         end_run(0);
     }
     if (std::strcmp(argv[1], "--version") == 0) {
@@ -137,7 +137,7 @@ int trel_main(int argc, char** argv)
     try {
         try {
             if (argc <= 1) {
-                print_Usage(__LINE__, nullptr);
+                print_Usage(__LINE__, nullptr, hprint_help != 0);
                 end_run(0);
             }
             answer_help_or_version(argc, argv);

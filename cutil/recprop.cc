@@ -166,7 +166,7 @@ long orv_update_filemap_recordproperty(const table_action<rec_entry>& action, lo
     if (!h_recordproperty_path || h_recordproperty_path->empty()) {
         ORV_TRACE("orv_update_filemap_recordproperty no -R directory");
         orv_report(125);
-        print_Usage(__LINE__, nullptr);
+        print_Usage(__LINE__, nullptr, hprint_help != 0);
         end_run(2);
     }
     const dataset_index& index = index_of(action, table);

@@ -44,9 +44,6 @@ extern int h_file_check_print_dirs;   // -x
 extern int h_file_check_print_files;  // -y
 extern int hprint_help;               // -h
 
-// Set by the File_Map reader's warnings; makes the final status 1.
-extern int err_WARNING_flag;
-
 void orv_get_params(int argc, char** argv);
 const char* action_name(int action);
 
