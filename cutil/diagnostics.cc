@@ -5,7 +5,7 @@
 
 #include "console.h"
 
-void reader_log::trace(int source_line, int line, const char* format, ...)
+void diagnostics::trace(int source_line, int line, const char* format, ...)
 {
     va_list args;
     va_start(args, format);

@@ -64,9 +64,9 @@ void run_action()
         file_check check;
         ORV_STEP(orv_create_pathnames, check);
         if (h_file_check_print_dirs)
-            ORV_STEP(orv_file_check_print_dirs, check, nullptr, &check.hroot, 2);
+            ORV_STEP(orv_file_check_print_dirs, check, nullptr, &check.hroot, LIST_DIRECTORIES);
         if (h_file_check_print_files)
-            ORV_STEP(orv_file_check_print_dirs, check, nullptr, &check.hroot, 1);
+            ORV_STEP(orv_file_check_print_dirs, check, nullptr, &check.hroot, LIST_FILES);
         break;
     }
     case ACTION_FILTER:

@@ -55,7 +55,7 @@ void report_alloc_failure()
     end_run(2);
 }
 
-void report_storage_site(const storage_site& site)
+void report_alloc_site(const alloc_site& site)
 {
     release_emergency_memory();
     set_alloc_site(site.number, site.bytes);

@@ -84,7 +84,7 @@ struct group_dirs {
     }
 
     // The directory `dir` of entry e, which comes after every entry met so far.
-    std::uint32_t exact(std::string_view dir, std::uint64_t hash, std::uint32_t e)
+    std::uint32_t find_or_add(std::string_view dir, std::uint64_t hash, std::uint32_t e)
     {
         const std::uint32_t known = find(dir, hash);
         return known != none ? known : add(dir, hash, e);
@@ -237,7 +237,7 @@ void tree_builder::find_dirs(std::size_t g, const std::vector<entries_by_group>&
             if (k >= taken_at) {
                 const pending& p = soon[(k - taken_at) % ring];
                 const std::uint32_t e = list[k - taken_at];
-                entry_dir[e] = group_ref(g, found.exact(p.dir, p.hash, e));
+                entry_dir[e] = group_ref(g, found.find_or_add(p.dir, p.hash, e));
             }
         }
     }

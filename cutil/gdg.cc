@@ -30,8 +30,8 @@ bool is_letter(unsigned char c)
     return isalpha_l(c, ctype) != 0;
 }
 
-void read_gdg_line(std::string_view line, int lineno, std::vector<gdg_entry>& list, reader_log& log,
-                   storage_site& site)
+void read_gdg_line(std::string_view line, int lineno, std::vector<gdg_entry>& list, diagnostics& log,
+                   alloc_site& site)
 {
     std::size_t start = find_first_not_in<' ', '\t'>(line);
     std::string_view rest = start == std::string_view::npos ? std::string_view() : line.substr(start);
@@ -64,7 +64,7 @@ void read_gdg_line(std::string_view line, int lineno, std::vector<gdg_entry>& li
     list.push_back({dsname, number});
 }
 
-void parse_gdg_rows(std::string_view text, std::vector<gdg_entry>& list, reader_log& log, storage_site& site)
+void parse_gdg_rows(std::string_view text, std::vector<gdg_entry>& list, diagnostics& log, alloc_site& site)
 {
     read_lines_in_pieces(text, list, log, site, read_gdg_line);
 }

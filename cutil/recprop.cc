@@ -34,8 +34,8 @@ bool unfit_for_file_name(std::string_view field)
     return find_first_in<'/', ';'>(field) != std::string_view::npos;
 }
 
-void read_rec_line(std::string_view line, int lineno, std::vector<rec_entry>& list, reader_log& log,
-                   storage_site& site)
+void read_rec_line(std::string_view line, int lineno, std::vector<rec_entry>& list, diagnostics& log,
+                   alloc_site& site)
 {
     line = line.substr(0, line.find('\r'));
     std::size_t start = find_first_not_in<' ', '\t'>(line);
@@ -69,7 +69,7 @@ void read_rec_line(std::string_view line, int lineno, std::vector<rec_entry>& li
     list.push_back({dsname, type, len});
 }
 
-void parse_rec_rows(std::string_view text, std::vector<rec_entry>& list, reader_log& log, storage_site& site)
+void parse_rec_rows(std::string_view text, std::vector<rec_entry>& list, diagnostics& log, alloc_site& site)
 {
     read_lines_in_pieces(text, list, log, site, read_rec_line);
 }

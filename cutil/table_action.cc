@@ -3,14 +3,14 @@
 #include "table_action.h"
 
 void report_table_reading(const char* step, const std::string& file, int open_message, int err,
-                          const reader_log& log, const std::optional<storage_site>& no_storage, std::size_t rows)
+                          const diagnostics& log, const std::optional<alloc_site>& no_storage, std::size_t rows)
 {
     if (err != 0)
         orv_abort_sys("fopen()", err, open_message, file.c_str(), err);
     // The tables' warnings leave the flag alone.
     report_diagnostics(log.list(), false);
     if (no_storage)
-        report_storage_site(*no_storage);
+        report_alloc_site(*no_storage);
     ORV_TRACE("%s return OK, %zu entries", step, rows);
 }
 

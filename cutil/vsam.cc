@@ -20,7 +20,7 @@ constexpr std::size_t npos = std::string_view::npos;
 
 // A ";" in a file name would end the path name's field early in the written
 // map; the text quotes the operand.
-void refuse_file_name(reader_log& log, int lineno, std::string_view text)
+void refuse_file_name(diagnostics& log, int lineno, std::string_view text)
 {
     READER_TRACE(log, lineno, "refuse_file_name line %d: file name holds a ;", lineno);
     log.fatal(47, lineno, diagnostic::value_text, lineno, std::string(text));
@@ -60,7 +60,7 @@ void lex_fct_line(std::string_view line, int number, std::vector<fct_line>& out)
 
 }  // namespace
 
-void parse_fct_table(std::string_view data, std::vector<vsam_entry>& list, reader_log& log, storage_site& site)
+void parse_fct_table(std::string_view data, std::vector<vsam_entry>& list, diagnostics& log, alloc_site& site)
 {
     enum { ORV_FALSE, DATASET, DSNAME } VSAM_ENT_NAME = ORV_FALSE;
     bool in_macro = false;
@@ -166,7 +166,7 @@ void lex_ceda_line(std::string_view line, int number, std::vector<ceda_line>& ou
 
 }  // namespace
 
-void parse_ceda_table(std::string_view data, std::vector<vsam_entry>& list, reader_log& log, storage_site& site)
+void parse_ceda_table(std::string_view data, std::vector<vsam_entry>& list, diagnostics& log, alloc_site& site)
 {
     std::string_view pending_file;  // empty: no file pending
     auto read = [&](const ceda_line& l) {
@@ -252,7 +252,7 @@ long orv_update_filemap_for_vsam(const table_action<vsam_entry>& action, loaded_
     if (const std::size_t j = *std::min_element(first_too_long.begin(), first_too_long.end()); j != SIZE_MAX)
         orv_abort(95, std::string(rows[j].file).c_str(), static_cast<int>(limit));
     if (no_storage)
-        report_storage_site(*no_storage);
+        report_alloc_site(*no_storage);
     long all = 0;
     for (long n : pairs)
         all += n;

@@ -22,10 +22,10 @@ struct diagnostic {
 };
 
 // The diagnostics of one reading, and whether one of them ends it.
-class reader_log {
+class diagnostics {
 public:
-    reader_log() = default;
-    explicit reader_log(bool tracing) : tracing_(tracing) {}
+    diagnostics() = default;
+    explicit diagnostics(bool tracing) : tracing_(tracing) {}
     bool tracing() const { return tracing_; }
     bool stopped() const { return stopped_; }
     const std::vector<diagnostic>& list() const { return list_; }
@@ -44,7 +44,7 @@ public:
     void trace(int source_line, int line, const char* format, ...) __attribute__((format(printf, 4, 5)));
     // Takes on the diagnostics of a reading of the lines that follow, and
     // its stop.
-    void append(reader_log&& next)
+    void append(diagnostics&& next)
     {
         list_.insert(list_.end(), std::make_move_iterator(next.list_.begin()),
                      std::make_move_iterator(next.list_.end()));

@@ -7,7 +7,7 @@
 
 // Storage ran out in a reader, which reports nothing itself: the site's
 // message and size, for the run to report.
-struct storage_site {
+struct alloc_site {
     int number;
     long bytes;
 };
@@ -16,7 +16,7 @@ struct storage_site {
 // reported with that site's message and size.
 void set_alloc_site(int number, long bytes);
 [[noreturn]] void report_alloc_failure();
-[[noreturn]] void report_storage_site(const storage_site& site);
+[[noreturn]] void report_alloc_site(const alloc_site& site);
 
 // Storage kept back so that an exhausted allocation can still be reported.
 void reserve_emergency_memory();

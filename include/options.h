@@ -1,4 +1,7 @@
 // Run options: filled once from the command line, read by every step.
+// Prefixes: kvar_ the action and the report switches -p, -P, -e, -n; h_ the
+// rest as the command line gives it: files, selection (h_filter_), changes
+// (h_modify_) and the list switches -x, -y; hprint_help -h.
 #pragma once
 
 #include <optional>

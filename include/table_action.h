@@ -38,10 +38,10 @@ struct table_action {
     const std::string* table_file;  // the run option that names the table
     int open_message;               // the table cannot be read: its name, errno
     int text_alloc_message;         // storage for the table's text
-    storage_site row_site;          // storage for a row, until the parser names another
+    alloc_site row_site;          // storage for a row, until the parser names another
     // The table's text into rows and the diagnostics of its lines; `site`
     // follows what it asks storage for.
-    void (*parse)(std::string_view text, std::vector<Row>& rows, reader_log& log, storage_site& site);
+    void (*parse)(std::string_view text, std::vector<Row>& rows, diagnostics& log, alloc_site& site);
     std::string_view (*dsname_of)(const Row& row);  // the match key
     int index_alloc_message;  // 0: the index's storage is reported as the last site's
     int compare_stop;         // nothing to list: names the map, then the table,
@@ -70,7 +70,7 @@ struct loaded_table {
 // Reports what reading the table found: a table that cannot be read ends
 // the run, then the lines' diagnostics, then storage that ran out.
 void report_table_reading(const char* step, const std::string& file, int open_message, int err,
-                          const reader_log& log, const std::optional<storage_site>& no_storage,
+                          const diagnostics& log, const std::optional<alloc_site>& no_storage,
                           std::size_t rows);
 // Ends the steps that found nothing: the stop's message names the map,
 // then the table, or the table first.
@@ -84,13 +84,13 @@ void load_table(const table_action<Row>& action, loaded_table<Row>& table)
     ORV_TRACE("%s begin, file %s", action.load_step, file.c_str());
     table = loaded_table<Row>{};
     const int err = read_table_file(file, table.text, action.text_alloc_message);
-    reader_log log(orv_debugfd != nullptr);
-    std::optional<storage_site> no_storage;
+    diagnostics log(orv_debugfd != nullptr);
+    std::optional<alloc_site> no_storage;
     // Storage that runs out in the parse is kept with the reading, as it
     // is in work run in pieces, and reported in order.
     if (err == 0) {
         run_pieces(1, [&](std::size_t) {
-            storage_site site = action.row_site;
+            alloc_site site = action.row_site;
             try {
                 action.parse(table.text.view, table.rows, log, site);
             } catch (const std::bad_alloc&) {
@@ -164,7 +164,7 @@ inline std::size_t new_line_pieces(const dataset_index& index)
 // the storage of the first piece that could not have it, once all are
 // done; make_new_lines reports it.
 template <class LinesOf>
-std::optional<storage_site> try_new_lines(const dataset_index& index, LinesOf lines_of)
+std::optional<alloc_site> try_new_lines(const dataset_index& index, LinesOf lines_of)
 {
     struct piece {
         entry_lines lines;
@@ -192,7 +192,7 @@ std::optional<storage_site> try_new_lines(const dataset_index& index, LinesOf li
     orv_check_map_unchanged();
     for (const piece& p : pieces)
         if (p.no_storage)
-            return storage_site{24, entry_record_bytes};
+            return alloc_site{24, entry_record_bytes};
     return std::nullopt;
 }
 
@@ -200,5 +200,5 @@ template <class LinesOf>
 void make_new_lines(const dataset_index& index, LinesOf lines_of)
 {
     if (const auto no_storage = try_new_lines(index, lines_of))
-        report_storage_site(*no_storage);
+        report_alloc_site(*no_storage);
 }
