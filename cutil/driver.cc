@@ -120,10 +120,8 @@ void clean_up_on_signals()
     }
 }
 
-// --help and --version are only ever the whole command line: with anything
-// beside them the words are options as they always were ("--version" is
-// then -v with the argument "ersion"), so that no command line that ran
-// before changes its meaning.
+// --help and --version are only ever the whole command line: beside other
+// words, the option parser refuses them as it refuses any long option.
 void answer_help_or_version(int argc, char** argv)
 {
     if (argc != 2)

@@ -94,6 +94,21 @@ TEST(Catalog, TextsAreTakenFromTheCatalog)
                 .options = orvhome(cat)});
 }
 
+// The refusal of a long option is the catalog's text too; one that asks
+// for another argument is not used.
+TEST(Catalog, LongOptionRefusalFromTheCatalog)
+{
+    scratch_dir cat;
+    make_catalog(cat, {{200, "(I)trel: keine langen Optionen: %s\\n"}});
+    expect_run({.name = "long option", .files = {}, .args = {"-p", "--help"}, .out = help_hint,
+                .err = "trel: keine langen Optionen: --help\n", .status = 2, .options = orvhome(cat)});
+    scratch_dir other;
+    make_catalog(other, {{200, "(I)trel: %d\\n"}});
+    expect_run({.name = "other argument", .files = {}, .args = {"-p", "--x"}, .out = help_hint,
+                .err = "trel: long options are not taken: --x (trel --help alone shows the usage)\n", .status = 2,
+                .options = orvhome(other)});
+}
+
 TEST(Catalog, MissingMessageFallsBackToTheDefault)
 {
     scratch_dir cat;
