@@ -18,6 +18,7 @@
 #include "filemap_reader.h"
 #include "filemap_writer.h"
 #include "gdg.h"
+#include "help.h"
 #include "options.h"
 #include "parallel.h"
 #include "recprop.h"
@@ -127,8 +128,7 @@ void answer_help_or_version(int argc, char** argv)
     if (argc != 2)
         return;
     if (std::strcmp(argv[1], "--help") == 0) {
-        hprint_help = 1;
-        print_Usage(__LINE__, nullptr);
+        print_long_help();
         end_run(0);
     }
     if (std::strcmp(argv[1], "--version") == 0) {

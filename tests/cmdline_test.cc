@@ -204,7 +204,7 @@ const std::vector<cli_case>& cli_cases()
         // where the option parser would take options is refused before any
         // option takes effect: read as letters, --help would be -h -e -l -p
         // and erase; a word that is an option's argument stays one.
-        {"LongHelpAlone", {"--help"}, full_usage, "", 0},
+        {"LongHelpAlone", {"--help"}, long_help, "", 0},
         {"LongVersionAlone", {"--version"}, "trel " TREL_VERSION "\n", "", 0},
         {"LongHelpBesideOptions", {"--help", "-i", "in.map"}, help_hint, long_refused("--help"), 2},
         {"LongHelpAfterOptions", {"-i", "in.map", "-o", "new.map", "--help"}, help_hint, long_refused("--help"), 2},
