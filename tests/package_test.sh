@@ -98,6 +98,8 @@ if [ "$mode" = rpm ]; then
     [[ $summary == [A-Z]* ]] || fail "summary not capitalised: $summary"
     packager=$(rpm -qp --qf '%{PACKAGER}' "$rpm")
     [ "$packager" = "The trel authors" ] || fail "Packager: $packager"
+    group=$(rpm -qp --qf '%{GROUP}' "$rpm")
+    [ "$group" = "Applications/System" ] || fail "Group: $group"
     # The changelog, made from CHANGELOG.md: the package's version first,
     # and its first item.
     changelog=$(rpm -qp --changelog "$rpm")
