@@ -96,6 +96,19 @@ if ! grep -q edge.map "$scratch/edge.sh" || [ "$status" -ne 0 ] || [ -s "$scratc
     failures=$((failures + 1))
 fi
 
+# The README's check for names made twice names those that a -D made; trel
+# itself says nothing about them.
+check=$(grep -h "^cut -d';' -f1 renamed.map " "$scratch"/blocks/recipe*.sh | head -1)
+status=0
+(cd "$scratch/run" && rm -f twice.map && trel -i examples/prod.map -d PROD.PAYROLL. -D 'PROD.%{D2}' -o twice.map) \
+    >"$scratch/twice.out" 2>&1 || status=$?
+twice=$(cd "$scratch/run" && bash -c "${check//renamed.map/twice.map}")
+if [ -z "$check" ] || [ "$status" -ne 0 ] || [ -s "$scratch/twice.out" ] || [ "$twice" != PROD.PAYROLL ]; then
+    echo "README check for names made twice: '$check' printed '$twice' (trel: status $status)"
+    cat "$scratch/twice.out"
+    failures=$((failures + 1))
+fi
+
 # The manual page's examples (each .nf block of EXAMPLES a script), as
 # written and in order, twice, in a directory that holds only the files they
 # read: each ends with status 0 and prints nothing on standard error but the
