@@ -140,27 +140,12 @@ bool name_exists(const std::string& name)
 // The option letters, each that takes an argument followed by ":".
 const char option_letters[] = "i:o:V:v:N:r:R:t:c:d:f:g:T:C:D:F:G:ewpPanhKxy";
 
-// A long option is refused before any option takes effect: read as
-// letters, "--help" would be -h -e -l -p and erase what the line selects.
-void refuse_long_options(int argc, char** argv)
-{
-    const char* word = long_option_word(argc, argv);
-    if (word == nullptr)
-        return;
-    ORV_TRACE("orv_get_params long option %s", word);
-    const std::string line = format_text(nonum_text(200), word);
-    out_flush();
-    std::fputs(line.c_str(), stderr);
-    usage_only(__LINE__);
-}
-
-}  // namespace
-
+// The first word that the option parser would take as options and that is
+// a long option ("--" and more), or null. The words are walked as the
+// parser takes them: up to the first word that is not an option or a lone
+// "--", each argument of a letter that takes one passed over.
 const char* long_option_word(int argc, char** argv)
 {
-    // The words the option parser takes as options, as it takes them: up to
-    // the first word that is not an option or a lone "--", each argument of
-    // a letter that takes one passed over.
     for (int i = 1; i < argc; ++i) {
         const char* word = argv[i];
         if (word[0] != '-' || word[1] == '\0')
@@ -178,6 +163,21 @@ const char* long_option_word(int argc, char** argv)
     }
     return nullptr;
 }
+
+// A long option is refused before any option takes effect: read as
+// letters, "--help" would be -h -e -l -p and erase what the line selects.
+void refuse_long_options(int argc, char** argv)
+{
+    const char* word = long_option_word(argc, argv);
+    if (word == nullptr)
+        return;
+    const std::string line = format_text(nonum_text(200), word);
+    out_flush();
+    std::fputs(line.c_str(), stderr);
+    usage_only(__LINE__);
+}
+
+}  // namespace
 
 void orv_get_params(int argc, char** argv)
 {

@@ -48,9 +48,6 @@ extern int hprint_help;               // -h
 extern int err_WARNING_flag;
 
 void orv_get_params(int argc, char** argv);
-// The first word that the option parser would take as options and that is
-// a long option ("--" and more), or null.
-const char* long_option_word(int argc, char** argv);
 const char* action_name(int action);
 
 // The leading decimal integer of a text, as the C library's atoi reads it
