@@ -29,6 +29,8 @@ property_files::~property_files()
 {
     for (const unsynced& file : unsynced_)
         ::close(file.fd);
+    if (first_created_fd_ >= 0)
+        ::close(first_created_fd_);
 }
 
 void property_files::write(const std::string& path, const std::string& line, std::string_view dataset)
@@ -65,6 +67,8 @@ void property_files::write(const std::string& path, const std::string& line, std
         ::close(fd);
         fail("fopen()", err, path, dataset);
     }
+    // Held for the directory's sync, should the directory not open.
+    const int first_created_fd = created && first_created_.empty() ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
     const char* label = nullptr;
     int err = 0;
     if ((err = write_all(fd, line.data(), line.size())) != 0) {
@@ -80,8 +84,11 @@ void property_files::write(const std::string& path, const std::string& line, std
         label = "fclose()";
         err = errno;
     }
-    if (label != nullptr)
+    if (label != nullptr) {
+        if (first_created_fd >= 0)
+            ::close(first_created_fd);
         fail(label, err, path, dataset);
+    }
     const file_id id{st.st_dev, st.st_ino};
     auto [it, first_open] = by_id_.try_emplace(id, states_.size());
     if (first_open)
@@ -93,6 +100,7 @@ void property_files::write(const std::string& path, const std::string& line, std
     by_path_.insert_or_assign(path, it->second);
     if (created && first_created_.empty()) {
         first_created_ = path;
+        first_created_fd_ = first_created_fd;
         first_created_dataset_ = dataset;
     }
 }
@@ -104,7 +112,7 @@ void property_files::sync()
         return;
     // The names are what the directory's sync keeps: the first made
     // stands for them.
-    if (int err = durable_sync_directory(dir_))
+    if (int err = durable_sync_directory(dir_, first_created_fd_))
         fail("fsync()", err, first_created_, first_created_dataset_);
 }
 

@@ -91,4 +91,5 @@ private:
     std::vector<unsynced> unsynced_;
     std::string first_created_;  // the first file this run made, and its pair
     std::string first_created_dataset_;
+    int first_created_fd_ = -1;
 };
