@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "durable_file.h"
@@ -35,6 +36,13 @@ property_files::~property_files()
 
 void property_files::write(const std::string& path, const std::string& line, std::string_view dataset)
 {
+    if (!dir_known_) {
+        dir_known_ = true;
+        if (::stat(dir_.c_str(), &dir_state_) != 0)
+            dir_state_ = {};
+        if (planted_link())
+            fail("fopen()", EACCES, path, dataset);
+    }
     if (auto p = by_path_.find(path); p != by_path_.end()) {
         file_state& state = states_[p->second];
         if (state.line == line) {
@@ -190,7 +198,31 @@ int property_files::unfit_for_writing(const struct stat& st)
         return EBUSY;
     if (st.st_nlink > 1)
         return EMLINK;
+    // Another user's file in a shared directory may have been planted there
+    // for the run to write: as the kernel's rule for such directories
+    // would, it is refused unless the directory's owner made it.
+    if ((dir_state_.st_mode & S_ISVTX) && (dir_state_.st_mode & (S_IWGRP | S_IWOTH)) && st.st_uid != user_ &&
+        st.st_uid != dir_state_.st_uid)
+        return EACCES;
     return 0;
+}
+
+// Whether -R itself is a link that another user may have planted: one in a
+// shared directory that neither the run's user nor that directory's owner
+// made, which is not followed, as the kernel's rule for such links has it.
+bool property_files::planted_link() const
+{
+    std::string link = dir_;
+    while (link.size() > 1 && link.back() == '/')
+        link.pop_back();
+    struct stat st;
+    if (::lstat(link.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || st.st_uid == user_)
+        return false;
+    const std::size_t slash = link.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : link.substr(0, std::max<std::size_t>(slash, 1));
+    struct stat in;
+    return ::stat(parent.c_str(), &in) == 0 && (in.st_mode & S_ISVTX) && (in.st_mode & S_IWOTH) &&
+           st.st_uid != in.st_uid;
 }
 
 // Opens the file as a writer would; true when it is still the file this

@@ -2,6 +2,7 @@
 // on the disk before the map that names it.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -77,11 +78,14 @@ private:
     static int open_for_writing(const std::string& path, bool& created);
     bool run_may_write(const struct stat& st) const;
     int unfit_for_writing(const struct stat& st);
+    bool planted_link() const;
     bool proof_open(const std::string& path, const file_id& id, std::string_view dataset);
 
     const std::string dir_;
     const std::string input_map_;
     const uid_t user_;
+    bool dir_known_ = false;
+    struct stat dir_state_ = {};
     bool input_known_ = false;
     std::optional<file_id> input_;
     // Every pair looks its path up; the file behind it is known by number.

@@ -20,29 +20,6 @@ const std::string three_map =
     "PROD.B;CAT;FS;/d/b;;0;\n"
     "PROD.C;CAT;FS;/d/c;;0;\n";
 
-const uid_t ordinary = 65534;
-
-// The superuser reads any directory: where the tests run as the superuser,
-// trel runs as an ordinary user who owns the scratch directory. Empty when
-// that cannot be done.
-std::optional<std::vector<std::string>> as_ordinary_user()
-{
-    if (geteuid() != 0)
-        return std::vector<std::string>{};
-    if (access("/usr/bin/setpriv", X_OK) != 0)
-        return std::nullopt;
-    return std::vector<std::string>{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-}
-
-void give_to_ordinary_user(const scratch_dir& dir)
-{
-    if (geteuid() != 0)
-        return;
-    ASSERT_EQ(chown(dir.path().c_str(), ordinary, ordinary), 0);
-    for (const std::string& name : dir.list())
-        ASSERT_EQ(chown(dir.file(name).c_str(), ordinary, ordinary), 0) << name;
-}
-
 struct unreadable_case {
     const char* name;
     std::vector<std::string> args;

@@ -134,6 +134,25 @@ bool wrapped_run()
     return !wrapper_words().empty();
 }
 
+std::optional<std::vector<std::string>> as_ordinary_user()
+{
+    if (::geteuid() != 0)
+        return std::vector<std::string>{};
+    if (::access("/usr/bin/setpriv", X_OK) != 0)
+        return std::nullopt;
+    const std::string id = std::to_string(ordinary_uid);
+    return std::vector<std::string>{"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"};
+}
+
+void give_to_ordinary_user(const scratch_dir& dir)
+{
+    if (::geteuid() != 0)
+        return;
+    ASSERT_EQ(::chown(dir.path().c_str(), ordinary_uid, ordinary_uid), 0);
+    for (const std::string& name : dir.list())
+        ASSERT_EQ(::lchown(dir.file(name).c_str(), ordinary_uid, ordinary_uid), 0) << name;
+}
+
 trel_process::trel_process(const std::vector<std::string>& args, const std::string& dir,
                            const run_options& options)
 {
