@@ -20,6 +20,7 @@
 #include "gdg.h"
 #include "options.h"
 #include "parallel.h"
+#include "property_files.h"
 #include "recprop.h"
 #include "select.h"
 #include "table_action.h"
@@ -86,6 +87,9 @@ void run_action(table_action* table)
         break;
     }
     }
+    // Without an output map, the property files take their names at the end.
+    if (h_fileoutput.empty())
+        orv_place_property_files();
     ORV_TRACE("end main action %s", action_name(action));
 }
 
@@ -160,6 +164,7 @@ int trel_main(int argc, char** argv)
         // A run that fails after its map is in place takes the map back.
         if (status == 2)
             remove_durable_files();
+        forget_property_files();
         keep_durable_files();
         return status;
     }

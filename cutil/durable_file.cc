@@ -195,6 +195,19 @@ void durable_file::write(std::string_view text)
     buffer_.append(text);
 }
 
+durable_failure durable_file::start_sync()
+{
+    flush();
+#ifdef SYNC_FILE_RANGE_WRITE
+    if (!kept_ && written_ > started_) {
+        ::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
+                          SYNC_FILE_RANGE_WRITE);
+        started_ = written_;
+    }
+#endif
+    return kept_;
+}
+
 // On the disk before it has a name: a file that a crash could leave empty
 // under the name would also block the retry, since the name must be free.
 durable_failure durable_file::sync()

@@ -50,6 +50,10 @@ public:
     // close()s each once it is synced.
     void open_named(const std::string& target);
     void write(std::string_view text);
+    // Writes out what is buffered and starts it on its way to the disk, so
+    // that many files synced later share the wait: the first failure of the
+    // open or the writes.
+    durable_failure start_sync();
     // Writes out what is buffered and syncs the file: the first failure of
     // the open, the writes or the sync.
     durable_failure sync();

@@ -284,8 +284,8 @@ TEST(RecordPropertyPath, PathsUpTo1023CharactersAreWrittenLongerOnesRefused)
                 .listings = {{props, {}}}});
 }
 
-// A run whose V80.trel is a symbolic link to `target`: refused there, after
-// F80.trel is written.
+// A run whose V80.trel is a symbolic link to `target`: refused there, and
+// F80.trel, written before, does not take its name.
 trel_case v80_link_case(const std::string& name, const std::string& table, const std::string& target)
 {
     return {.name = name,
@@ -295,8 +295,9 @@ trel_case v80_link_case(const std::string& name, const std::string& table, const
                    banner("FM0127(S) ERROR opening file props/V80.trel to write record property, for the dataset "
                           "A.GDG, errno=40. Command aborted."),
             .status = 2,
-            .results = {{"props/F80.trel", "record 80\n"}, {"out.map", std::nullopt}},
+            .results = {{"props/F80.trel", std::nullopt}, {"out.map", std::nullopt}},
             .dirs = {"props"},
+            .listings = {{"props", {"V80.trel"}}},
             .links = {{"props/V80.trel", target}}};
 }
 

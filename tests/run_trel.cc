@@ -39,22 +39,6 @@ void remove_tree(const std::string& path)
     rmdir(path.c_str());
 }
 
-// The names in a directory, sorted, without "." and "..".
-std::vector<std::string> names_in(const std::string& path)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(path.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string name = e->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Large texts are compared whole and the first difference named: a line
 // diff of megabytes would take longer than the run.
 void expect_same_text(const std::string& actual, const std::string& expected, const char* what)
@@ -74,6 +58,22 @@ void expect_same_text(const std::string& actual, const std::string& expected, co
 }
 
 }  // namespace
+
+std::vector<std::string> names_in(const std::string& path)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(path.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 
 scratch_dir::scratch_dir()
 {

@@ -141,3 +141,5 @@ extern const std::string help_hint;
 extern const std::string full_usage;
 
 std::string slurp(const std::string& path);
+// The names in a directory, sorted, without "." and "..".
+std::vector<std::string> names_in(const std::string& path);
