@@ -19,6 +19,7 @@
 #include "map_text.h"
 #include "options.h"
 #include "parallel.h"
+#include "property_files.h"
 #include "recprop.h"
 #include "select.h"
 #include "table_action.h"
@@ -100,6 +101,9 @@ void run_action()
         if (!h_fileoutput.empty())
             ORV_STEP(orv_write_file_map);
     }
+    // Without an output map, the property files take their names at the end.
+    if (h_fileoutput.empty())
+        orv_place_property_files();
     ORV_TRACE("end main action %s", action_name(action));
 }
 
@@ -167,6 +171,7 @@ int trel_main(int argc, char** argv)
         // A run that fails after its map is in place takes the map back.
         if (status == 2)
             remove_durable_files();
+        forget_property_files();
         keep_durable_files();
         return status;
     }

@@ -90,6 +90,7 @@ void disarm(durable_removal*& r)
     r = nullptr;
 }
 
+constexpr std::size_t small = 1 << 12;
 constexpr std::size_t capacity = 1 << 20;
 constexpr std::size_t direct = 1 << 16;
 constexpr std::size_t start_every = std::size_t(8) << 20;
@@ -112,10 +113,7 @@ extern "C" void end_by_signal(int sig)
 // is a hidden file beside the name, removed by the signals that end a run.
 void durable_file::open(const std::string& target)
 {
-    target_ = target;
-    const std::size_t slash = target.rfind('/');
-    dir_ = slash == std::string::npos ? std::string(".") : target.substr(0, std::max<std::size_t>(slash, 1));
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    const std::string base = take_target(target);
     fd_ = ::open(dir_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd_ >= 0) {
         // Linked into place through its name under /proc; without /proc
@@ -133,10 +131,24 @@ void durable_file::open(const std::string& target)
         keep("fopen()", errno);
         return;
     }
-    open_named(base);
+    open_temporary(base);
 }
 
-void durable_file::open_named(const std::string& base)
+void durable_file::open_named(const std::string& target)
+{
+    open_temporary(take_target(target));
+}
+
+// Keeps the name and its directory; returns the name's last part.
+std::string durable_file::take_target(const std::string& target)
+{
+    target_ = target;
+    const std::size_t slash = target.rfind('/');
+    dir_ = slash == std::string::npos ? std::string(".") : target.substr(0, std::max<std::size_t>(slash, 1));
+    return slash == std::string::npos ? target : target.substr(slash + 1);
+}
+
+void durable_file::open_temporary(const std::string& base)
 {
     // Cut, so that the longest name a directory takes still leaves room.
     std::string name = dir_ + "/." + base.substr(0, 64) + ".XXXXXX";
@@ -170,7 +182,8 @@ void durable_file::write(std::string_view text)
 {
     if (kept_)
         return;
-    if (buffer_.capacity() < capacity)
+    // Room for long outputs only: a run may hold many short files open.
+    if (buffer_.capacity() < capacity && buffer_.size() + text.size() > small)
         buffer_.reserve(capacity);
     // Long runs go out as they stand; copying them would cost more.
     if (text.size() >= direct || buffer_.size() + text.size() > capacity)
@@ -180,6 +193,19 @@ void durable_file::write(std::string_view text)
     if (text.empty())
         return;
     buffer_.append(text);
+}
+
+durable_failure durable_file::start_sync()
+{
+    flush();
+#ifdef SYNC_FILE_RANGE_WRITE
+    if (!kept_ && written_ > started_) {
+        ::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
+                          SYNC_FILE_RANGE_WRITE);
+        started_ = written_;
+    }
+#endif
+    return kept_;
 }
 
 // On the disk before it has a name: a file that a crash could leave empty
@@ -199,11 +225,40 @@ durable_failure durable_file::sync()
     return {};
 }
 
+// The descriptor stays open until the name is synced: where the directory
+// cannot be opened, the file stands for its file system.
 durable_failure durable_file::link()
 {
     if (durable_failure f = proc_name_.empty() ? link_named() : link_unnamed())
         return f;
-    return sync_directory();
+    if (int err = durable_sync_directory(dir_, fd_)) {
+        take_back();
+        return {"fsync()", err};
+    }
+    if (durable_failure f = close()) {
+        take_back();
+        return f;
+    }
+    return {};
+}
+
+durable_failure durable_file::close()
+{
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0)
+        return {"close()", errno};
+    return {};
+}
+
+// Replaces whatever has the name, as the rename of a new version does.
+durable_failure durable_file::replace()
+{
+    signals_held held;
+    if (::rename(temp_->path.c_str(), target_.c_str()) != 0)
+        return {"rename()", errno};
+    disarm(temp_);
+    return {};
 }
 
 durable_failure durable_file::commit()
@@ -230,22 +285,11 @@ durable_failure durable_file::link_unnamed()
         placed_ = nullptr;
         return {"link()", err};
     }
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) {
-        err = errno;
-        take_back();
-        return {"close()", err};
-    }
     return {};
 }
 
 durable_failure durable_file::link_named()
 {
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0)
-        return {"close()", errno};
     int err = 0;
     {
         signals_held held;
@@ -272,16 +316,6 @@ durable_failure durable_file::link_named()
     if (err != 0) {
         placed_ = nullptr;
         return {"link()", err};
-    }
-    return {};
-}
-
-// The new name on the disk too.
-durable_failure durable_file::sync_directory()
-{
-    if (int err = durable_sync_directory(dir_)) {
-        take_back();
-        return {"fsync()", err};
     }
     return {};
 }
@@ -334,11 +368,18 @@ int durable_sync(int fd)
     return ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
 }
 
-int durable_sync_directory(const std::string& dir)
+// A directory that its user may write and search but not read cannot be
+// opened to be synced: the sync of its whole file system, through a file in
+// it, keeps the names as well.
+int durable_sync_directory(const std::string& dir, int file_in_it)
 {
     const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd < 0)
-        return 0;
+    if (dir_fd < 0) {
+        const int err = errno;
+        if (file_in_it < 0)
+            return err;
+        return ::syncfs(file_in_it) != 0 ? errno : 0;
+    }
     const int err = durable_sync(dir_fd);
     ::close(dir_fd);
     return err;

@@ -11,6 +11,7 @@
 #include "filemap.h"
 #include "map_text.h"
 #include "options.h"
+#include "property_files.h"
 
 namespace {
 
@@ -82,6 +83,8 @@ void orv_write_file_map()
     out_flush();
     end_on(file.sync());
     orv_check_map_unchanged();
+    // The map names the property files: they take their names first.
+    orv_place_property_files();
     end_on(file.link());
     ORV_TRACE("orv_write_file_map return OK");
 }

@@ -1,70 +1,162 @@
-// The record-property files: opened without following a link, written in
-// place, synced together, their directory synced once files were made.
+// The record-property files: each name looked at first, the line written
+// to a temporary file beside it (or in place, where the run may not replace
+// the file), the files synced together and renamed into place when the run
+// commits to its result.
 #include "property_files.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 
-#include "durable_file.h"
+#include "console.h"
 #include "write_all.h"
 
 namespace {
 
 [[noreturn]] void fail(const char* label, int err, const std::string& path, std::string_view dataset)
 {
-    throw write_failure{label, err, path, std::string(dataset)};
+    const std::string name(dataset);
+    orv_abort_sys(label, err, 127, path.c_str(), name.c_str(), err);
 }
+
+// Writing a property file is writing to a stream, as far as its messages go.
+const char* stream_label(const char* label)
+{
+    return std::strcmp(label, "write()") == 0 ? "fwrite()" : label;
+}
+
+std::optional<property_files> run_files;
 
 }  // namespace
 
 property_files::property_files(const std::string& dir, const std::string& input_map)
     : dir_(dir), input_map_(input_map), user_(::geteuid())
 {
+    // Half of what is left beside the few the run holds besides.
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        const auto room = limit.rlim_cur > 16 ? (limit.rlim_cur - 16) / 2 : 1;
+        keep_limit_ = std::clamp<std::size_t>(static_cast<std::size_t>(room), 1, keep_at_most);
+    }
 }
 
 property_files::~property_files()
 {
-    for (const unsynced& file : unsynced_)
-        ::close(file.fd);
+    for (const file& f : files_)
+        if (f.in_place_fd >= 0)
+            ::close(f.in_place_fd);
+    if (first_temp_fd_ >= 0)
+        ::close(first_temp_fd_);
 }
 
 void property_files::write(const std::string& path, const std::string& line, std::string_view dataset)
 {
-    if (auto p = by_path_.find(path); p != by_path_.end()) {
-        file_state& state = states_[p->second];
-        if (state.line == line) {
-            if (state.reopened)
-                return;
-            // The second open: emptying and writing the file again would
-            // leave the same line, so it is opened for writing without
-            // emptying it, which tests the same permission and does not
-            // wait for the first write to reach the disk.
-            if (proof_open(path, state.id, dataset)) {
-                state.reopened = true;
-                return;
-            }
-        }
+    ++pairs_;
+    if (!dir_known_) {
+        dir_known_ = true;
+        if (::stat(dir_.c_str(), &dir_state_) != 0)
+            dir_state_ = {};
+        dir_writable_ = ::faccessat(AT_FDCWD, dir_.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+        if (planted_link())
+            fail("fopen()", EACCES, path, dataset);
     }
-    if (unsynced_.size() >= keep_limit)
+    const auto p = by_path_.find(path);
+    if (p == by_path_.end())
+        return write_anew(path, line, dataset);
+    file& f = files_[p->second];
+    // Each pair opens its file for writing, as writing it anew would: a new
+    // file that its mode keeps the run from writing refuses the next pair,
+    // and a file written in place is opened once more to show that it still
+    // may be written.
+    if (!f.writable_again && !f.in_place)
+        fail("fopen()", EACCES, path, dataset);
+    if (!f.writable_again) {
+        if (!proof_open(f, dataset)) {
+            // Gone or replaced since: written anew.
+            by_path_.erase(p);
+            return write_anew(path, line, dataset);
+        }
+        f.writable_again = true;
+    }
+    if (f.line == line) {
+        f.last_pair = pairs_;
+        return;
+    }
+    // Another line under the same name (a code and a length run together
+    // as another's do): the file is written anew, and the later version is
+    // the one that takes the name.
+    by_path_.erase(p);
+    write_anew(path, line, dataset);
+}
+
+// The first pair of a path: what stands under the name is looked at before
+// anything is written, opened without following a link and without waiting
+// for a reader (see unfit_for_writing).
+void property_files::write_anew(const std::string& path, const std::string& line, std::string_view dataset)
+{
+    if (unsynced_.size() >= keep_limit_)
         sync_kept();
-    // Written over in place and cut to the line, which leaves what
-    // emptying and writing leaves; an emptied file would be flushed to
-    // the disk as it is closed, which costs more than the rest of the
-    // action when a thousand files are written again. Opened without
-    // following a link and without waiting for a reader, and checked
-    // before anything is written: see unfit_for_writing.
-    bool created = false;
-    const int fd = open_for_writing(path, created);
-    if (fd < 0)
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno != ENOENT)
         fail("fopen()", errno, path, dataset);
     struct stat st;
-    if (int err = fstat(fd, &st) != 0 ? errno : unfit_for_writing(st)) {
-        ::close(fd);
-        fail("fopen()", err, path, dataset);
+    if (fd >= 0) {
+        if (int err = ::fstat(fd, &st) != 0 ? errno : unfit_for_writing(st)) {
+            ::close(fd);
+            fail("fopen()", err, path, dataset);
+        }
     }
+    by_path_.emplace(path, files_.size());
+    file& f = files_.emplace_back();
+    f.path = path;
+    f.line = line;
+    f.dataset = dataset;
+    f.last_pair = pairs_;
+    if (fd >= 0 && !may_replace(st))
+        return write_in_place(f, fd, st, line);
+    if (fd >= 0)
+        ::close(fd);
+    write_temporary(f, line, fd >= 0 ? &st : nullptr);
+}
+
+void property_files::write_temporary(file& f, const std::string& line, const struct stat* old)
+{
+    f.temp.open_named(f.path);
+    const int fd = f.temp.descriptor();
+    if (old != nullptr && fd >= 0) {
+        // The new file stands for the old one: its permissions, and its
+        // owner where the run may give it (an owner the system cannot map
+        // leaves the run's).
+        if (user_ == 0 && ::fchown(fd, old->st_uid, old->st_gid) != 0) {
+        }
+        ::fchmod(fd, old->st_mode & 0777);
+    }
+    f.temp.write(line);
+    if (const durable_failure failure = f.temp.start_sync())
+        fail(stream_label(failure.label), failure.err, f.path, f.dataset);
+    struct stat st;
+    f.writable_again = ::fstat(fd, &st) == 0 && run_may_write(st);
+    if (first_temp_ == SIZE_MAX) {
+        first_temp_ = files_.size() - 1;
+        // Held for the directory's sync, should the directory not open.
+        first_temp_fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    }
+    unsynced_.push_back(files_.size() - 1);
+}
+
+// Written over and cut to the line, which leaves what emptying and writing
+// leaves; the old line is lost should the run fail later.
+void property_files::write_in_place(file& f, int fd, const struct stat& st, const std::string& line)
+{
+    f.in_place = true;
+    f.id = {st.st_dev, st.st_ino};
     const char* label = nullptr;
     int err = 0;
     if ((err = write_all(fd, line.data(), line.size())) != 0) {
@@ -73,95 +165,92 @@ void property_files::write(const std::string& path, const std::string& line, std
                ::ftruncate(fd, static_cast<off_t>(line.size())) != 0) {
         label = "ftruncate()";
         err = errno;
-    } else if (!keep_for_sync(fd, path, dataset) && (err = durable_sync(fd)) != 0) {
-        label = "fsync()";
     }
-    if (::close(fd) != 0 && label == nullptr) {
-        label = "fclose()";
-        err = errno;
+    if (label != nullptr) {
+        ::close(fd);
+        fail(label, err, f.path, f.dataset);
     }
-    if (label != nullptr)
-        fail(label, err, path, dataset);
-    const file_id id{st.st_dev, st.st_ino};
-    auto [it, first_open] = by_id_.try_emplace(id, states_.size());
-    if (first_open)
-        states_.push_back({id, line, false});
-    file_state& state = states_[it->second];
-    if (!first_open || (created && run_may_write(st)))
-        state.reopened = true;
-    state.line = line;
-    by_path_.insert_or_assign(path, it->second);
-    if (created && first_created_.empty()) {
-        first_created_ = path;
-        first_created_dataset_ = dataset;
-    }
+#ifdef SYNC_FILE_RANGE_WRITE
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+    f.in_place_fd = fd;
+    unsynced_.push_back(files_.size() - 1);
 }
 
 void property_files::sync()
 {
     sync_kept();
-    if (first_created_.empty())
-        return;
-    // The names are what the directory's sync keeps: the first made
-    // stands for them.
-    if (int err = durable_sync_directory(dir_))
-        fail("fsync()", err, first_created_, first_created_dataset_);
-}
-
-// Starts the file on its way to the disk and keeps it for the sync;
-// false when it cannot be kept, for the caller to sync it now.
-bool property_files::keep_for_sync(int fd, const std::string& path, std::string_view dataset)
-{
-#ifdef SYNC_FILE_RANGE_WRITE
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
-    const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (kept < 0)
-        return false;
-    unsynced_.push_back({kept, path, std::string(dataset)});
-    return true;
 }
 
 // Syncs the files kept, in the order they were written; the first that
 // fails ends the run, the others are let go.
 void property_files::sync_kept()
 {
-    const std::vector<unsynced> files = std::move(unsynced_);
+    const std::vector<std::size_t> kept = std::move(unsynced_);
     unsynced_.clear();
-    const unsynced* failed = nullptr;
-    int err = 0;
-    for (const unsynced& file : files) {
-        if (failed == nullptr && (err = durable_sync(file.fd)) != 0)
-            failed = &file;
-        ::close(file.fd);
+    const file* failed = nullptr;
+    durable_failure failure;
+    for (const std::size_t i : kept) {
+        file& f = files_[i];
+        durable_failure result;
+        if (f.in_place) {
+            if (f.in_place_fd < 0)
+                continue;
+            if (int err = durable_sync(f.in_place_fd))
+                result = {"fsync()", err};
+            const int fd = f.in_place_fd;
+            f.in_place_fd = -1;
+            if (::close(fd) != 0 && !result)
+                result = {"fclose()", errno};
+        } else {
+            result = f.temp.sync();
+            const durable_failure closed = f.temp.close();
+            if (closed && !result)
+                result = {"fclose()", closed.err};
+        }
+        if (result && failed == nullptr) {
+            failed = &f;
+            failure = result;
+        }
     }
     if (failed != nullptr)
-        fail("fsync()", err, failed->path, failed->dataset);
+        fail(failure.label, failure.err, failed->path, failed->dataset);
 }
 
-// Opens the file for writing, creating it where there is none; sets
-// `created` when this open made it.
-int property_files::open_for_writing(const std::string& path, bool& created)
+void property_files::place()
 {
-    const int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    for (;;) {
-        int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
-        if (fd >= 0 || errno != EEXIST) {
-            created = fd >= 0;
-            return fd;
-        }
-        fd = ::open(path.c_str(), flags);
-        // Gone again in between: made anew.
-        if (fd >= 0 || errno != ENOENT)
-            return fd;
-    }
+    std::vector<file*> order;
+    for (file& f : files_)
+        if (!f.in_place)
+            order.push_back(&f);
+    if (order.empty())
+        return;
+    std::stable_sort(order.begin(), order.end(), [](const file* a, const file* b) { return a->last_pair < b->last_pair; });
+    for (file* f : order)
+        if (const durable_failure failure = f->temp.replace())
+            fail(failure.label, failure.err, f->path, f->dataset);
+    // The names are what the directory's sync keeps: the first file stands
+    // for them.
+    const file& first = files_[first_temp_];
+    if (int err = durable_sync_directory(dir_, first_temp_fd_))
+        fail("fsync()", err, first.path, first.dataset);
 }
 
-// Whether the run may open a file it created for writing again: the
-// owner's write permission, or the superuser's.
+// Whether the run may open a file for writing again: the owner's write
+// permission, or the superuser's.
 bool property_files::run_may_write(const struct stat& st) const
 {
     return user_ == 0 || (st.st_uid == user_ && (st.st_mode & S_IWUSR) != 0);
+}
+
+// Whether a new file may be renamed over this one: the directory must be
+// the run's to write, and a sticky one lets only the file's or its own
+// owner replace a file.
+bool property_files::may_replace(const struct stat& st) const
+{
+    if (!dir_writable_)
+        return false;
+    return user_ == 0 || !(dir_state_.st_mode & S_ISVTX) || st.st_uid == user_ || dir_state_.st_uid == user_;
 }
 
 // A property file is a plain file of its own in the -R directory: never
@@ -175,28 +264,75 @@ int property_files::unfit_for_writing(const struct stat& st)
     if (!input_known_) {
         struct stat in;
         input_known_ = true;
-        if (::stat(input_map_.c_str(), &in) == 0)
+        if (::stat(input_map_.c_str(), &in) == 0) {
+            input_found_ = true;
             input_ = file_id{in.st_dev, in.st_ino};
+        }
     }
-    if (input_ && *input_ == file_id{st.st_dev, st.st_ino})
+    if (input_found_ && input_ == file_id{st.st_dev, st.st_ino})
         return EBUSY;
     if (st.st_nlink > 1)
         return EMLINK;
+    // Another user's file in a shared directory may have been planted there
+    // for the run to write: as the kernel's rule for such directories
+    // would, it is refused unless the directory's owner made it.
+    if ((dir_state_.st_mode & S_ISVTX) && (dir_state_.st_mode & (S_IWGRP | S_IWOTH)) && st.st_uid != user_ &&
+        st.st_uid != dir_state_.st_uid)
+        return EACCES;
     return 0;
 }
 
-// Opens the file as a writer would; true when it is still the file this
-// run wrote. A file that has gone or was replaced is written anew.
-bool property_files::proof_open(const std::string& path, const file_id& id, std::string_view dataset)
+// Whether -R itself is a link that another user may have planted: one in a
+// shared directory that neither the run's user nor that directory's owner
+// made, which is not followed, as the kernel's rule for such links has it.
+bool property_files::planted_link() const
 {
-    int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    std::string link = dir_;
+    while (link.size() > 1 && link.back() == '/')
+        link.pop_back();
+    struct stat st;
+    if (::lstat(link.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || st.st_uid == user_)
+        return false;
+    const std::size_t slash = link.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : link.substr(0, std::max<std::size_t>(slash, 1));
+    struct stat in;
+    return ::stat(parent.c_str(), &in) == 0 && (in.st_mode & S_ISVTX) && (in.st_mode & S_IWOTH) &&
+           st.st_uid != in.st_uid;
+}
+
+// Opens a file written in place as a writer would; true when it is still
+// the file this run wrote.
+bool property_files::proof_open(const file& f, std::string_view dataset)
+{
+    int fd = ::open(f.path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT)
             return false;
-        fail("fopen()", errno, path, dataset);
+        fail("fopen()", errno, f.path, dataset);
     }
     struct stat st;
-    const bool same = fstat(fd, &st) == 0 && file_id{st.st_dev, st.st_ino} == id && unfit_for_writing(st) == 0;
+    const bool same = ::fstat(fd, &st) == 0 && file_id{st.st_dev, st.st_ino} == f.id && unfit_for_writing(st) == 0;
     ::close(fd);
     return same;
+}
+
+property_files& new_property_files(const std::string& dir, const std::string& input_map)
+{
+    run_files.reset();
+    return run_files.emplace(dir, input_map);
+}
+
+void orv_place_property_files()
+{
+    if (!run_files)
+        return;
+    // Reports that cannot be written fail the run before the files change.
+    out_flush();
+    run_files->place();
+    run_files.reset();
+}
+
+void forget_property_files()
+{
+    run_files.reset();
 }

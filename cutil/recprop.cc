@@ -129,11 +129,6 @@ private:
     const texts* last_ = nullptr;
 };
 
-[[noreturn]] void report_failure(const write_failure& f)
-{
-    orv_abort_sys(f.label, f.err, 127, f.path.c_str(), f.dataset.c_str(), f.err);
-}
-
 // Each entry a row names takes the path of its file, of the last row of
 // its name whose path fits. A path too long for a file is left to the
 // writing of the files, which ends the run there.
@@ -176,26 +171,23 @@ long orv_update_filemap_recordproperty(const table_action<rec_entry>& action, lo
 
 // Writes the record-property file of each pair, in pair order, and syncs
 // them; a path too long or a file that cannot be written ends the run at
-// that pair, one that cannot be synced at the end.
+// that pair, one that cannot be synced at the end. They take their names
+// when the run has its result (orv_place_property_files).
 void write_property_files(const table_action<rec_entry>& action, loaded_table<rec_entry>& table)
 {
-    property_files files(*h_recordproperty_path, h_fileinput);
+    property_files& files = new_property_files(*h_recordproperty_path, h_fileinput);
     row_texts texts(*h_recordproperty_path);
-    try {
-        // A pair's entry has the name of its row.
-        index_of(action, table).for_each_pair_of_rows(table.rows, [&](const rec_entry& rec) {
-            const row_texts::texts& made = texts.of(rec);
-            const std::string& path = made.path;
-            ORV_TRACE("orv_update_filemap_recordproperty %.*s: %s", static_cast<int>(rec.dsname.size()),
-                      rec.dsname.data(), path.c_str());
-            if (path.size() >= path_limit)
-                orv_abort(126, path.c_str(), static_cast<int>(path_limit));
-            files.write(path, made.line, rec.dsname);
-        });
-        files.sync();
-    } catch (const write_failure& failure) {
-        report_failure(failure);
-    }
+    // A pair's entry has the name of its row.
+    index_of(action, table).for_each_pair_of_rows(table.rows, [&](const rec_entry& rec) {
+        const row_texts::texts& made = texts.of(rec);
+        const std::string& path = made.path;
+        ORV_TRACE("orv_update_filemap_recordproperty %.*s: %s", static_cast<int>(rec.dsname.size()),
+                  rec.dsname.data(), path.c_str());
+        if (path.size() >= path_limit)
+            orv_abort(126, path.c_str(), static_cast<int>(path_limit));
+        files.write(path, made.line, rec.dsname);
+    });
+    files.sync();
 }
 
 std::string_view rec_dsname(const rec_entry& rec)

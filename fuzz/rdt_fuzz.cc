@@ -101,8 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
 
     const std::string prefix = props + "/";
-    for (std::size_t i : fuzz_changed_in(before, FIELD_RECPROPERTY,
-                                         "the update changed more than the record property path")) {
+    const std::vector<std::size_t> changed =
+        fuzz_changed_in(before, FIELD_RECPROPERTY, "the update changed more than the record property path");
+    for (std::size_t i : changed) {
         const fuzz_fields now = fuzz_fields_of(filemap_list[i]);
         const std::string& path = now[FIELD_RECPROPERTY];
         if (text.find(now[FIELD_DATASET]) == std::string_view::npos || now[FIELD_DATASET].empty())
@@ -110,6 +111,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (path.size() >= field_limit[FIELD_RECPROPERTY] || !path.starts_with(prefix) || !path.ends_with(".trel") ||
             path.find('/', prefix.size()) != std::string::npos)
             fuzz_fail("the property path is not that of a file in the -R directory");
+    }
+    if (fuzz_step(orv_print_changes) != -1)
+        fuzz_fail("change report found nothing changed");
+    // The files take their names as the map is written.
+    fuzz_check_written_map(out);
+    for (std::size_t i : changed) {
+        const fuzz_fields now = fuzz_fields_of(filemap_list[i]);
+        const std::string& path = now[FIELD_RECPROPERTY];
         std::string line;
         if (!read_file(path, line))
             fuzz_fail("the property file is missing");
@@ -117,8 +126,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!line_fits(line, stem))
             fuzz_fail("the property file holds another line than its name says");
     }
-    if (fuzz_step(orv_print_changes) != -1)
-        fuzz_fail("change report found nothing changed");
-    fuzz_check_written_map(out);
     return 0;
 }

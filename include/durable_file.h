@@ -45,7 +45,15 @@ public:
 
     // Opens a new temporary file for the name `target`, in its directory.
     void open(const std::string& target);
+    // The same, always with a hidden name of its own beside `target`, for a
+    // file that replace() is to put in place; a run that writes many files
+    // close()s each once it is synced.
+    void open_named(const std::string& target);
     void write(std::string_view text);
+    // Writes out what is buffered and starts it on its way to the disk, so
+    // that many files synced later share the wait: the first failure of the
+    // open or the writes.
+    durable_failure start_sync();
     // Writes out what is buffered and syncs the file: the first failure of
     // the open, the writes or the sync.
     durable_failure sync();
@@ -56,12 +64,19 @@ public:
     durable_failure link();
     // sync(), then link().
     durable_failure commit();
+    // Lets the descriptor go; link() does it itself.
+    durable_failure close();
+    // Renames the synced file of open_named() over whatever has the name
+    // ("rename()" when that fails); its directory is the caller's to sync.
+    durable_failure replace();
+    // The open descriptor, or -1.
+    int descriptor() const { return fd_; }
 
 private:
-    void open_named(const std::string& base);
+    std::string take_target(const std::string& target);
+    void open_temporary(const std::string& base);
     durable_failure link_unnamed();
     durable_failure link_named();
-    durable_failure sync_directory();
     void take_back();
     void flush();
     void write_out(const char* data, std::size_t size);
@@ -81,10 +96,11 @@ private:
     std::size_t started_ = 0;  // of them, those sent to the disk
 };
 
-// For files written in place: 0, or the errno of the sync of the file, or
-// of the directory that holds new names.
+// 0, or the errno of the sync of a file; or of the directory that holds
+// new names, where the descriptor of a file in it (or -1) stands in when
+// the directory cannot be opened.
 int durable_sync(int fd);
-int durable_sync_directory(const std::string& dir);
+int durable_sync_directory(const std::string& dir, int file_in_it);
 
 // Makes the cleanup signals remove what the durable files have made, then
 // end the run as the signal would have. A signal ignored when the run

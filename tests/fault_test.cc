@@ -130,6 +130,10 @@ struct property_failure_case {
     std::string f80 = "";            // what F80.trel holds, when it is there
 };
 
+// The files take their names at the end, after the -P listing.
+const std::string listed_changes = change_listing(plain_line("A.PLAIN", "CAT1", "FS", "/d/plain") +
+                                                  gdg_line("A.GDG", "CAT2", "/d/gdg", "3"));
+
 TEST(Faults, FailingRecordPropertyWriteEndsWithMessage127)
 {
     const std::string map =
@@ -139,30 +143,29 @@ TEST(Faults, FailingRecordPropertyWriteEndsWithMessage127)
         return banner("FM0127(S) ERROR opening file props/" + file + " to write record property, for the dataset " +
                       dataset + ", errno=" + std::to_string(err) + ". Command aborted.");
     };
+    // A run that fails before the files take their names leaves none.
     const std::vector<property_failure_case> cases = {
         {"write fails, device error", "write:EIO:path=.trel",
-         "fwrite(): Input/output error\n" + failed("F80.trel", "A.PLAIN", 5), {"F80.trel"}},
+         "fwrite(): Input/output error\n" + failed("F80.trel", "A.PLAIN", 5), {}},
         {"write fails, full disk", "write:ENOSPC:path=.trel",
-         "fwrite(): No space left on device\n" + failed("F80.trel", "A.PLAIN", 28), {"F80.trel"}},
+         "fwrite(): No space left on device\n" + failed("F80.trel", "A.PLAIN", 28), {}},
         {"close fails, device error", "close:EIO:path=.trel",
-         "fclose(): Input/output error\n" + failed("F80.trel", "A.PLAIN", 5), {"F80.trel"}, "record 80\n"},
+         "fclose(): Input/output error\n" + failed("F80.trel", "A.PLAIN", 5), {}},
         {"close fails, full disk", "close:ENOSPC:path=.trel",
-         "fclose(): No space left on device\n" + failed("F80.trel", "A.PLAIN", 28), {"F80.trel"}, "record 80\n"},
+         "fclose(): No space left on device\n" + failed("F80.trel", "A.PLAIN", 28), {}},
         {"close of the second file fails", "close:EIO:path=V80.trel",
-         "fclose(): Input/output error\n" + failed("V80.trel", "A.GDG", 5), {"F80.trel", "V80.trel"},
-         "record 80\n"},
+         "fclose(): Input/output error\n" + failed("V80.trel", "A.GDG", 5), {}},
         {"open refused", "open:EACCES:path=.trel", "fopen(): Permission denied\n" + failed("F80.trel", "A.PLAIN", 13),
          {}},
         {"open of the second file refused", "open:EACCES:path=V80.trel",
-         "fopen(): Permission denied\n" + failed("V80.trel", "A.GDG", 13), {"F80.trel"}, "record 80\n"},
+         "fopen(): Permission denied\n" + failed("V80.trel", "A.GDG", 13), {}},
         // The files are synced once all are written.
         {"sync fails, device error", "fsync:EIO:path=F80.trel",
-         "fsync(): Input/output error\n" + failed("F80.trel", "A.PLAIN", 5), {"F80.trel", "V80.trel"},
-         "record 80\n"},
+         "fsync(): Input/output error\n" + failed("F80.trel", "A.PLAIN", 5), {}},
         {"sync of the second file fails, full disk", "fsync:ENOSPC:path=V80.trel",
-         "fsync(): No space left on device\n" + failed("V80.trel", "A.GDG", 28), {"F80.trel", "V80.trel"},
-         "record 80\n"},
-        // The first file made stands for the names the directory holds.
+         "fsync(): No space left on device\n" + failed("V80.trel", "A.GDG", 28), {}},
+        // The first file made stands for the names the directory holds,
+        // which it syncs once they are in place.
         {"sync of the directory fails", "fsync:EIO:dir:path=/props",
          "fsync(): Input/output error\n" + failed("F80.trel", "A.PLAIN", 5), {"F80.trel", "V80.trel"},
          "record 80\n"},
@@ -182,7 +185,9 @@ TEST(Faults, FailingRecordPropertyWriteEndsWithMessage127)
                              .options = failing(c.rules)};
             if (listed)
                 run.args.insert(run.args.end() - 2, "-P");
-            if (!c.files.empty() && c.files[0] == "F80.trel")
+            if (listed && !c.files.empty())
+                run.out = listed_changes;
+            if (!c.files.empty())
                 run.results.push_back({"props/F80.trel", c.f80});
             expect_run(run);
         }
@@ -190,9 +195,9 @@ TEST(Faults, FailingRecordPropertyWriteEndsWithMessage127)
 }
 
 // The map names the record-property files, so they are on the disk before
-// it has its name: every file is synced, and the directory that the run made
-// files in, before the map is linked into place; without -o, before the run
-// ends. A file that was there already needs no sync of its directory.
+// it has its name: every file is synced, put in place and its directory
+// synced before the map is linked into place; without -o, before the run
+// ends.
 TEST(Faults, PropertyFilesAreSyncedBeforeTheMapIsLinked)
 {
     const std::string map =
@@ -212,7 +217,7 @@ TEST(Faults, PropertyFilesAreSyncedBeforeTheMapIsLinked)
     };
     const std::vector<sync_case> cases = {
         {"with -o, files made", true, false, 3},
-        {"with -o, files there", true, true, 2},
+        {"with -o, files there", true, true, 3},
         {"without -o, files made", false, false, 3},
     };
     for (const auto& c : cases) {
@@ -232,9 +237,17 @@ TEST(Faults, PropertyFilesAreSyncedBeforeTheMapIsLinked)
         int syncs = 0;
         while (run.wait_stopped()) {
             ++syncs;
-            // Every file is written before the first sync.
-            EXPECT_EQ(dir.read("props/F80.trel"), "record 80\n");
-            EXPECT_EQ(dir.read("props/V80.trel"), "recordv 80\n");
+            // The files are synced under their temporary names, every one
+            // written before the first sync; the directory once they have
+            // their names.
+            const bool named = syncs == c.syncs;
+            EXPECT_EQ(names_in(dir.file("props")).size(), (named ? 0u : 2u) + (c.files_there || named ? 2u : 0u));
+            if (named) {
+                EXPECT_EQ(dir.read("props/F80.trel"), "record 80\n");
+                EXPECT_EQ(dir.read("props/V80.trel"), "recordv 80\n");
+            } else if (c.files_there) {
+                EXPECT_EQ(dir.read("props/F80.trel"), "old line\n");
+            }
             EXPECT_EQ(dir.list(), (std::vector<std::string>{"in.map", "props", "r.tab"}));
             run.signal(SIGCONT);
         }
@@ -300,7 +313,7 @@ TEST(Faults, ManyPropertyFilesAreEachSynced)
 
 // The output map is written beside the record-property files: its failure
 // comes after all of them are written, and not at all when one of them
-// ends the run; no temporary file is left either way.
+// ends the run; neither leaves a property file or a temporary file.
 TEST(Faults, OutputMapFailureFollowsThePropertyFiles)
 {
     const std::string map =
@@ -313,7 +326,6 @@ TEST(Faults, OutputMapFailureFollowsThePropertyFiles)
         std::string named_rules;    // for the named one
         std::string output;
         std::string err;
-        std::vector<std::string> files;  // in the property directory afterwards
     };
     const std::string v80_refused =
         "fopen(): Permission denied\n" +
@@ -323,16 +335,14 @@ TEST(Faults, OutputMapFailureFollowsThePropertyFiles)
     const std::vector<map_failure_case> cases = {
         {"map write fails", "write:ENOSPC:tmpfile", "write:ENOSPC:path=out.map", "out.map",
          "write(): No space left on device\n" +
-             banner("FM0153(S) ERROR accesing output file out.map, errno=28. Command aborted."),
-         {"F80.trel", "V80.trel"}},
+             banner("FM0153(S) ERROR accesing output file out.map, errno=28. Command aborted.")},
         {"map cannot be made", "", "", "nodir/out.map",
          "fopen(): No such file or directory\n" +
-             banner("FM0153(S) ERROR accesing output file nodir/out.map, errno=2. Command aborted."),
-         {"F80.trel", "V80.trel"}},
+             banner("FM0153(S) ERROR accesing output file nodir/out.map, errno=2. Command aborted.")},
         {"map write fails, then a property file", "write:EIO:tmpfile," + v80_rule,
-         "write:EIO:path=out.map," + v80_rule, "out.map", v80_refused, {"F80.trel"}},
-        {"map cannot be made, nor a property file", v80_rule, v80_rule, "nodir/out.map", v80_refused, {"F80.trel"}},
-        {"a property file fails", v80_rule, v80_rule, "out.map", v80_refused, {"F80.trel"}},
+         "write:EIO:path=out.map," + v80_rule, "out.map", v80_refused},
+        {"map cannot be made, nor a property file", v80_rule, v80_rule, "nodir/out.map", v80_refused},
+        {"a property file fails", v80_rule, v80_rule, "out.map", v80_refused},
     };
     for (const auto& c : cases) {
         for (const bool unnamed : {true, false}) {
@@ -344,13 +354,11 @@ TEST(Faults, OutputMapFailureFollowsThePropertyFiles)
                              .args = {"-i", "in.map", "-r", "r.tab", "-R", "props", "-o", c.output},
                              .err = c.err,
                              .status = 2,
-                             .results = {{"in.map", map}, {"props/F80.trel", "record 80\n"}},
+                             .results = {{"in.map", map}},
                              .dirs = {"props"},
-                             .listings = {{".", {"in.map", "props", "r.tab"}}, {"props", c.files}}};
+                             .listings = {{".", {"in.map", "props", "r.tab"}}, {"props", {}}}};
             if (!rules.empty())
                 run.options = failing(rules);
-            if (c.files.size() == 2)
-                run.results.push_back({"props/V80.trel", "recordv 80\n"});
             expect_run(run);
         }
     }

@@ -20,9 +20,9 @@
  *               bring the bytes in use above N
  *   min=N       the allocations: touch only requests of N bytes or more
  *   short=N     write: writes N bytes at most, as a short write does
- * Calls: read, write, fwrite, close, fclose, fsync, open, fopen, mkstemp, rename,
- * renameat2, link, linkat, malloc (which covers calloc, realloc and
- * aligned_alloc as well).
+ * Calls: read, write, fwrite, close, fclose, fsync, syncfs, open, fopen,
+ * mkstemp, rename, renameat2, link, linkat, malloc (which covers calloc,
+ * realloc and aligned_alloc as well).
  * Example: TREL_FAIL=write:ENOSPC:path=new.map:after=1 */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -277,6 +277,14 @@ int fsync(int fd)
     if (act(rule_for("fsync", fd, NULL, NULL, 0, 0)))
         return -1;
     return next_fsync(fd);
+}
+
+int syncfs(int fd)
+{
+    NEXT(syncfs);
+    if (act(rule_for("syncfs", fd, NULL, NULL, 0, 0)))
+        return -1;
+    return next_syncfs(fd);
 }
 
 int fclose(FILE* stream)

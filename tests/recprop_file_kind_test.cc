@@ -154,3 +154,80 @@ TEST(RecordPropertyFileKind, LinkedDirectoryAndPlainFileAreUsed)
 }
 
 }  // namespace
+
+namespace {
+
+const uid_t planter = ordinary_uid - 1;
+
+// A shared directory S, sticky and writable by all, that the superuser
+// owns, with a name in it that `owner` made; the run is the ordinary
+// user's. Skipped where the tests cannot plant files as another user.
+struct planted_case {
+    const char* name;
+    uid_t owner;
+    bool link;  // the name is -R itself, a link to the directory T; else F200.trel
+    std::string err;
+    int status;
+};
+
+TEST(RecordPropertyFileKind, PlantedInASharedDirectoryByAnotherUser)
+{
+    const auto user = as_ordinary_user();
+    if (geteuid() != 0 || !user)
+        GTEST_SKIP() << "planting files as another user takes the superuser and setpriv";
+    const std::string denied =
+        "fopen(): Permission denied\n" +
+        banner("FM0127(S) ERROR opening file S/F200.trel to write record property, for the dataset PROD.A, "
+               "errno=13. Command aborted.");
+    const std::string denied_by_link =
+        "fopen(): Permission denied\n" +
+        banner("FM0127(S) ERROR opening file S/L/F200.trel to write record property, for the dataset PROD.A, "
+               "errno=13. Command aborted.");
+    const std::vector<planted_case> cases = {
+        {"a file of another user", planter, false, denied, 2},
+        {"a file of the directory's owner", 0, false, "", 0},
+        {"a file of the run's user", ordinary_uid, false, "", 0},
+        {"-R a link of another user", planter, true, denied_by_link, 2},
+        {"-R a link of the directory's owner", 0, true, "", 0},
+        {"-R a link of the run's user", ordinary_uid, true, "", 0},
+    };
+    const std::string table = "PROD.A F 200\nPROD.B F 200\nPROD.C V 90\n";
+    const std::string map = prop_map + "PROD.C;CAT;FS;/d/c;;0;\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_dir dir;
+        dir.write("in.map", map);
+        dir.write("r.tab", table);
+        ASSERT_EQ(mkdir(dir.file("T").c_str(), 0700), 0);
+        give_to_ordinary_user(dir);
+        ASSERT_EQ(mkdir(dir.file("S").c_str(), 0700), 0);
+        ASSERT_EQ(chmod(dir.file("S").c_str(), 01777), 0);
+        const std::string planted = dir.file(c.link ? "S/L" : "S/F200.trel");
+        if (c.link) {
+            ASSERT_EQ(symlink("../T", planted.c_str()), 0);
+        } else {
+            dir.write("S/F200.trel", victim);
+            ASSERT_EQ(chmod(planted.c_str(), 0666), 0);
+        }
+        ASSERT_EQ(lchown(planted.c_str(), c.owner, c.owner), 0);
+        const std::string props = c.link ? "S/L" : "S";
+        run_options options;
+        options.wrapper = *user;
+        const trel_result r = run_trel({"-i", "in.map", "-r", "r.tab", "-R", props, "-o", "out.map"}, dir.path(),
+                                       options);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(dir.exists("out.map"), c.status == 0);
+        const std::string written = c.link ? "T/F200.trel" : "S/F200.trel";
+        if (c.status == 0) {
+            EXPECT_EQ(dir.read(written), "record 200\n");
+        } else if (c.link) {
+            EXPECT_EQ(dir.list(), (std::vector<std::string>{"S", "T", "in.map", "r.tab"}));
+            EXPECT_FALSE(dir.exists("T/F200.trel"));
+        } else {
+            EXPECT_EQ(dir.read(written), victim);
+        }
+    }
+}
+
+}  // namespace

@@ -287,8 +287,8 @@ TEST(RecordPropertyPath, PathsUpTo1023CharactersAreWrittenLongerOnesRefused)
                 .listings = {{props, {}}}});
 }
 
-// A run whose V80.trel is a symbolic link to `target`: refused there, after
-// F80.trel is written.
+// A run whose V80.trel is a symbolic link to `target`: refused there, and
+// F80.trel, written before, does not take its name.
 trel_case v80_link_case(const std::string& name, const std::string& table, const std::string& target)
 {
     return {.name = name,
@@ -298,8 +298,9 @@ trel_case v80_link_case(const std::string& name, const std::string& table, const
                    banner("FM0127(S) ERROR opening file props/V80.trel to write record property, for the dataset "
                           "A.GDG, errno=40. Command aborted."),
             .status = 2,
-            .results = {{"props/F80.trel", "record 80\n"}, {"out.map", std::nullopt}},
+            .results = {{"props/F80.trel", std::nullopt}, {"out.map", std::nullopt}},
             .dirs = {"props"},
+            .listings = {{"props", {"V80.trel"}}},
             .links = {{"props/V80.trel", target}}};
 }
 
@@ -335,20 +336,29 @@ TEST(RecordPropertyFile, ReopenRefusedAtSecondPair)
                 .options = no_write});
 }
 
-// The names in a directory, "." and ".." left out.
-int names_in(const std::string& path)
+// The names in a directory, "." and ".." left out, that `keep` takes.
+template <class Keep>
+int names_in(const std::string& path, Keep keep)
 {
     int count = 0;
     if (DIR* d = opendir(path.c_str())) {
         while (dirent* e = readdir(d))
-            count += e->d_name[0] != '.';
+            count += e->d_name[0] != '.' && keep(path + "/" + e->d_name);
         closedir(d);
     }
     return count;
 }
 
-// The files wait for their sync held open, but never more than a few
-// hundred at once, well inside a limit of open files.
+// Whether a descriptor of /proc/PID/fd is open on a file in `dir`.
+bool open_in(const std::string& fd, const std::string& dir)
+{
+    char target[4096];
+    const ssize_t n = readlink(fd.c_str(), target, sizeof target - 1);
+    return n > 0 && std::string(target, static_cast<std::size_t>(n)).rfind(dir + "/", 0) == 0;
+}
+
+// The files wait for their sync held open, but never more than 256 (and
+// the few being written) at once, well inside a limit of open files.
 TEST(RecordPropertyFile, AtMostAFewHundredHeldOpenForTheSync)
 {
     if (wrapped_run())
@@ -367,11 +377,14 @@ TEST(RecordPropertyFile, AtMostAFewHundredHeldOpenForTheSync)
     trel_process run({"-i", "in.map", "-r", "r.tab", "-R", "props", "-o", "out.map"}, dir.path(),
                      failing("fsync:stop:path=.trel:times=1"));
     ASSERT_TRUE(run.wait_stopped());
-    EXPECT_LE(names_in(("/proc/" + std::to_string(run.pid()) + "/fd").c_str()), 256 + 8);
+    const std::string props = dir.file("props");
+    EXPECT_LE(names_in("/proc/" + std::to_string(run.pid()) + "/fd",
+                       [&](const std::string& fd) { return open_in(fd, props); }),
+              256 + 4);
     run.signal(SIGCONT);
     const trel_result r = run.wait();
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(names_in(dir.file("props")), 600);
+    EXPECT_EQ(names_in(dir.file("props"), [](const std::string&) { return true; }), 600);
 }
 
 }  // namespace

@@ -39,22 +39,6 @@ void remove_tree(const std::string& path)
     rmdir(path.c_str());
 }
 
-// The names in a directory, sorted, without "." and "..".
-std::vector<std::string> names_in(const std::string& path)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(path.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string name = e->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Large texts are compared whole and the first difference named: a line
 // diff of megabytes would take longer than the run.
 void expect_same_text(const std::string& actual, const std::string& expected, const char* what)
@@ -74,6 +58,22 @@ void expect_same_text(const std::string& actual, const std::string& expected, co
 }
 
 }  // namespace
+
+std::vector<std::string> names_in(const std::string& path)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(path.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 
 scratch_dir::scratch_dir()
 {
@@ -132,6 +132,25 @@ std::vector<std::string> wrapper_words()
 bool wrapped_run()
 {
     return !wrapper_words().empty();
+}
+
+std::optional<std::vector<std::string>> as_ordinary_user()
+{
+    if (::geteuid() != 0)
+        return std::vector<std::string>{};
+    if (::access("/usr/bin/setpriv", X_OK) != 0)
+        return std::nullopt;
+    const std::string id = std::to_string(ordinary_uid);
+    return std::vector<std::string>{"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"};
+}
+
+void give_to_ordinary_user(const scratch_dir& dir)
+{
+    if (::geteuid() != 0)
+        return;
+    ASSERT_EQ(::chown(dir.path().c_str(), ordinary_uid, ordinary_uid), 0);
+    for (const std::string& name : dir.list())
+        ASSERT_EQ(::lchown(dir.file(name).c_str(), ordinary_uid, ordinary_uid), 0) << name;
 }
 
 trel_process::trel_process(const std::vector<std::string>& args, const std::string& dir,

@@ -121,6 +121,16 @@ extern const std::string no_unnamed_files;
 // TREL_WRAPPER is set: the program runs under another (valgrind).
 bool wrapped_run();
 
+// Permissions do not bind the superuser: where the tests run as the
+// superuser, the words that run trel as the ordinary user ordinary_uid
+// (group alike); none where they run as an ordinary user already; nullopt
+// where that cannot be done.
+inline constexpr uid_t ordinary_uid = 65534;
+std::optional<std::vector<std::string>> as_ordinary_user();
+// Gives the directory and what is in it to that user, where the tests run
+// as the superuser.
+void give_to_ordinary_user(const scratch_dir& dir);
+
 // The three-line banner of a message text on standard error.
 std::string banner(const std::string& text);
 
@@ -133,3 +143,5 @@ extern const std::string full_usage;
 extern const std::string long_help;
 
 std::string slurp(const std::string& path);
+// The names in a directory, sorted, without "." and "..".
+std::vector<std::string> names_in(const std::string& path);
