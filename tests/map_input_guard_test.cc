@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "large_map.h"
 #include "run_trel.h"
 
 namespace {
@@ -120,6 +121,132 @@ TEST(MapInputGuard, ReadMapChangedWhileRead)
         ASSERT_EQ(write(fd, more.data(), more.size()), static_cast<ssize_t>(more.size()));
         close(fd);
     });
+}
+
+// A map cut short while the run has it mapped ends the run, with no output
+// map, however far the run had got.
+TEST(MapInputGuard, MapCutShortWhileReadEndsTheRun)
+{
+    if (wrapped_run())
+        GTEST_SKIP() << "the wrapper writes too";
+    const std::string map = make_map({"plain", {}, -1});
+    struct cut_case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string stop;  // the stop of the run, at which the map is cut
+        std::size_t keep;  // bytes of the map left
+        std::string table = "";  // written as t.tab, when given
+    };
+    std::string gdg;
+    for (int i = 5; i < map_lines; i += 11)
+        gdg += "DS" + std::string(7 - std::to_string(i).size(), '0') + std::to_string(i) + " 7\n";
+    const std::vector<cut_case> cases = {
+        {"while the output is written", {"-i", "in.map", "-g", "0", "-o", "new.map"},
+         "write:stop:tmpfile:after=1:times=1", line_length * 1000},
+        {"to nothing, while the output is written", {"-i", "in.map", "-g", "0", "-o", "new.map"},
+         "write:stop:tmpfile:after=1:times=1", 0},
+        {"while the listing is written", {"-i", "in.map", "-p", "-d", "DS"}, "write:stop:fd=1:after=1:times=1",
+         line_length * 3000},
+        {"while a change writes its lines as it makes them", {"-i", "in.map", "-F", "/n/%{d*}", "-o", "new.map"},
+         "write:stop:tmpfile:after=1:times=1", line_length * 1000},
+        {"while an update writes its lines as it makes them", {"-i", "in.map", "-N", "t.tab", "-o", "new.map"},
+         "write:stop:tmpfile:after=1:times=1", line_length * 1000, gdg},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_dir dir;
+        dir.write("in.map", map);
+        std::vector<std::string> files = {"in.map"};
+        if (!c.table.empty()) {
+            dir.write("t.tab", c.table);
+            files.push_back("t.tab");
+        }
+        trel_process run(c.args, dir.path(), failing(c.stop));
+        ASSERT_TRUE(run.wait_stopped());
+        ASSERT_EQ(truncate(dir.file("in.map").c_str(), static_cast<off_t>(c.keep)), 0);
+        run.signal(SIGCONT);
+        auto r = run.wait();
+        EXPECT_EQ(r.err, input_changed("mmap()"));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(dir.list(), files);
+    }
+}
+
+// A map written over in place, at the same size, while the run has it:
+// the run gives the result of the map as it was, or ends without one; it
+// never mixes the old text with the new.
+TEST(MapInputGuard, MapWrittenOverWhileReadGivesTheOldResultOrNone)
+{
+    if (wrapped_run())
+        GTEST_SKIP() << "the wrapper writes too";
+    const std::string map = make_map({"plain", {}, -1});
+    std::string other = map;
+    for (std::size_t at = other.find(";CAT;"); at != std::string::npos; at = other.find(";CAT;", at + 1))
+        other[at + 2] = ';';
+    struct over_case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string stop;
+    };
+    const std::vector<over_case> cases = {
+        {"while the output is written", {"-i", "in.map", "-g", "0", "-o", "new.map"},
+         "write:stop:tmpfile:after=1:times=1"},
+        {"while the listing is written", {"-i", "in.map", "-p", "-d", "DS"}, "write:stop:fd=1:after=1:times=1"},
+        {"while the lists are written", {"-i", "in.map", "-K", "-x", "-y"}, "write:stop:fd=1:after=1:times=1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_dir dir;
+        dir.write("in.map", map);
+        const auto as_it_was = run_trel(c.args, dir.path());
+        const std::string map_as_it_was = dir.read("new.map");
+        unlink(dir.file("new.map").c_str());
+        trel_process run(c.args, dir.path(), failing(c.stop));
+        ASSERT_TRUE(run.wait_stopped());
+        // As a program that updates the file in place would.
+        const int fd = open(dir.file("in.map").c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, other.data(), other.size(), 0), static_cast<ssize_t>(other.size()));
+        close(fd);
+        run.signal(SIGCONT);
+        auto r = run.wait();
+        if (r.status == 2) {
+            EXPECT_EQ(r.err, input_changed("mmap()"));
+            EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
+        } else {
+            EXPECT_EQ(r.status, as_it_was.status);
+            EXPECT_EQ(r.err, as_it_was.err);
+            EXPECT_TRUE(r.out == as_it_was.out) << "the output mixes the old map and the new";
+            EXPECT_TRUE(dir.read("new.map") == map_as_it_was) << "the output map mixes the old map and the new";
+        }
+    }
+}
+
+// Cut short before its lines are parsed: under -a the run stops at the
+// trace line written once the map is mapped.
+TEST(MapInputGuard, MapCutShortBeforeItIsParsed)
+{
+    if (wrapped_run())
+        GTEST_SKIP() << "the wrapper writes too";
+    const std::string map = make_map({"plain", {5}, -1});
+    scratch_dir dir;
+    dir.write("in.map", map);
+    const std::vector<std::string> args = {"-a", "-i", "in.map", "-p", "-d", "DS", "-o", "new.map"};
+    auto plain = run_trel(args, dir.path());
+    unlink(dir.file("new.map").c_str());
+    const std::size_t mapped = plain.out.find(") orv_load_file_map mapped ");
+    ASSERT_NE(mapped, std::string::npos);
+    int before = 0;
+    for (std::size_t i = 0; i < mapped; ++i)
+        before += plain.out[i] == '\n';
+    trel_process run(args, dir.path(), failing("write:stop:fd=1:times=1:after=" + std::to_string(before)));
+    ASSERT_TRUE(run.wait_stopped());
+    ASSERT_EQ(truncate(dir.file("in.map").c_str(), static_cast<off_t>(line_length * 10)), 0);
+    run.signal(SIGCONT);
+    auto r = run.wait();
+    EXPECT_EQ(r.err, input_changed("mmap()"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
 }
 
 }  // namespace
