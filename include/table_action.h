@@ -38,7 +38,7 @@ struct table_action {
     const std::string* table_file;  // the run option that names the table
     int open_message;               // the table cannot be read: its name, errno
     int text_alloc_message;         // storage for the table's text
-    alloc_site row_site;          // storage for a row, until the parser names another
+    alloc_site row_site;            // storage for a row, until the parser names another
     // The table's text into rows and the diagnostics of its lines; `site`
     // follows what it asks storage for.
     void (*parse)(std::string_view text, std::vector<Row>& rows, diagnostics& log, alloc_site& site);

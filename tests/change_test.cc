@@ -61,7 +61,8 @@ TEST(ChangeStep, TypeTableSetsCatalogAndGdgNumberToo)
          "GDG.FIVE;USERCAT1;VS;/data/five;;3;\n"},
         {"without -t no library is changed", plain + lib + vs3 + gdg5, {"-T", "VS", "-C", "NEWCAT", "-o", "out.map"},
          "", "", 0,
-         "PLAIN.FS;NEWCAT;VS;/data/plain;;0;\n" + lib + "OLD.VS;NEWCAT;VS;/data/vs;;0;\nGDG.FIVE;NEWCAT;VS;/data/five;;0;\n"},
+         "PLAIN.FS;NEWCAT;VS;/data/plain;;0;\n" + lib + "OLD.VS;NEWCAT;VS;/data/vs;;0;\n" +
+             "GDG.FIVE;NEWCAT;VS;/data/five;;0;\n"},
         {"only the selected entries change, in map order", plain + gdg5 + vs3 + gdg00,
          {"-c", "USERCAT1", "-G", "12", "-o", "out.map"}, "", "", 0,
          plain + "GDG.FIVE;USERCAT1;FS;/data/five;;12;\nOLD.VS;USERCAT1;VS;/data/vs;;12;\n" +
