@@ -163,8 +163,6 @@ bool before(const warning& a, const warning& b)
 
 }  // namespace
 
-// Lays the children of every directory out in children, in their order, with
-// the warnings of their conflicts.
 void lay_out_children(path_tree& tree, const std::vector<std::uint32_t>& entry_dir,
                       const std::vector<std::uint32_t>& entry_name, std::size_t dir_count, std::size_t pieces)
 {

@@ -130,10 +130,6 @@ char lowered(const unsigned char* lower, char c)
 
 }  // namespace
 
-// The same in one pass for a name without variables and without a $-run,
-// the common case: every ".", "(" and ")" separates two parts, and converting
-// the joined text converts each part alike. False, with `out` empty, for a
-// name with variables.
 bool join_plain_parts(std::string_view name, std::string& out, bool lower)
 {
     const case_mappings& m = case_map();
@@ -156,9 +152,6 @@ bool join_plain_parts(std::string_view name, std::string& out, bool lower)
     return true;
 }
 
-// Appends the qualifier with its variables as ${NAME}, lowering the rest when
-// asked; variable names keep their case. The conversions of
-// cnv_variable_in_dataset and cnv_variable_in_dataset_for_lowercase_field.
 void append_variable_form(std::string& out, std::string_view q, bool lower)
 {
     const char* const name = lower ? "cnv_variable_in_dataset_for_lowercase_field" : "cnv_variable_in_dataset";
@@ -199,8 +192,6 @@ bool has_variable(std::string_view q)
     return q.find('&') != std::string_view::npos;
 }
 
-// A qualifier as it goes into a pathname: variables as ${NAME}, any other
-// qualifier in the case asked for.
 void append_path_qualifier(std::string& out, std::string_view q, bool lower)
 {
     if (has_variable(q)) {

@@ -17,13 +17,16 @@ std::string& change_case_lower(std::string& text);
 void refresh_case_mappings();
 
 // Appends the qualifier with its variables as ${NAME}, lowering the rest
-// when asked: the conversions of the two cnv_variable_ functions.
+// when asked; variable names keep their case. The conversions of the two
+// cnv_variable_ functions.
 void append_variable_form(std::string& out, std::string_view q, bool lower);
 bool has_variable(std::string_view qualifier);
 // A qualifier as it goes into a pathname: variables as ${NAME}, any other
 // qualifier in the case asked for.
 void append_path_qualifier(std::string& out, std::string_view q, bool lower);
 // The name with "/" for every ".", "(" and ")", converted in one pass as a
-// whole-name form converts it, into `out`: for a name without variables.
-// False, with `out` empty, for one with variables.
+// whole-name form converts it, into `out`: in the common name, without
+// variables and without a $-run, each of them separates two parts, and
+// converting the joined text converts each part alike. False, with `out`
+// empty, for a name with variables.
 bool join_plain_parts(std::string_view name, std::string& out, bool lower);
