@@ -200,7 +200,7 @@ void take_loaded_map(loaded_map text)
     std::vector<map_piece_sum> sums;
     sums.reserve(count);
     for (const map_piece& p : piece)
-        sums.push_back({static_cast<std::size_t>(p.begin - data), static_cast<std::size_t>(p.end - data), p.sum});
+        sums.push_back({p.begin, p.end, p.sum});
     keep_map_sums(std::move(sums));
     std::size_t size = 0;
     for (map_piece& p : piece) {

@@ -368,8 +368,9 @@ void orv_check_map_text_unchanged()
     std::vector<char> unchanged(kept_sums.size());
     run_pieces(kept_sums.size(), [&](std::size_t k) {
         const map_piece_sum& piece = kept_sums[k];
-        const char* p = map_buffer + piece.from;
-        const char* const blocks_end = p + text_sum::whole_blocks(piece.to - piece.from) * text_sum::block;
+        const char* p = piece.from;
+        const auto size = static_cast<std::size_t>(piece.to - piece.from);
+        const char* const blocks_end = p + text_sum::whole_blocks(size) * text_sum::block;
         text_sum sum;
         while (p < blocks_end) {
             const char* const to = p + std::min<std::size_t>(stretch, static_cast<std::size_t>(blocks_end - p));
@@ -379,8 +380,8 @@ void orv_check_map_text_unchanged()
                 give_back_map_text(p, to);
             p = to;
         }
-        if (piece.to > piece.from)
-            sum.add_end(p, static_cast<std::size_t>(map_buffer + piece.to - p));
+        if (size > 0)
+            sum.add_end(p, static_cast<std::size_t>(piece.to - p));
         unchanged[k] = sum.value() == piece.sum;
     });
     for (const char same : unchanged)

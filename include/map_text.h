@@ -39,11 +39,11 @@ bool map_input_changed();
 // Ends the run with message 23 if the file changed.
 void orv_check_map_unchanged();
 
-// The sum (text_sum.h) of the bytes [from, to) of the map's text, as the
-// reader scanned them.
+// The sum (text_sum.h) of the map's text [from, to), as the reader scanned
+// it.
 struct map_piece_sum {
-    std::size_t from;
-    std::size_t to;
+    const char* from;
+    const char* to;
     std::uint64_t sum;
 };
 // Kept for the check below, until the map is loaded anew.
