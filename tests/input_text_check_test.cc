@@ -172,3 +172,18 @@ TEST(InputTextCheck, SameSecondRewriteOnWholeSecondTimesEndsTheRun)
 }
 
 }  // namespace
+
+namespace {
+
+// The sums cover the text the reader parsed, which begins behind a
+// byte-order mark: a map that holds still is never taken for changed.
+TEST(InputTextCheck, MappedMapWithAByteOrderMarkHoldsStill)
+{
+    const std::string map = large_map();
+    expect_run({.name = "mapped, with a mark",
+                .files = {{"in.map", "\xEF\xBB\xBF" + map}},
+                .args = {"-i", "in.map", "-g", "0", "-o", "new.map"},
+                .results = {{"new.map", map}}});
+}
+
+}  // namespace
