@@ -101,9 +101,12 @@ void run_action()
         if (!h_fileoutput.empty())
             ORV_STEP(orv_write_file_map);
     }
-    // Without an output map, the property files take their names at the end.
-    if (h_fileoutput.empty())
+    // Without an output map, what the run put out and the property files
+    // rest on the map as it was read: it is checked once more, first.
+    if (h_fileoutput.empty()) {
+        orv_check_map_text_unchanged();
         orv_place_property_files();
+    }
     ORV_TRACE("end main action %s", action_name(action));
 }
 
@@ -160,9 +163,9 @@ int trel_main(int argc, char** argv)
     } catch (const run_end& end) {
         int status = end.status;
         // Nothing the run put out may rest on a map that lost pages.
-        if (status != 2 && map_input_changed()) {
+        if (status != 2 && (map_input_changed() || !map_text_checked())) {
             try {
-                orv_check_map_unchanged();
+                orv_check_map_text_unchanged();
             } catch (const run_end& changed) {
                 status = changed.status;
             }

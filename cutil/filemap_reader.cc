@@ -13,6 +13,7 @@
 #include "console.h"
 #include "filemap.h"
 #include "map_text.h"
+#include "text_sum.h"
 #include "name_split.h"
 #include "options.h"
 #include "parallel.h"
@@ -112,17 +113,22 @@ struct map_piece {
     int first_line = 0;
     std::size_t first_slot = 0;  // where its entries go in the list
     std::size_t entries = 0;
+    std::uint64_t sum = 0;  // of its text, see text_sum.h
     diagnostics log;
 };
 
 // Counts the lines that begin in the piece, and the data lines of them, a
 // block at a time: every newline but one in the piece's last byte begins a
-// line.
+// line. The text's sum is taken in the same pass, while the block is at
+// hand.
 void count_lines(map_piece& piece)
 {
+    static_assert(block_bytes == text_sum::block);
+    text_sum sum;
     if (piece.begin == piece.end) {
         piece.lines = 0;
         piece.data_lines = 0;
+        piece.sum = sum.value();
         return;
     }
     const char* p = piece.begin;
@@ -130,17 +136,20 @@ void count_lines(map_piece& piece)
     int lines = 1;
     std::size_t other = !is_data_line(*p);
     for (; p + block_bytes <= last; p += block_bytes) {
+        sum.add_block(p);
         for (std::uint32_t hits = block_hits<'\n'>(p); hits != 0; hits &= hits - 1) {
             ++lines;
             other += !is_data_line(p[std::countr_zero(hits) + 1]);
         }
     }
+    sum.add_end(p, static_cast<std::size_t>(piece.end - p));
     for (; p < last; ++p) {
         if (*p == '\n') {
             ++lines;
             other += !is_data_line(p[1]);
         }
     }
+    piece.sum = sum.value();
     piece.lines = lines;
     piece.data_lines = static_cast<std::size_t>(lines) - other;
 }
@@ -192,6 +201,11 @@ void take_loaded_map(loaded_map text)
     };
     parse_map();
     orv_check_map_unchanged();
+    std::vector<map_piece_sum> sums;
+    sums.reserve(count);
+    for (const map_piece& p : piece)
+        sums.push_back({p.begin, p.end, p.sum});
+    keep_map_sums(std::move(sums));
     std::size_t size = 0;
     for (map_piece& p : piece) {
         report_diagnostics(p.log.list(), true);

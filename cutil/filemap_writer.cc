@@ -82,7 +82,7 @@ void orv_write_file_map()
     // And before the map has its name.
     out_flush();
     end_on(file.sync());
-    orv_check_map_unchanged();
+    orv_check_map_text_unchanged();
     // The map names the property files: they take their names first.
     orv_place_property_files();
     end_on(file.link());

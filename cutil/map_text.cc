@@ -22,6 +22,8 @@
 #include "console.h"
 #include "filemap_entry.h"
 #include "options.h"
+#include "parallel.h"
+#include "text_sum.h"
 
 namespace {
 
@@ -99,6 +101,12 @@ static_assert(std::atomic<bool>::is_always_lock_free, "set in a signal handler")
 // at too.
 int input_fd = -1;
 struct stat input_state;
+// The sums of the text as the reader scanned it, and whether they were
+// compared with the file since.
+std::vector<map_piece_sum> kept_sums;
+bool sums_checked = false;
+// Set from the threads of a change that gives back the pages it is done with.
+std::atomic<bool> pages_given_back{false};
 
 [[noreturn]] void changed_while_read(const char* label)
 {
@@ -118,6 +126,9 @@ bool same_state(const struct stat& a, const struct stat& b)
 void begin_new_map()
 {
     pieces.release();
+    kept_sums.clear();
+    sums_checked = false;
+    pages_given_back.store(false, std::memory_order_relaxed);
     mapped_begin.store(nullptr, std::memory_order_relaxed);
     if (input_fd >= 0)
         ::close(input_fd);
@@ -299,6 +310,7 @@ void give_back_map_text(const char* from, const char* to)
     char* const begin = mapped_begin.load(std::memory_order_relaxed);
     if (begin == nullptr)
         return;
+    pages_given_back.store(true, std::memory_order_relaxed);
     // Whole pages only, and never the last, which holds the text's end.
     const auto up = [](std::uintptr_t a) { return (a + page_size - 1) & ~(std::uintptr_t(page_size) - 1); };
     const auto down = [](std::uintptr_t a) { return a & ~(std::uintptr_t(page_size) - 1); };
@@ -323,4 +335,52 @@ void orv_check_map_unchanged()
 {
     if (map_input_changed())
         changed_while_read("mmap()");
+}
+
+void keep_map_sums(std::vector<map_piece_sum> sums)
+{
+    kept_sums = std::move(sums);
+    sums_checked = false;
+}
+
+void orv_check_map_text_unchanged()
+{
+    orv_check_map_unchanged();
+    sums_checked = true;
+    // A map read into storage is the run's own copy.
+    if (mapped_begin.load(std::memory_order_relaxed) == nullptr)
+        return;
+    // Summed from the mapping, which shows the file's pages as they are now;
+    // a page lost meanwhile reads as zero bytes. Pages that a change gave
+    // back are read again from the file, and given back again once summed,
+    // so that the map does not take its room once more.
+    const bool give_back = pages_given_back.load(std::memory_order_relaxed);
+    const std::size_t stretch = std::size_t(256) << 10;
+    std::vector<char> unchanged(kept_sums.size());
+    run_pieces(kept_sums.size(), [&](std::size_t k) {
+        const map_piece_sum& piece = kept_sums[k];
+        const char* p = piece.from;
+        const auto size = static_cast<std::size_t>(piece.to - piece.from);
+        const char* const blocks_end = p + text_sum::whole_blocks(size) * text_sum::block;
+        text_sum sum;
+        while (p < blocks_end) {
+            const char* const to = p + std::min<std::size_t>(stretch, static_cast<std::size_t>(blocks_end - p));
+            for (const char* b = p; b < to; b += text_sum::block)
+                sum.add_block(b);
+            if (give_back)
+                give_back_map_text(p, to);
+            p = to;
+        }
+        if (size > 0)
+            sum.add_end(p, static_cast<std::size_t>(piece.to - p));
+        unchanged[k] = sum.value() == piece.sum;
+    });
+    for (const char same : unchanged)
+        if (!same)
+            changed_while_read("mmap()");
+}
+
+bool map_text_checked()
+{
+    return sums_checked;
 }

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // One piece of `size` bytes, followed by a window of zero bytes, kept until
 // the map is loaded anew.
@@ -34,3 +36,20 @@ loaded_map copy_map_text(std::string_view text);
 bool map_input_changed();
 // Ends the run with message 23 if the file changed.
 void orv_check_map_unchanged();
+
+// The sum (text_sum.h) of the map's text [from, to), as the reader scanned
+// it.
+struct map_piece_sum {
+    const char* from;
+    const char* to;
+    std::uint64_t sum;
+};
+// Kept for the check below, until the map is loaded anew.
+void keep_map_sums(std::vector<map_piece_sum> sums);
+// As orv_check_map_unchanged, and for a mapped map its text summed again
+// and compared with the sums kept: a change that the file's size, times and
+// inode do not show ends the run as well. It reads the whole text, so the
+// run makes it once, before it commits to a result.
+void orv_check_map_text_unchanged();
+// Whether that check was made since the map was loaded.
+bool map_text_checked();
