@@ -4,7 +4,9 @@
 #include <string>
 
 #include "import.h"
-#include "listing.h"
+#include "listing_entry.h"
+
+std::string upper(std::string_view text);
 
 namespace {
 
@@ -62,6 +64,13 @@ bool is_catalog_object(const std::string& o)
             return true;
     }
     return false;
+}
+
+// A header of one column is a CSV file's all the same.
+bool is_dataset_column(std::string_view line)
+{
+    const std::string u = upper(skip_blanks(line));
+    return u == "DATASET" || u == "DSN" || u == "DSNAME" || u == "DATASET NAME";
 }
 
 }  // namespace
@@ -214,7 +223,7 @@ bool detect_form(std::string_view text, input_form& form)
         form = input_form::csd;
     } else if (deck || jcl) {
         form = input_form::deck;
-    } else if (have_first && first_line.find(',') != std::string_view::npos) {
+    } else if (have_first && (first_line.find(',') != std::string_view::npos || is_dataset_column(first_line))) {
         form = input_form::csv;
     } else if (have_first && one_word_lines) {
         form = input_form::names;

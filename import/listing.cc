@@ -5,7 +5,7 @@
 #include <string>
 
 #include "import.h"
-#include "listing.h"
+#include "listing_entry.h"
 
 namespace {
 

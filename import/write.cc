@@ -66,7 +66,11 @@ bool is_file_name(std::string_view f)
 
 // The datasets as the kinds see them: sizes through the clusters' DATA
 // components, generations folded, names checked, each name once.
-std::vector<dataset_def*> distinct_datasets(import_result& r)
+const long max_gdg_limit = 99;
+
+// `limits`: a GDG base whose limit the map and the GDG table cannot hold is
+// left out.
+std::vector<dataset_def*> distinct_datasets(import_result& r, bool limits)
 {
     std::unordered_map<std::string_view, const import_result::component*> components;
     for (const auto& c : r.components)
@@ -97,6 +101,10 @@ std::vector<dataset_def*> distinct_datasets(import_result& r)
         }
         auto [it, fresh] = seen.emplace(d.name, &d);
         if (fresh) {
+            if (limits && d.kind == dataset_kind::gdg_base && d.limit > max_gdg_limit) {
+                import_left(import_format(1, where(d.pos), d.pos.line, d.name.c_str(), d.limit));
+                continue;
+            }
             kept.push_back(&d);
             continue;
         }
@@ -115,21 +123,14 @@ std::vector<dataset_def*> distinct_datasets(import_result& r)
     return kept;
 }
 
-const long max_gdg_limit = 99;
-
 std::string map_text(const import_options& o, const std::vector<dataset_def*>& datasets, import_counts& counts)
 {
     path_maker path(o.path_template);
     std::string out;
     for (const dataset_def* d : datasets) {
         std::string gdg = "0";
-        if (d->kind == dataset_kind::gdg_base && d->limit >= 0) {
-            if (d->limit > max_gdg_limit) {
-                import_left(import_format(1, where(d->pos), d->pos.line, d->name.c_str(), d->limit));
-                continue;
-            }
+        if (d->kind == dataset_kind::gdg_base && d->limit >= 0)
             gdg = std::to_string(d->limit);
-        }
         std::string catalog = o.has_catalog ? o.catalog : d->catalog;
         if (d->has_catalog)
             catalog = d->catalog;
@@ -188,10 +189,6 @@ std::string gdg_text(const std::vector<dataset_def*>& datasets, import_counts& c
         ++counts.gdg_bases;
         if (d->limit < 0) {
             import_left(import_format(9, where(d->pos), d->pos.line, d->name.c_str()));
-            continue;
-        }
-        if (d->limit > max_gdg_limit) {
-            import_left(import_format(1, where(d->pos), d->pos.line, d->name.c_str(), d->limit));
             continue;
         }
         out += d->name + ' ' + std::to_string(d->limit) + '\n';
@@ -280,11 +277,11 @@ std::string write_kind(const import_options& options, import_result& result, imp
 {
     switch (options.kind) {
     case import_kind::map:
-        return map_text(options, distinct_datasets(result), counts);
+        return map_text(options, distinct_datasets(result, true), counts);
     case import_kind::gdg:
-        return gdg_text(distinct_datasets(result), counts);
+        return gdg_text(distinct_datasets(result, true), counts);
     case import_kind::rec:
-        return rec_text(distinct_datasets(result), counts);
+        return rec_text(distinct_datasets(result, false), counts);
     case import_kind::ceda:
     case import_kind::fct:
         break;
