@@ -36,7 +36,7 @@ column column_of(std::string name)
 // One record from `at`: its fields, and the line it began on.
 bool next_record(const import_input& in, std::size_t& at, int& lineno, std::vector<std::string>& fields)
 {
-    const std::string& t = in.text;
+    const std::string_view t = in.text;
     fields.assign(1, std::string());
     if (at >= t.size())
         return false;
@@ -71,7 +71,7 @@ bool next_record(const import_input& in, std::size_t& at, int& lineno, std::vect
         }
     }
     if (quoted)
-        import_fail(import_format(22, in.name.c_str(), start_line));
+        import_fail(import_format(122, in.name.c_str(), start_line));
     return true;
 }
 
@@ -91,7 +91,7 @@ void read_csv(const import_input& in, import_result& out)
         has_dataset = has_dataset || columns.back() == col_dataset;
     }
     if (!has_dataset)
-        import_fail(import_format(26, in.name.c_str(), 1));
+        import_fail(import_format(126, in.name.c_str(), 1));
     for (;;) {
         const int line = lineno;
         if (!next_record(in, at, lineno, fields))
@@ -100,6 +100,8 @@ void read_csv(const import_input& in, import_result& out)
             continue;
         dataset_def d;
         d.pos = {&in, line};
+        d.own = std::make_unique<csv_fields>();
+        csv_fields& own = *d.own;
         for (std::size_t i = 0; i < fields.size() && i < columns.size(); ++i) {
             const std::string& v = fields[i];
             switch (columns[i]) {
@@ -107,30 +109,30 @@ void read_csv(const import_input& in, import_result& out)
                 d.name = v;
                 break;
             case col_catalog:
-                d.has_catalog = !v.empty();
-                d.catalog = v;
+                own.has_catalog = !v.empty();
+                own.catalog = v;
                 break;
             case col_type:
-                d.has_type = !v.empty();
-                d.type = v;
+                own.has_type = !v.empty();
+                own.type = v;
                 break;
             case col_path:
-                d.has_path = !v.empty();
-                d.mapped_path = v;
+                own.has_path = !v.empty();
+                own.mapped_path = v;
                 break;
             case col_recproperty:
-                d.has_recproperty = !v.empty();
-                d.recproperty = v;
+                own.has_recproperty = !v.empty();
+                own.recproperty = v;
                 break;
             case col_gdg:
-                d.has_gdg = !v.empty();
-                d.gdg = v;
+                own.has_gdg = !v.empty();
+                own.gdg = v;
                 break;
             case col_other:
                 break;
             }
         }
-        if (d.has_catalog && d.catalog == "__LIB")
+        if (own.has_catalog && own.catalog == "__LIB")
             d.kind = dataset_kind::library;
         out.datasets.push_back(std::move(d));
     }

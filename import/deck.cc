@@ -52,7 +52,7 @@ struct parser {
             skip();
             if (at == c.text.size()) {
                 if (nested)
-                    import_fail(import_format(20, in.name.c_str(), open_line));
+                    import_fail(import_format(120, in.name.c_str(), open_line));
                 return nodes;
             }
             char ch = c.text[at];
@@ -88,7 +88,7 @@ struct parser {
                     const int line = c.lines[at];
                     std::size_t close = c.text.find('\'', at + 1);
                     if (close == std::string::npos)
-                        import_fail(import_format(22, in.name.c_str(), line));
+                        import_fail(import_format(122, in.name.c_str(), line));
                     n.word.append(c.text, at + 1, close - at - 1);
                     at = close + 1;
                     continue;
@@ -307,6 +307,6 @@ void read_deck(const import_input& in, import_result& out)
         }
     }
     if (in_comment)
-        import_fail(import_format(21, in.name.c_str(), comment_line));
+        import_fail(import_format(121, in.name.c_str(), comment_line));
     finish();
 }

@@ -130,13 +130,29 @@ bool listing_entry_line(std::string_view line, listing_type& type, std::string_v
         i = 1;
     while (i < line.size() && line[i] == ' ')
         ++i;
-    // The type's first letter, before any comparison: most lines fail here.
+    // The type's first letter and the rule behind its word, before any
+    // comparison: nearly every line of a report fails here.
     switch (line[i]) {
     case 'N': case 'C': case 'D': case 'I': case 'G': case 'P': case 'A': case 'U':
         break;
     default:
         return false;
     }
+    std::size_t j = line.find(' ', i);
+    if (j == std::string_view::npos)
+        return false;
+    std::string_view word = line.substr(i, j - i);
+    if (word == "GDG" && line.substr(j, 6) == " BASE ") {
+        j += 5;
+        word = line.substr(i, j - i);
+    }
+    while (j < line.size() && line[j] == ' ')
+        ++j;
+    std::size_t dashes = j;
+    while (j < line.size() && line[j] == '-')
+        ++j;
+    if (j - dashes < 3 || j >= line.size() || line[j] != ' ')
+        return false;
     struct known {
         std::string_view word;
         listing_type type;
@@ -148,27 +164,18 @@ bool listing_entry_line(std::string_view line, listing_type& type, std::string_v
         {"AIX", listing_type::aix},         {"ALIAS", listing_type::other},
         {"USERCATALOG", listing_type::other}, {"PAGESPACE", listing_type::other},
     };
-    std::string_view rest = line.substr(i);
     for (const known& k : types) {
-        if (rest.substr(0, k.word.size()) != k.word || rest.size() <= k.word.size() || rest[k.word.size()] != ' ')
+        if (word != k.word)
             continue;
-        std::size_t j = k.word.size();
-        while (j < rest.size() && rest[j] == ' ')
-            ++j;
-        std::size_t dashes = j;
-        while (j < rest.size() && rest[j] == '-')
-            ++j;
-        if (j - dashes < 3 || j >= rest.size() || rest[j] != ' ')
-            return false;
-        while (j < rest.size() && rest[j] == ' ')
+        while (j < line.size() && line[j] == ' ')
             ++j;
         std::size_t end = j;
-        while (end < rest.size() && rest[end] != ' ')
+        while (end < line.size() && line[end] != ' ')
             ++end;
         if (end == j)
             return false;
         type = k.type;
-        name = rest.substr(j, end - j);
+        name = line.substr(j, end - j);
         return true;
     }
     return false;

@@ -59,9 +59,9 @@ std::vector<std::pair<std::string, std::string>> split_operands(const import_inp
         cur += c;
     }
     if (quoted)
-        import_fail(import_format(22, in.name.c_str(), s.line));
+        import_fail(import_format(122, in.name.c_str(), s.line));
     if (depth > 0)
-        import_fail(import_format(20, in.name.c_str(), s.line));
+        import_fail(import_format(120, in.name.c_str(), s.line));
     flush();
     return ops;
 }

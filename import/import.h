@@ -3,14 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// One input as read: its name for messages and its whole text.
+// One input as read: its name for messages and its whole text, which is a
+// regular file's mapping or else `storage`.
 struct import_input {
     std::string name;
-    std::string text;
+    std::string_view text;
+    std::string storage;
 };
 
 // Where a definition stands, for the messages that name it.
@@ -27,6 +30,12 @@ enum class dataset_kind : std::uint8_t {
     library,   // FS in the catalog __LIB
 };
 
+// A CSV row's own fields, each used where the row has it.
+struct csv_fields {
+    bool has_catalog = false, has_type = false, has_path = false, has_gdg = false, has_recproperty = false;
+    std::string catalog, type, mapped_path, gdg, recproperty;
+};
+
 // One dataset that an input defines.
 struct dataset_def {
     std::string name;
@@ -36,9 +45,7 @@ struct dataset_def {
     long avg = -1, max = -1;  // a cluster's record size, where known
     std::string data_component;  // the listing's cluster names its DATA component
     std::string catalog;         // as the input gives it, possibly empty
-    // A CSV row's own fields, each used where the row has it.
-    bool has_catalog = false, has_type = false, has_path = false, has_gdg = false, has_recproperty = false;
-    std::string type, mapped_path, gdg, recproperty;
+    std::unique_ptr<csv_fields> own;  // a CSV row's
 };
 
 // One file of the transaction system and its dataset.

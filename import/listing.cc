@@ -17,7 +17,7 @@ long field_number(std::string_view line, std::string_view key)
     if (at == std::string_view::npos)
         return -1;
     std::size_t i = at + key.size();
-    while (i < line.size() && line[i] == '-')
+    while (i < line.size() && (line[i] == '-' || line[i] == ' '))
         ++i;
     long n = -1;
     while (i < line.size() && line[i] >= '0' && line[i] <= '9') {

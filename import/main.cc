@@ -5,6 +5,7 @@
 // table that trel reads. The run reads every input, writes the kind once,
 // last, and ends with 0 (all written), 1 (something left out) or 2.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,7 +39,7 @@ struct run_options {
 [[noreturn]] void usage_error(const std::string& text)
 {
     import_warn(text);
-    std::fputs(import_text(43), stderr);
+    std::fputs(import_text(143), stderr);
     throw run_end{2};
 }
 
@@ -64,7 +65,7 @@ bool kind_takes(import_kind kind, input_form form)
 void print_out(const std::string& text)
 {
     if (int err = write_all(1, text.data(), text.size()))
-        import_fail(import_format(27, "standard output", std::strerror(err)));
+        import_fail(import_format(127, "standard output", std::strerror(err)));
 }
 
 run_options parse_args(int argc, char** argv)
@@ -79,11 +80,11 @@ run_options parse_args(int argc, char** argv)
                 continue;
             }
             if (a == "--help") {
-                print_out(import_text(44));
+                print_out(import_text(144));
                 throw run_end{0};
             }
             if (a == "--version") {
-                print_out(import_format(45, TREL_VERSION));
+                print_out(import_format(145, TREL_VERSION));
                 throw run_end{0};
             }
             if (a == "-v") {
@@ -102,10 +103,10 @@ run_options parse_args(int argc, char** argv)
                 inline_value = true;
             }
             if (name != "--from" && name != "--path" && name != "--catalog" && name != "--macro" && name != "-o")
-                usage_error(import_format(33, a.c_str()));
+                usage_error(import_format(133, a.c_str()));
             if (!inline_value) {
                 if (i + 1 >= argc)
-                    usage_error(import_format(34, name.c_str()));
+                    usage_error(import_format(134, name.c_str()));
                 value = argv[++i];
             }
             if (name == "--from") {
@@ -117,18 +118,18 @@ run_options parse_args(int argc, char** argv)
                     }
                 }
                 if (!known)
-                    usage_error(import_format(31, value.c_str()));
+                    usage_error(import_format(131, value.c_str()));
                 o.has_form = true;
             } else if (name == "--path") {
                 o.import.path_template = value;
             } else if (name == "--catalog") {
                 if (value.size() > 10 || value.find_first_of(";\n\r") != std::string::npos)
-                    usage_error(import_format(32, value.c_str()));
+                    usage_error(import_format(132, value.c_str()));
                 o.import.has_catalog = true;
                 o.import.catalog = value;
             } else if (name == "--macro") {
                 if (value.empty() || value.find_first_of(" ,=\t") != std::string::npos)
-                    usage_error(import_format(37, value.c_str()));
+                    usage_error(import_format(137, value.c_str()));
                 o.macro = value;
                 o.has_macro = true;
             } else {
@@ -145,14 +146,14 @@ run_options parse_args(int argc, char** argv)
                 }
             }
             if (!known)
-                usage_error(import_format(30, a.c_str()));
+                usage_error(import_format(130, a.c_str()));
             have_kind = true;
             continue;
         }
         o.files.push_back(a);
     }
     if (!have_kind)
-        usage_error(import_text(35));
+        usage_error(import_text(135));
     if (o.has_macro && !o.has_form)
         o.form = input_form::fct, o.has_form = true;
     return o;
@@ -165,21 +166,32 @@ void read_input(const std::string& name, import_input& in)
     in.name = standard ? "standard input" : name;
     int fd = standard ? 0 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        import_fail(import_format(24, in.name.c_str(), std::strerror(errno)));
+        import_fail(import_format(124, in.name.c_str(), std::strerror(errno)));
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        in.text.reserve(static_cast<std::size_t>(st.st_size));
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        // A listing of 100 MB is read in the time its copy would take
+        // otherwise; the mapping stays until the run ends.
+        const auto size = static_cast<std::size_t>(st.st_size);
+        void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (p != MAP_FAILED) {
+            in.text = std::string_view(static_cast<const char*>(p), size);
+            if (!standard)
+                ::close(fd);
+            return;
+        }
+    }
     char buf[1 << 16];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            import_fail(import_format(24, in.name.c_str(), std::strerror(errno)));
+            import_fail(import_format(124, in.name.c_str(), std::strerror(errno)));
         if (n == 0)
             break;
-        in.text.append(buf, static_cast<std::size_t>(n));
+        in.storage.append(buf, static_cast<std::size_t>(n));
     }
+    in.text = in.storage;
     if (!standard)
         ::close(fd);
 }
@@ -191,9 +203,9 @@ void write_output(const std::string& name, const std::string& text)
     file.write(text);
     if (durable_failure f = file.commit()) {
         if (f.err == EEXIST)
-            import_fail(import_format(28, name.c_str()));
+            import_fail(import_format(128, name.c_str()));
         const std::string why = std::string(f.label) + ": " + std::strerror(f.err);
-        import_fail(import_format(27, name.c_str(), why.c_str()));
+        import_fail(import_format(127, name.c_str(), why.c_str()));
     }
 }
 
@@ -202,7 +214,7 @@ int run(int argc, char** argv)
     run_options o = parse_args(argc, argv);
     struct stat st;
     if (!o.output.empty() && ::lstat(o.output.c_str(), &st) == 0)
-        import_fail(import_format(28, o.output.c_str()));
+        import_fail(import_format(128, o.output.c_str()));
     if (o.files.empty())
         o.files.push_back("-");
     // The inputs stay until the end: the messages name them.
@@ -215,10 +227,10 @@ int run(int argc, char** argv)
         if (!o.has_form && !detect_form(in.text, form)) {
             if (in.text.find_first_not_of(" \t\r\n") == std::string::npos)
                 continue;  // an empty input defines nothing
-            import_fail(import_format(23, in.name.c_str()));
+            import_fail(import_format(123, in.name.c_str()));
         }
         if (!kind_takes(o.import.kind, form))
-            import_fail(import_format(29, in.name.c_str(), form_names[static_cast<int>(form)],
+            import_fail(import_format(129, in.name.c_str(), form_names[static_cast<int>(form)],
                                       kind_names[static_cast<int>(o.import.kind)]));
         switch (form) {
         case input_form::listing:
@@ -250,11 +262,11 @@ int run(int argc, char** argv)
     if (o.verbose) {
         std::string summary;
         if (o.import.kind == import_kind::ceda || o.import.kind == import_kind::fct)
-            summary = import_format(41, counts.files, import_left_out());
+            summary = import_format(141, counts.files, import_left_out());
         else
-            summary = import_format(40, counts.datasets, counts.gdg_bases, import_left_out());
+            summary = import_format(140, counts.datasets, counts.gdg_bases, import_left_out());
         if (result.skipped > 0)
-            summary += import_format(42, result.skipped);
+            summary += import_format(142, result.skipped);
         std::fputs(summary.c_str(), stderr);
     }
     return import_left_out() > 0 ? 1 : 0;
@@ -273,7 +285,7 @@ int main(int argc, char** argv)
     } catch (const run_end& end) {
         status = end.status;
     } catch (const std::bad_alloc&) {
-        import_warn(import_text(11));
+        import_warn(import_text(111));
         status = 2;
     }
     if (status != 2)

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "console.h"
 #include "import.h"
@@ -23,8 +24,8 @@ const char* import_text(int number)
     for (const auto& m : import_table) {
         if (m.number == number) {
             // The texts live until the run ends; each is looked up once.
-            static std::string texts[64];
-            std::string& t = texts[number];
+            static std::string texts[std::size(import_table)];
+            std::string& t = texts[&m - import_table];
             if (t.empty())
                 t = set_text(import_set, number, m.text);
             return t.c_str();

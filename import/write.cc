@@ -96,13 +96,13 @@ std::vector<dataset_def*> distinct_datasets(import_result& r, bool limits)
                 continue;
         }
         if (!is_dataset_name(d.name)) {
-            import_left(import_format(2, where(d.pos), d.pos.line, d.name.c_str()));
+            import_left(import_format(102, where(d.pos), d.pos.line, d.name.c_str()));
             continue;
         }
         auto [it, fresh] = seen.emplace(d.name, &d);
         if (fresh) {
             if (limits && d.kind == dataset_kind::gdg_base && d.limit > max_gdg_limit) {
-                import_left(import_format(1, where(d.pos), d.pos.line, d.name.c_str(), d.limit));
+                import_left(import_format(101, where(d.pos), d.pos.line, d.name.c_str(), d.limit));
                 continue;
             }
             kept.push_back(&d);
@@ -110,7 +110,7 @@ std::vector<dataset_def*> distinct_datasets(import_result& r, bool limits)
         }
         dataset_def& first = *it->second;
         if (first.kind == dataset_kind::gdg_base && d.kind == dataset_kind::gdg_base && first.limit != d.limit) {
-            import_left(import_format(3, where(d.pos), d.pos.line, d.name.c_str(), d.limit, first.limit,
+            import_left(import_format(103, where(d.pos), d.pos.line, d.name.c_str(), d.limit, first.limit,
                                       where(first.pos), first.pos.line));
             continue;
         }
@@ -131,31 +131,33 @@ std::string map_text(const import_options& o, const std::vector<dataset_def*>& d
         std::string gdg = "0";
         if (d->kind == dataset_kind::gdg_base && d->limit >= 0)
             gdg = std::to_string(d->limit);
+        static const csv_fields none;
+        const csv_fields& own = d->own ? *d->own : none;
         std::string catalog = o.has_catalog ? o.catalog : d->catalog;
-        if (d->has_catalog)
-            catalog = d->catalog;
+        if (own.has_catalog)
+            catalog = own.catalog;
         else if (!o.has_catalog && catalog.size() > field_limit[FIELD_CATALOG])
-            import_fail(import_format(25, catalog.c_str()));
+            import_fail(import_format(125, catalog.c_str()));
         if (d->kind == dataset_kind::library)
             catalog = "__LIB";
         std::string type = d->kind == dataset_kind::cluster || d->kind == dataset_kind::path ? "VS" : "FS";
-        if (d->has_type)
-            type = d->type;
-        if (d->has_gdg)
-            gdg = d->gdg;
+        if (own.has_type)
+            type = own.type;
+        if (own.has_gdg)
+            gdg = own.gdg;
         const struct {
             const char* field;
             const std::string& value;
             std::size_t limit;
-        } own[] = {{"catalog", catalog, field_limit[FIELD_CATALOG]},
+        } fields[] = {{"catalog", catalog, field_limit[FIELD_CATALOG]},
                    {"type", type, field_limit[FIELD_TYPE]},
-                   {"path", d->mapped_path, field_limit[FIELD_PATHNAME]},
-                   {"recproperty", d->recproperty, field_limit[FIELD_RECPROPERTY]},
+                   {"path", own.mapped_path, field_limit[FIELD_PATHNAME]},
+                   {"recproperty", own.recproperty, field_limit[FIELD_RECPROPERTY]},
                    {"gdg", gdg, field_limit[FIELD_GDGNUM]}};
         bool fits = true;
-        for (const auto& f : own) {
+        for (const auto& f : fields) {
             if (fits && !fits_field(f.value, f.limit)) {
-                import_left(import_format(8, where(d->pos), d->pos.line, d->name.c_str(), f.field, f.value.c_str()));
+                import_left(import_format(108, where(d->pos), d->pos.line, d->name.c_str(), f.field, f.value.c_str()));
                 fits = false;
             }
         }
@@ -167,9 +169,9 @@ std::string map_text(const import_options& o, const std::vector<dataset_def*>& d
         out += ';';
         out += type;
         out += ';';
-        out += d->has_path ? d->mapped_path : path(d->name);
+        out += own.has_path ? own.mapped_path : path(d->name);
         out += ';';
-        out += d->recproperty;
+        out += own.recproperty;
         out += ';';
         out += gdg;
         out += ";\n";
@@ -188,7 +190,7 @@ std::string gdg_text(const std::vector<dataset_def*>& datasets, import_counts& c
             continue;
         ++counts.gdg_bases;
         if (d->limit < 0) {
-            import_left(import_format(9, where(d->pos), d->pos.line, d->name.c_str()));
+            import_left(import_format(109, where(d->pos), d->pos.line, d->name.c_str()));
             continue;
         }
         out += d->name + ' ' + std::to_string(d->limit) + '\n';
@@ -206,7 +208,7 @@ std::string rec_text(const std::vector<dataset_def*>& datasets, import_counts& c
         if (d->kind != dataset_kind::cluster)
             continue;
         if (d->avg <= 0 || d->max <= 0) {
-            import_left(import_format(4, where(d->pos), d->pos.line, d->name.c_str()));
+            import_left(import_format(104, where(d->pos), d->pos.line, d->name.c_str()));
             continue;
         }
         out += d->name + (d->avg == d->max ? " F " : " V ") + std::to_string(d->max) + '\n';
@@ -234,23 +236,23 @@ std::string files_text(import_kind kind, import_result& r, import_counts& counts
     std::unordered_set<std::string> seen;
     for (const file_def& f : r.files) {
         if (f.remote) {
-            import_left(import_format(5, where(f.pos), f.pos.line, f.file.c_str()));
+            import_left(import_format(105, where(f.pos), f.pos.line, f.file.c_str()));
             continue;
         }
         if (f.dsname.empty()) {
-            import_left(import_format(6, where(f.pos), f.pos.line, f.file.c_str()));
+            import_left(import_format(106, where(f.pos), f.pos.line, f.file.c_str()));
             continue;
         }
         if (f.file.empty()) {
-            import_left(import_format(7, where(f.pos), f.pos.line, f.dsname.c_str()));
+            import_left(import_format(107, where(f.pos), f.pos.line, f.dsname.c_str()));
             continue;
         }
         if (!is_file_name(f.file)) {
-            import_left(import_format(10, where(f.pos), f.pos.line, f.file.c_str()));
+            import_left(import_format(110, where(f.pos), f.pos.line, f.file.c_str()));
             continue;
         }
         if (!is_dataset_name(f.dsname)) {
-            import_left(import_format(2, where(f.pos), f.pos.line, f.dsname.c_str()));
+            import_left(import_format(102, where(f.pos), f.pos.line, f.dsname.c_str()));
             continue;
         }
         if (!seen.insert(f.file + ' ' + f.dsname).second)

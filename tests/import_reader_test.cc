@@ -31,7 +31,7 @@ std::string shown(const import_result& r)
 
 TEST(ImportReaders, Listing)
 {
-    import_input in{"l", listing_fixture};
+    import_input in{"l", listing_fixture, {}};
     import_result r;
     read_listing(in, r);
     EXPECT_EQ(shown(r), "PROD.PAY.HIST 3 5 -1/-1 UCAT.PROD @5\n"
@@ -48,7 +48,7 @@ TEST(ImportReaders, Listing)
 
 TEST(ImportReaders, Deck)
 {
-    import_input in{"d", deck_fixture};
+    import_input in{"d", deck_fixture, {}};
     import_result r;
     read_deck(in, r);
     EXPECT_EQ(shown(r), "PROD.CUST.KSDS 1 -1 200/400  @8\n"
@@ -64,11 +64,11 @@ TEST(ImportReaders, Deck)
 TEST(ImportReaders, CsdAndFct)
 {
     import_result r;
-    import_input csd{"c", csd_fixture};
+    import_input csd{"c", csd_fixture, {}};
     read_csd(csd, r);
-    import_input list{"l", csd_list_fixture};
+    import_input list{"l", csd_list_fixture, {}};
     read_csd(list, r);
-    import_input fct{"f", fct_fixture};
+    import_input fct{"f", fct_fixture, {}};
     read_fct(fct, r, "DFHFCT");
     EXPECT_EQ(shown(r), "file CLAIMCIF PROD.CLAIM.CIF @2\n"
                         "file CLAIMIDX PROD.CLAIM.IDX @5\n"
@@ -104,8 +104,9 @@ TEST(ImportReaders, EntryLine)
         listing_type type;
         std::string_view name;
         EXPECT_EQ(listing_entry_line(c.line, type, name), c.entry) << c.line;
-        if (c.entry)
+        if (c.entry) {
             EXPECT_EQ(name, c.name) << c.line;
+        }
     }
 }
 
@@ -145,8 +146,9 @@ TEST(ImportReaders, Forms)
     for (const auto& c : cases) {
         input_form form = input_form::listing;
         EXPECT_EQ(detect_form(c.text, form), c.known) << c.name;
-        if (c.known)
+        if (c.known) {
             EXPECT_EQ(form, c.form) << c.name;
+        }
     }
 }
 
