@@ -1,6 +1,7 @@
 # bash completion for trel
-# File names after the options that name a file, directories after -R, the
-# four type words after -t and -T, and the options where an option may stand.
+# File names after the options that name an input, directories after -o and
+# -R, the four type words after -t and -T, the options where an option may
+# stand, and --help and --version as the first word.
 
 _trel()
 {
@@ -35,11 +36,13 @@ _trel()
     done
 
     case $expect in
-    i | o | V | v | N | r)
+    i | V | v | N | r)
         compopt -o filenames 2>/dev/null
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         ;;
-    R)
+    # The output map must be a new name: only the directory it goes in can
+    # be completed.
+    o | R)
         compopt -o filenames 2>/dev/null
         mapfile -t COMPREPLY < <(compgen -d -- "$cur")
         ;;
@@ -48,8 +51,11 @@ _trel()
         ;;
     ?) ;;
     *)
+        # --help and --version work only as the whole command line.
+        local words='-i -o -V -v -N -r -R -K -t -c -d -f -g -T -C -D -F -G -e -p -P -n -x -y -h -a -w'
+        ((COMP_CWORD == 1)) && words="$words --help --version"
         [[ -z $cur || $cur == -* ]] &&
-            mapfile -t COMPREPLY < <(compgen -W '-i -o -V -v -N -r -R -K -t -c -d -f -g -T -C -D -F -G -e -p -P -n -x -y -h -a -w' -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W "$words" -- "$cur")
         ;;
     esac
     return 0

@@ -2,7 +2,6 @@
 // order, the exit status, and the clean-up when a signal ends it.
 #include "driver.h"
 
-
 #include <clocale>
 #include <csignal>
 #include <cstring>
@@ -18,6 +17,7 @@
 #include "filemap_reader.h"
 #include "filemap_writer.h"
 #include "gdg.h"
+#include "help.h"
 #include "options.h"
 #include "parallel.h"
 #include "recprop.h"
@@ -89,17 +89,14 @@ void run_action(table_action* table)
     ORV_TRACE("end main action %s", action_name(action));
 }
 
-// --help and --version are only ever the whole command line: with anything
-// beside them the words are options as they always were ("--version" is
-// then -v with the argument "ersion"), so that no command line that ran
-// before changes its meaning.
+// --help and --version are only ever the whole command line: beside other
+// words, the option parser refuses them as it refuses any long option.
 void answer_help_or_version(int argc, char** argv)
 {
     if (argc != 2)
         return;
     if (std::strcmp(argv[1], "--help") == 0) {
-        hprint_help = 1;
-        print_Usage(__LINE__, nullptr);
+        print_long_help();
         end_run(0);
     }
     if (std::strcmp(argv[1], "--version") == 0) {

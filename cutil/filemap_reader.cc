@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "byte_order_mark.h"
 #include "byte_scan.h"
 #include "console.h"
 #include "filemap.h"
@@ -153,6 +154,9 @@ void take_loaded_map(loaded_map text)
     forget_entry_texts();
     orv_initialize_list();
     orv_lock_filemap();
+    const std::size_t mark = byte_order_mark_length(std::string_view(text.data, text.size));
+    text.data += mark;
+    text.size -= mark;
     set_loaded_map(text.data, text.size);
 
     char* const data = text.data;

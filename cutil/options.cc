@@ -8,6 +8,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "console.h"
@@ -136,14 +137,56 @@ bool name_exists(const std::string& name)
     return lstat(name.c_str(), &st) == 0;
 }
 
+// The option letters, each that takes an argument followed by ":".
+const char option_letters[] = "i:o:V:v:N:r:R:t:c:d:f:g:T:C:D:F:G:ewpPanhKxy";
+
+// The first word that the option parser would take as options and that is
+// a long option ("--" and more), or null. The words are walked as the
+// parser takes them: up to the first word that is not an option or a lone
+// "--", each argument of a letter that takes one passed over.
+const char* long_option_word(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* word = argv[i];
+        if (word[0] != '-' || word[1] == '\0')
+            return nullptr;
+        if (word[1] == '-')
+            return word[2] == '\0' ? nullptr : word;
+        for (const char* p = word + 1; *p != '\0'; ++p) {
+            const char* letter = *p == ':' ? nullptr : std::strchr(option_letters, *p);
+            if (letter != nullptr && letter[1] == ':') {
+                if (p[1] == '\0')
+                    ++i;
+                break;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// A long option is refused before any option takes effect: read as
+// letters, "--help" would be -h -e -l -p and erase what the line selects.
+void refuse_long_options(int argc, char** argv)
+{
+    const char* word = long_option_word(argc, argv);
+    if (word == nullptr)
+        return;
+    const std::string line = format_text(nonum_text(200), word);
+    out_flush();
+    std::fputs(line.c_str(), stderr);
+    usage_only(__LINE__);
+}
+
 }  // namespace
 
 void orv_get_params(int argc, char** argv)
 {
     ORV_TRACE("orv_get_params begin, argc=%d", argc);
+    refuse_long_options(argc, argv);
     opterr = 0;
     int c;
-    while ((c = getopt(argc, argv, "+:i:o:V:v:N:r:R:t:c:d:f:g:T:C:D:F:G:ewpPanhKxy")) != -1) {
+    const std::string optstring = std::string("+:") + option_letters;
+    while ((c = getopt(argc, argv, optstring.c_str())) != -1) {
         ORV_TRACE("orv_get_params option -%c", c == '?' || c == ':' ? optopt : c);
         switch (c) {
         case 'i':

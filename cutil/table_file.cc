@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "byte_order_mark.h"
 #include "console.h"
 #include "parallel.h"
 
@@ -55,6 +56,7 @@ int read_table_file(const std::string& name, table_text& text, int alloc_message
     std::fclose(f);
     data.resize(size);
     text.view = data;
+    text.view.remove_prefix(byte_order_mark_length(text.view));
     ORV_TRACE("read_table_file return OK, %zu bytes", size);
     return 0;
 }

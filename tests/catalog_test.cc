@@ -94,6 +94,29 @@ TEST(Catalog, TextsAreTakenFromTheCatalog)
                 .options = orvhome(cat)});
 }
 
+// The refusal of a long option and the long help are the catalog's texts
+// too; a refusal text that asks for another argument is not used.
+TEST(Catalog, LongOptionRefusalAndLongHelpFromTheCatalog)
+{
+    scratch_dir cat;
+    make_catalog(cat, {{200, "(I)trel: keine langen Optionen: %s\\n"},
+                       {201, "(I)Aufruf: trel -i Karte ...\\n"},
+                       {212, "(I)Siehe trel(1).\\n"}});
+    expect_run({.name = "long option", .files = {}, .args = {"-p", "--help"}, .out = help_hint,
+                .err = "trel: keine langen Optionen: --help\n", .status = 2, .options = orvhome(cat)});
+    const std::string sections = long_help.substr(long_help.find("\n\n") + 1);
+    expect_run({.name = "--help", .files = {}, .args = {"--help"},
+                .out = "Aufruf: trel -i Karte ...\n" +
+                       sections.substr(0, sections.size() - std::string("See trel(1).\n").size()) +
+                       "Siehe trel(1).\n",
+                .err = "", .status = 0, .options = orvhome(cat)});
+    scratch_dir other;
+    make_catalog(other, {{200, "(I)trel: %d\\n"}});
+    expect_run({.name = "other argument", .files = {}, .args = {"-p", "--x"}, .out = help_hint,
+                .err = "trel: long options are not taken: --x (trel --help alone shows the usage)\n", .status = 2,
+                .options = orvhome(other)});
+}
+
 TEST(Catalog, MissingMessageFallsBackToTheDefault)
 {
     scratch_dir cat;

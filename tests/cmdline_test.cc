@@ -34,8 +34,9 @@ const std::vector<cli_case>& cli_cases()
         banner("FM0161(S) ERROR:Directory Pathname must be specified with -R command option. Command aborted.");
     const std::string banner_184 = banner("FM0184(S) ERROR: GDG number exceedes the allowed values");
     const std::string banner_191 = banner("FM0191(S) ERROR: Input File_Map not specified. Command aborted.");
-    // What the option parser says about "--help" read as letters.
-    const std::string letters_of_help = "trel: invalid option -- '-'\ntrel: invalid option -- 'l'\n";
+    auto long_refused = [](const std::string& word) {
+        return "trel: long options are not taken: " + word + " (trel --help alone shows the usage)\n";
+    };
     auto banner_192 = [](const std::string& value, char option) {
         return banner("FM0192(S) ERROR: Value " + value + " of option -" + option +
                       " cannot be stored in a File_Map field (no ';' or line end). Command aborted.");
@@ -199,25 +200,37 @@ const std::vector<cli_case>& cli_cases()
         {"HelpWithoutInput", {"-h", "-p"}, full_usage, banner_191, 2},
         {"HelpInValidLine", {"-h", "-i", "in.map", "-p"}, listed, "", 0},
 
-        // --help and --version only as the whole command line; beside other
-        // words they are option letters as before: -h -e -l -p, and -v with
-        // the value "ersion".
-        {"LongHelpAlone", {"--help"}, full_usage, "", 0},
+        // --help and --version only as the whole command line. A long option
+        // where the option parser would take options is refused before any
+        // option takes effect: read as letters, --help would be -h -e -l -p
+        // and erase; a word that is an option's argument stays one.
+        {"LongHelpAlone", {"--help"}, long_help, "", 0},
         {"LongVersionAlone", {"--version"}, "trel " TREL_VERSION "\n", "", 0},
-        {"LongHelpBesideOptions",
-         {"--help", "-i", "in.map"},
-         listed + erase_listing(plain_line("A.B", "CAT", "FS", "/a/b")),
-         letters_of_help,
-         0},
-        {"LongVersionBesideOptions",
-         {"--version", "-i", "in.map"},
-         "",
-         "trel: invalid option -- '-'\nfopen(): No such file or directory\n" +
-             banner("FM0044(S) ERROR accessing input file ersion for VSAM, errno=2. Command aborted."),
-         2},
-        {"LongHelpTwice", {"--help", "--help"}, full_usage, letters_of_help + letters_of_help + banner_191, 2},
+        {"LongHelpBesideOptions", {"--help", "-i", "in.map"}, help_hint, long_refused("--help"), 2},
+        {"LongHelpAfterOptions", {"-i", "in.map", "-o", "new.map", "--help"}, help_hint, long_refused("--help"), 2},
+        {"LongVersionBesideOptions", {"--version", "-i", "in.map"}, help_hint, long_refused("--version"), 2},
+        {"LongHelpTwice", {"--help", "--help"}, help_hint, long_refused("--help"), 2},
+        {"LongHelpMisspelt", {"--hlep"}, help_hint, long_refused("--hlep"), 2},
+        {"LongOptionOfThreeDashes", {"---"}, help_hint, long_refused("---"), 2},
+        {"LongOptionWithValue", {"-i", "in.map", "-p", "--output=x.map"}, help_hint, long_refused("--output=x.map"), 2},
+        {"LongOptionBeforeExistingOutput", {"-o", "exists.txt", "--x"}, help_hint, long_refused("--x"), 2},
+        {"LongOptionAfterGroupedLetters", {"-pi", "in.map", "--x"}, help_hint, long_refused("--x"), 2},
+        {"LongOptionBeforeTraceTakesEffect", {"-a", "-i", "in.map", "-p", "--x"}, help_hint, long_refused("--x"), 2},
+        {"LongOptionAfterUnknownLetter", {"-Z", "-i", "in.map", "--x"}, help_hint, long_refused("--x"), 2},
+        {"FirstLongOptionNamed", {"-i", "in.map", "--x", "--help"}, help_hint, long_refused("--x"), 2},
         {"LongVersionAfterDoubleDash", {"--", "--version"}, help_hint, "", 2},
-        {"LongHelpMisspelt", {"--hlep"}, full_usage, letters_of_help + banner_191, 2},
+        {"LongHelpAfterDoubleDash", {"-i", "in.map", "-p", "--", "--help"}, listed, "", 0},
+        {"LongHelpAfterFirstWord", {"-i", "in.map", "-p", "word", "--help"}, listed, "", 0},
+        {"LongHelpAfterLoneDash", {"-i", "in.map", "-p", "-", "--help"}, listed, "", 0},
+        {"LongWordAsInputName",
+         {"-p", "-i", "--help"},
+         "",
+         "fopen(): No such file or directory\n" +
+             banner("FM0023(S) ERROR accessing input file --help, errno=2. Command aborted."),
+         2},
+        {"LongWordAsChangeValue", {"-i", "in.map", "-F", "--x", "-p"}, listed, "", 0},
+        {"DoubleDashAsChangeValue", {"-i", "in.map", "-F", "--", "-p", "--x"}, help_hint, long_refused("--x"), 2},
+        {"LongWordAsAttachedValue", {"-i", "in.map", "-p", "-d--help"}, search_listing(""), no_match_banner("in.map"), 1},
 
         // The option parser.
         {"UnknownOptionGoesOn", {"-Z", "-i", "in.map", "-p"}, listed, "trel: invalid option -- 'Z'\n", 0},

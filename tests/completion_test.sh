@@ -17,12 +17,20 @@ options='-C -D -F -G -K -N -P -R -T -V -a -c -d -e -f -g -h -i -n -o -p -r -t -v
 # command line (the last word is completed; a trailing blank starts an
 # empty word) | expected offers, sorted, separated by blanks
 cases=(
-    'trel |'"$options"
-    'trel -|'"$options"
+    'trel |--help --version '"$options"
+    'trel -|--help --version '"$options"
+    'trel --|--help --version'
+    'trel --v|--version'
+    'trel -i prod.map |'"$options"
+    'trel -i prod.map -|'"$options"
+    'trel -i prod.map --|'
     'trel -i prod.map -P|-P'
     'trel -i p|prod.fct prod.map'
     'trel -i t|two words.map'
-    'trel -o |other.gdg prod.fct prod.map recprop rules two words.map'
+    'trel -o |recprop rules'
+    'trel -i prod.map -o r|recprop rules'
+    'trel -i prod.map -o p|'
+    'trel -o recprop -i p|prod.fct prod.map'
     'trel -i prod.map -V prod.f|prod.fct'
     'trel -i prod.map -v pr|prod.fct prod.map'
     'trel -i prod.map -N o|other.gdg'

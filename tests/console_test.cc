@@ -94,6 +94,25 @@ TEST(Usage, HelpHintAndFullUsage)
     expect_run({"-h", {}, {"-h"}, full_usage, "", 2});
 }
 
+// --help tells what every option does, the environment and the exit
+// statuses, and where the manual is; the usage that -h and the refusals
+// print stays as it was.
+TEST(Usage, LongHelpNamesEveryOption)
+{
+    expect_run({"--help", {}, {"--help"}, long_help, "", 0});
+    for (char letter : std::string("ioVvNrRKtcdfgTCDFGepPnxyhaw")) {
+        SCOPED_TRACE(letter);
+        EXPECT_NE(long_help.find(std::string("\n  -") + letter + " "), std::string::npos);
+    }
+    for (const char* word : {"\n  --help ", "\n  --version ", "\n  ORVHOME ", "\n  NLSPATH ", "\n  LANG, LC_ALL ",
+                             "\n  TREL_THREADS ", "\n  TREL_PIECES ", "\nExit status:\n  0 ", "\n  1 ", "\n  2 ",
+                             "\nSee trel(1).\n"}) {
+        SCOPED_TRACE(word);
+        EXPECT_NE(long_help.find(word), std::string::npos);
+    }
+    EXPECT_TRUE(long_help.ends_with("\n\nSee trel(1).\n"));
+}
+
 TEST(Trace, FilterRunNamesItsSteps)
 {
     scratch_dir dir;

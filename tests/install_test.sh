@@ -35,7 +35,7 @@ hint=$(env -i PATH=/usr/bin:/bin LANG=C "$scratch/opt/bin/trel" 2>&1 | od -c)
 sed 's/^143 .*/143 Installed hint\\n/' "$build/gen/nlsmsg.msg" >"$scratch/edited.msg"
 rm -f "$scratch/opt/share/trel/pack/nlsmsg"
 gencat "$scratch/opt/share/trel/pack/nlsmsg" "$scratch/edited.msg"
-hint=$(env -i PATH=/usr/bin:/bin LANG=C "$scratch/opt/bin/trel-import" 2>&1)
+hint=$(env -i PATH=/usr/bin:/bin LANG=C "$scratch/opt/bin/trel-import" 2>&1 || true)
 [ "$hint" = "$(printf 'trel-import: no kind given\nInstalled hint')" ] || fail "trel-import: catalog not used: $hint"
 
 DESTDIR="$scratch/root" "$cmake" --install "$build" --prefix /usr >/dev/null

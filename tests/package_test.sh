@@ -105,6 +105,8 @@ if [ "$mode" = rpm ]; then
     [[ $summary == [A-Z]* ]] || fail "summary not capitalised: $summary"
     packager=$(rpm -qp --qf '%{PACKAGER}' "$rpm")
     [ "$packager" = "The trel authors" ] || fail "Packager: $packager"
+    group=$(rpm -qp --qf '%{GROUP}' "$rpm")
+    [ "$group" = "Applications/System" ] || fail "Group: $group"
     # The changelog, made from CHANGELOG.md: the package's version first,
     # and its first item.
     changelog=$(rpm -qp --changelog "$rpm")
@@ -124,9 +126,9 @@ if [ "$mode" = rpm ]; then
         [ -z "$findings" ] || fail "rpmlint: $findings"
     fi
     requires=$(rpm -qpR "$rpm")
-    for dep in libc.so.6 libstdc++.so.6; do
-        grep -q "^$dep" <<<"$requires" || fail "Requires lacks $dep: $requires"
-    done
+    grep -q "^libc.so.6" <<<"$requires" || fail "Requires lacks libc.so.6: $requires"
+    # The C++ runtime is linked into the tool.
+    ! grep -q "^libstdc++" <<<"$requires" || fail "Requires names the C++ runtime: $requires"
     rpm -qlpv "$rpm" | awk '$1 ~ /^-/ { print $NF }' | sort >"$scratch/files"
     expected_files | cmp -s - "$scratch/files" || fail "package contents: $(cat "$scratch/files")"
     # The system's own directories are left to the packages that own them.
@@ -164,9 +166,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = utils ] || fail "Section: $(field Section)"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 field Maintainer | grep -Eq '^[^<>]+ <[^@<>]+@[^@<>]+>$' || fail "Maintainer: $(field Maintainer)"
-for dep in libc6 libstdc++6; do
-    field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -Fxq "$dep" || fail "Depends lacks $dep: $(field Depends)"
-done
+depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
+grep -Fxq libc6 <<<"$depends" || fail "Depends lacks libc6: $(field Depends)"
+! grep -Eq '^libstdc\+\+|^libgcc' <<<"$depends" || fail "Depends names the C++ runtime: $(field Depends)"
 field Description | head -1 | grep -q . || fail "no description summary"
 [ "$(field Description | wc -l)" -gt 1 ] || fail "no long description"
 

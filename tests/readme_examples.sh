@@ -5,6 +5,7 @@
 # (the sh blocks under "### Recipes") must end with status 0 and print
 # nothing on standard error. All of it runs twice in the same directory, as
 # a reader who pastes it twice would, and must print the same both times.
+# The examples of the manual page are run the same way.
 # The first command of .ci/run must be the README's test command.
 #   readme_examples.sh SOURCE_DIR BUILD_DIR
 set -u
@@ -76,6 +77,73 @@ if [ -n "$(find "$scratch/run/root" -name '*${*')" ]; then
     echo "README recipe made $(find "$scratch/run/root" -name '*${*')"
     failures=$((failures + 1))
 fi
+
+# The directory recipe on a map of what the list cannot hand to mkdir as it
+# stands: a file directly under /, relative names, a VSAM file, a variable.
+# Only the absolute directories of the tree are made, under root/.
+dir_recipe=$(grep -l 'mkdir -p' "$scratch"/blocks/recipe*.sh | head -1)
+mkdir "$scratch/edge"
+printf '%s\n' 'A.TOP;C;FS;/data1;;0;' 'A.REL;C;FS;data1;;0;' 'A.RELDIR;C;FS;rel/f;;0;' 'A.DEEP;C;FS;/u/app/f;;0;' \
+    'A.VS;C;VS;/vs/dir/f;;0;' 'A.VAR;C;FS;/w/${ENV}/f;;0;' 'A.LIB;__LIB;FS;/lib/one;;0;' >"$scratch/edge/edge.map"
+sed 's|examples/prod.map|edge.map|' "$dir_recipe" >"$scratch/edge.sh"
+status=0
+(cd "$scratch/edge" && bash "$scratch/edge.sh") >"$scratch/edge.out" 2>&1 || status=$?
+made=$(cd "$scratch/edge" && find . -mindepth 1 | LC_ALL=C sort | paste -sd ' ' -)
+if ! grep -q edge.map "$scratch/edge.sh" || [ "$status" -ne 0 ] || [ -s "$scratch/edge.out" ] ||
+    [ "$made" != "./edge.map ./root ./root/lib ./root/lib/one ./root/u ./root/u/app" ]; then
+    echo "README directory recipe on a map with a file under /, relative names, VSAM: status $status, made: $made"
+    cat "$scratch/edge.sh" "$scratch/edge.out"
+    failures=$((failures + 1))
+fi
+
+# The README's check for names made twice names those that a -D made; trel
+# itself says nothing about them.
+check=$(grep -h "^cut -d';' -f1 renamed.map " "$scratch"/blocks/recipe*.sh | head -1)
+status=0
+(cd "$scratch/run" && rm -f twice.map && trel -i examples/prod.map -d PROD.PAYROLL. -D 'PROD.%{D2}' -o twice.map) \
+    >"$scratch/twice.out" 2>&1 || status=$?
+twice=$(cd "$scratch/run" && bash -c "${check//renamed.map/twice.map}")
+if [ -z "$check" ] || [ "$status" -ne 0 ] || [ -s "$scratch/twice.out" ] || [ "$twice" != PROD.PAYROLL ]; then
+    echo "README check for names made twice: '$check' printed '$twice' (trel: status $status)"
+    cat "$scratch/twice.out"
+    failures=$((failures + 1))
+fi
+
+# The manual page's examples (each .nf block of EXAMPLES a script), as
+# written and in order, twice, in a directory that holds only the files they
+# read: each ends with status 0 and prints nothing on standard error but the
+# catalog line of the one that names a catalog that is not there.
+awk -v dir="$scratch/blocks" '
+    /^\.SH / { examples = $0 == ".SH EXAMPLES" }
+    examples && /^\.nf$/ { n++; file = sprintf("%s/man%03d.sh", dir, n); printf "" > file; inblock = 1; next }
+    /^\.fi$/ { inblock = 0 }
+    inblock { print > file }
+' "$src/man/trel.1"
+for block in "$scratch"/blocks/man*.sh; do
+    sed -i -e 's/\\-/-/g' -e "s/\\\\(aq/'/g" -e 's/\\(ti/~/g' -e 's/\\&//g' -e 's/\\e/\\/g' "$block"
+done
+ls "$scratch"/blocks/man*.sh >/dev/null 2>&1 || { echo "no manual page examples found"; exit 1; }
+mkdir "$scratch/man"
+cp "$src"/examples/prod.* "$scratch/man/"
+for pass in 1 2; do
+    for block in "$scratch"/blocks/man*.sh; do
+        status=0
+        (cd "$scratch/man" && bash -e "$block") >"$block.out$pass" 2>"$block.err" || status=$?
+        grep -q '^ORVHOME=' "$block" && sed -i '/^catopen: /d' "$block.err"
+        if [ "$status" -ne 0 ] || [ -s "$block.err" ]; then
+            echo "manual page example, run $pass: status $status:"
+            cat "$block" "$block.err"
+            failures=$((failures + 1))
+        elif [ "$pass" = 2 ] && ! cmp -s "$block.out1" "$block.out2"; then
+            echo "manual page example prints otherwise when run again:"
+            cat "$block"
+            failures=$((failures + 1))
+        fi
+    done
+done
+for made in moved.map prod-only.map vsam.map ceda.map gdg.map rec.map recprop/FB80.trel root/data/prod/payroll; do
+    [ -e "$scratch/man/$made" ] || { echo "manual page examples made no $made"; failures=$((failures + 1)); }
+done
 
 # CI runs the README's test command first.
 test_command=$(awk '/^```sh$/ { n++; getline; if (n == 2) { print; exit } }' "$src/README.md")

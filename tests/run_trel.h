@@ -129,5 +129,7 @@ std::string banner(const std::string& text);
 extern const std::string help_hint;
 // The full usage (after -h), from the empty line on.
 extern const std::string full_usage;
+// What --help prints.
+extern const std::string long_help;
 
 std::string slurp(const std::string& path);
