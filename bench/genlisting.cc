@@ -80,6 +80,9 @@ int main(int argc, char** argv)
             ++nonvsam;
             put("0NONVSAM ------- " + name);
             history(rng);
+            put("      SMSDATA");
+            put("        STORAGECLASS ------STANDARD     MANAGEMENTCLASS---STANDARD");
+            put("        DATACLASS --------(NULL)         LBACKUP ---0000.000.0000");
             put("      VOLUMES");
             put("        VOLSER------------VOL001     DEVTYPE------X'3010200F'     FSEQN------------------0");
             put("      ASSOCIATIONS--------(NULL)");

@@ -121,6 +121,9 @@ run_options parse_args(int argc, char** argv)
                     usage_error(import_format(131, value.c_str()));
                 o.has_form = true;
             } else if (name == "--path") {
+                // The path stands in a map field, which ends at ';'.
+                if (value.find_first_of(";\n\r") != std::string::npos)
+                    usage_error(import_format(138, value.c_str()));
                 o.import.path_template = value;
             } else if (name == "--catalog") {
                 if (value.size() > 10 || value.find_first_of(";\n\r") != std::string::npos)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "import_fixtures.h"
+#include "listing.h"
 #include "run_trel.h"
 
 namespace {
@@ -218,6 +219,10 @@ TEST(ImportCommandLine, Errors)
     run_import_cases({
         {"no kind", "", {}, "", w + "no kind given\n" + try_help, 2},
         {"an unknown kind", "", {"maps"}, "", w + "unknown kind maps\n" + try_help, 2},
+        {"a path no map field holds", "", {"map", "--path", "/d/%{d*};x", "in"}, "",
+         w + "--path /d/%{d*};x: a map field holds no ';' and no line end\n" + try_help, 2},
+        {"a template trel refuses", "A.B\n", {"map", "--path", "/d/%{x1}", "in"}, "",
+         banner("FM0098(S) ERROR:Invalid field specification in command option /d/%{x1}. Command aborted."), 2},
         {"an unknown option", "", {"map", "-x"}, "", w + "-x: unknown option\n" + try_help, 2},
         {"a missing value", "", {"map", "--path"}, "", w + "--path needs a value\n" + try_help, 2},
         {"an unknown form", "", {"map", "--from", "jcl", "in"}, "", w + "unknown form jcl\n" + try_help, 2},
@@ -261,6 +266,23 @@ TEST(ImportOutput, NewFileOnly)
     c.results = {{"out.map", std::nullopt}};
     c.args = {"gdg", "-o", "out.map", "in"};
     c.listings = {{".", {"in"}}};
+    expect_run(c);
+}
+
+TEST(ImportOutput, StandardInput)
+{
+    trel_case c;
+    c.name = "no input named, and -";
+    c.files = {{"in", deck_fixture}};
+    c.args = {"gdg", "-"};
+    c.options = import_program();
+    c.options.wrapper = shell_wrapper("exec \"$0\" \"$@\" <in");
+    c.out = "PROD.PAY.HIST 5\n";
+    c.err = w + "standard input:18: GDG base PROD.PAY.BIG left out: its limit 255 is more than the map and the GDG "
+                "table hold (99)\n";
+    c.status = 1;
+    expect_run(c);
+    c.args = {"gdg"};
     expect_run(c);
 }
 
