@@ -89,7 +89,7 @@ void read_fct(const import_input& in, import_result& out, std::string_view macro
             else if (key == "SYSIDNT" || key == "REMOTE")
                 has_remote = true;
         }
-        if (type != "FILE" && type != "REMOTE" && type != "DATASET")
+        if (type != "FILE" && type != "REMOTE")
             return;  // INITIAL, FINAL and the rest define no file
         file_def f;
         f.file = file;

@@ -43,6 +43,66 @@ std::string_view name_after_rule(std::string_view line, std::size_t from)
 
 }  // namespace
 
+bool listing_entry_line(std::string_view line, listing_type& type, std::string_view& name)
+{
+    if (line.size() < 12)
+        return false;
+    std::size_t i = 0;
+    if (line[0] == '0' || line[0] == '-' || line[0] == '+')
+        i = 1;
+    while (i < line.size() && line[i] == ' ')
+        ++i;
+    // The type's first letter and the rule behind its word, before any
+    // comparison: nearly every line of a report fails here.
+    switch (line[i]) {
+    case 'N': case 'C': case 'D': case 'I': case 'G': case 'P': case 'A': case 'U':
+        break;
+    default:
+        return false;
+    }
+    std::size_t j = line.find(' ', i);
+    if (j == std::string_view::npos)
+        return false;
+    std::string_view word = line.substr(i, j - i);
+    if (word == "GDG" && line.substr(j, 6) == " BASE ") {
+        j += 5;
+        word = line.substr(i, j - i);
+    }
+    while (j < line.size() && line[j] == ' ')
+        ++j;
+    std::size_t dashes = j;
+    while (j < line.size() && line[j] == '-')
+        ++j;
+    if (j - dashes < 3 || j >= line.size() || line[j] != ' ')
+        return false;
+    struct known {
+        std::string_view word;
+        listing_type type;
+    };
+    static const known types[] = {
+        {"NONVSAM", listing_type::nonvsam}, {"CLUSTER", listing_type::cluster},
+        {"DATA", listing_type::data},       {"INDEX", listing_type::index},
+        {"GDG BASE", listing_type::gdg_base}, {"PATH", listing_type::path},
+        {"AIX", listing_type::aix},         {"ALIAS", listing_type::other},
+        {"USERCATALOG", listing_type::other}, {"PAGESPACE", listing_type::other},
+    };
+    for (const known& k : types) {
+        if (word != k.word)
+            continue;
+        while (j < line.size() && line[j] == ' ')
+            ++j;
+        std::size_t end = j;
+        while (end < line.size() && line[end] != ' ')
+            ++end;
+        if (end == j)
+            return false;
+        type = k.type;
+        name = line.substr(j, end - j);
+        return true;
+    }
+    return false;
+}
+
 void read_listing(const import_input& in, import_result& out)
 {
     const std::string_view text = in.text;
