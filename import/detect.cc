@@ -121,7 +121,10 @@ std::string_view generation_base(std::string_view name)
 
 bool detect_form(std::string_view text, input_form& form)
 {
-    bool deck = false, csd = false, fct = false, jcl = false;
+    // A DEFINE FILE command is the CSD utility's; a line that begins with
+    // FILE( is its LIST output, unless the catalog utility's DEFINE
+    // commands show it to be their FILE parameter.
+    bool deck = false, csd = false, csd_list = false, fct = false, jcl = false;
     std::size_t at = 0;
     std::string object;
     std::string_view first_line;
@@ -146,8 +149,8 @@ bool detect_form(std::string_view text, input_form& form)
                 deck = true;
         }
         std::string_view s = skip_blanks(line);
-        if (!comment && (iequal_prefix(s, "FILE(") || iequal_prefix(s, "DEFINE FILE(")))
-            csd = true;
+        if (!comment && iequal_prefix(s, "FILE("))
+            csd_list = true;
         std::string verb = upper(first_word(s));
         if (verb == "LISTCAT" || verb == "LISTC" || verb == "DELETE" || verb == "DEL" ||
             (verb == "SET" && iequal_prefix(skip_blanks(s.substr(3)), "MAXCC")))
@@ -166,7 +169,11 @@ bool detect_form(std::string_view text, input_form& form)
         form = input_form::fct;
     } else if (csd) {
         form = input_form::csd;
-    } else if (deck || jcl) {
+    } else if (deck) {
+        form = input_form::deck;
+    } else if (csd_list) {
+        form = input_form::csd;
+    } else if (jcl) {
         form = input_form::deck;
     } else if (have_first && (first_line.find(',') != std::string_view::npos || is_dataset_column(first_line))) {
         form = input_form::csv;

@@ -141,6 +141,8 @@ TEST(ImportReaders, Forms)
         {"names", "A.B\nC.D(+1)\n", true, input_form::names},
         {"csv", "dataset,path\nA.B,/x\n", true, input_form::csv},
         {"listcat job", "//J JOB\n//S EXEC PGM=X\n//SYSIN DD *\n LISTCAT ALL\n", true, input_form::deck},
+        {"a cluster's FILE parameter", " DEFINE CLUSTER (NAME(A.B) -\n   FILE(VOLDD) -\n   VOLUMES(V1))\n", true,
+         input_form::deck},
         {"prose", "a few words\n", false, input_form::listing},
     };
     for (const auto& c : cases) {
