@@ -321,6 +321,13 @@ TEST(ImportEndToEnd, ListingThenTrel)
     ok({"fct", "files.fct", "-o", "files.fct.out"}, 1);
     EXPECT_EQ(dir.read("first.map"), listing_map);
 
+    // The paths are those trel -F gives with the same template.
+    const std::string tmpl = "/u/%{d2}/%{D3}.dat";
+    ok({"map", "listing.txt", "--path", tmpl, "-o", "templated.map"});
+    trel_result f = run_trel({"-i", "first.map", "-F", tmpl, "-o", "trel-f.map"}, dir.path());
+    EXPECT_EQ(f.status, 0) << f.err;
+    EXPECT_EQ(dir.read("templated.map"), dir.read("trel-f.map"));
+
     const std::string rule(79, '-');
     const std::string header = "\n\t\t\tList of modified entries\n\t\tDataSet Name\t\t\tCatalog    Type  Mapped Name\n" +
                                rule + "\n";
