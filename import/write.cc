@@ -3,7 +3,7 @@
 // from the definitions the inputs gave. Generations fold into their base,
 // duplicates are written once, and whatever a form cannot hold is left out
 // with a warning that names where it stood.
-#include <cstring>
+#include <cctype>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -64,11 +64,12 @@ bool is_file_name(std::string_view f)
     return true;
 }
 
-// The datasets as the kinds see them: sizes through the clusters' DATA
-// components, generations folded, names checked, each name once.
+// The map's GDG number and the GDG table hold two digits.
 const long max_gdg_limit = 99;
 
-// `limits`: a GDG base whose limit the map and the GDG table cannot hold is
+// The datasets as the kinds see them: sizes through the clusters' DATA
+// components, generations folded, names checked, each name once; with
+// `limits`, a GDG base whose limit the map and the GDG table cannot hold is
 // left out.
 std::vector<dataset_def*> distinct_datasets(import_result& r, bool limits)
 {
