@@ -59,12 +59,12 @@ TEST(ImportListing, Forms)
                                "0GDG BASE ------ A.TWICE\n        LIMIT------------------3\n"
                                "0GDG BASE ------ A.TWICE\n        LIMIT------------------4\n"
                                "0NONVSAM ------- A.BAD;NAME\n"
-                               "0NONVSAM ------- A.NAME.OF.FORTY.FIVE.CHARACTERS.IS.ONE.TOO.MANY\n";
+                               "0NONVSAM ------- AAAAAAAA.BBBBBBBB.CCCCCCCC.DDDDDDDD.EEEEEEE.F\n";
     const std::string limit_warnings =
         w + "in:1: GDG base A.BIG left out: its limit 150 is more than the map and the GDG table hold (99)\n" + w +
         "in:6: GDG base A.TWICE left out: its limit 4 differs from the limit 3 kept from in:4\n" + w +
         "in:8: A.BAD;NAME left out: not a dataset name\n" + w +
-        "in:9: A.NAME.OF.FORTY.FIVE.CHARACTERS.IS.ONE.TOO.MANY left out: not a dataset name\n";
+        "in:9: AAAAAAAA.BBBBBBBB.CCCCCCCC.DDDDDDDD.EEEEEEE.F left out: not a dataset name\n";
     run_import_cases({
         {"map", listing_fixture, {"map", "in"}, listing_map, "", 0},
         {"gdg", listing_fixture, {"gdg", "in"}, "PROD.PAY.HIST 5\n", "", 0},
