@@ -118,7 +118,8 @@ TEST(ImportReaders, Names)
     EXPECT_FALSE(is_dataset_name("A..B"));
     EXPECT_FALSE(is_dataset_name("A.1B"));
     EXPECT_FALSE(is_dataset_name("A.NINECHARS"));
-    EXPECT_FALSE(is_dataset_name(std::string(22, 'A') + "." + std::string(22, 'B').replace(0, 14, "B.BBBBBB.BBBBB")));
+    EXPECT_TRUE(is_dataset_name("AAAAAAAA.BBBBBBBB.CCCCCCCC.DDDDDDDD.EEEEEEEE"));
+    EXPECT_FALSE(is_dataset_name("AAAAAAAA.BBBBBBBB.CCCCCCCC.DDDDDDDD.EEEEEEE.F"));
     EXPECT_EQ(generation_base("A.B.G0001V00"), "A.B");
     EXPECT_EQ(generation_base("A.B.G001V00"), "");
     EXPECT_EQ(generation_base("G0001V00"), "");
