@@ -151,8 +151,10 @@ void define(const import_input& in, const std::vector<command_node>& cmd, std::s
     const command_node* name = find_param(params, "NAME");
     if (name == nullptr || name->args.empty())
         return;
-    d.name = name->args[0].word;
-    d.catalog = catalog_of(params);
+    // The utility takes its commands in either case; the names it defines
+    // are upper case.
+    d.name = upper(name->args[0].word);
+    d.catalog = upper(catalog_of(params));
     if (d.kind == dataset_kind::gdg_base) {
         const command_node* limit = find_param(params, "LIMIT", "LIM");
         if (limit != nullptr && !limit->args.empty())

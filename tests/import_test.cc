@@ -117,6 +117,9 @@ TEST(ImportDeck, Forms)
         {"commands alone, a catalog named, ';' ends a command",
          " DEFINE NONVSAM(NAME(A.B) CATALOG(UCAT1/SECRET)); DEFINE GDG(NAME(A.G) LIMIT(7))\n",
          {"map", "in"}, "A.B;UCAT1;FS;/data/a/b;;0;\nA.G;;FS;/data/a/g;;7;\n", "", 0},
+        {"commands in lower case", " define nonvsam (name(prod.pay.input) catalog(ucat1))\n"
+         " def gdg(name(prod.pay.hist) lim(3))\n", {"map", "in"},
+         "PROD.PAY.INPUT;UCAT1;FS;/data/prod/pay/input;;0;\nPROD.PAY.HIST;;FS;/data/prod/pay/hist;;3;\n", "", 0},
         {"a GDG without a limit", " DEFINE GDG (NAME(A.G))\n", {"gdg", "in"}, "",
          w + "in:1: GDG base A.G left out: no limit\n", 1},
         {"an unclosed parenthesis", " DEFINE CLUSTER (NAME(A.B) -\n   RECSZ(80 80)\n", {"rec", "in"}, "",
