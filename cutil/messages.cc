@@ -99,6 +99,15 @@ std::string numbered_text(int number)
     return text;
 }
 
+std::string set_text(int set, int number, const char* default_text)
+{
+    std::string text = zucatgets(set, number, default_text);
+    const char* body = text.c_str() + std::strlen(zucat_prefix(set));
+    if (std::strcmp(body, default_text) != 0 && conversions(body) != conversions(default_text))
+        return default_text;
+    return body;
+}
+
 std::string nonum_text(int number)
 {
     std::string text = numbered_text(number);

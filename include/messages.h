@@ -23,6 +23,9 @@ inline constexpr int trel_set = 14;
 // The numbered text (prefix FM, four-digit number, text) from the catalog, or
 // the default when the catalog text does not take the same arguments.
 std::string numbered_text(int number);
+// The text of another set from the catalog, without prefix or number, or the
+// default when the catalog text does not take the same arguments.
+std::string set_text(int set, int number, const char* default_text);
 // The same text behind its first ")": report headers, usage lines, notes.
 std::string nonum_text(int number);
 
