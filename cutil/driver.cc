@@ -162,7 +162,8 @@ int trel_main(int argc, char** argv)
         }
     } catch (const run_end& end) {
         int status = end.status;
-        // Nothing the run put out may rest on a map that lost pages.
+        // Nothing the run put out may rest on a map that changed or lost
+        // pages.
         if (status != 2 && (map_input_changed() || !map_text_checked())) {
             try {
                 orv_check_map_text_unchanged();

@@ -12,13 +12,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 #include "write_all.h"
 
 // What a signal that ends the run removes, and what a run that fails after
 // its file is in place takes back. The records live to the end of the
 // process in one list that a signal handler may walk: they change only with
-// the signals held, and a record no longer armed serves the next file.
+// the signals held, and a record let go serves the next file.
 struct durable_removal {
     std::string path;
     volatile sig_atomic_t armed = 0;
@@ -26,11 +27,13 @@ struct durable_removal {
     dev_t dev = 0;
     ino_t ino = 0;
     durable_removal* next = nullptr;
+    durable_removal* next_free = nullptr;
 };
 
 namespace {
 
 durable_removal* removals = nullptr;
+durable_removal* free_removals = nullptr;  // those let go
 
 // The cleanup signals are held off while a file comes into being under a
 // name, so that no such file is ever missed. The threads of the parallel
@@ -54,18 +57,20 @@ private:
 };
 
 // A record for `path`, not armed yet; called with the signals held.
-durable_removal* take_removal(const std::string& path, bool placed)
+durable_removal* take_removal(const std::string& path, bool placed, dev_t dev = 0, ino_t ino = 0)
 {
-    durable_removal* r = removals;
-    while (r != nullptr && r->armed)
-        r = r->next;
-    if (r == nullptr) {
+    durable_removal* r = free_removals;
+    if (r != nullptr) {
+        free_removals = r->next_free;
+    } else {
         r = new durable_removal;
         r->next = removals;
         removals = r;
     }
     r->path = path;
     r->placed = placed;
+    r->dev = dev;
+    r->ino = ino;
     return r;
 }
 
@@ -83,10 +88,14 @@ void remove(const durable_removal& r)
         ::unlink(r.path.c_str());
 }
 
+// Lets the record go; called with the signals held.
 void disarm(durable_removal*& r)
 {
-    if (r != nullptr)
-        r->armed = 0;
+    if (r == nullptr)
+        return;
+    r->armed = 0;
+    r->next_free = free_removals;
+    free_removals = r;
     r = nullptr;
 }
 
@@ -198,13 +207,8 @@ void durable_file::write(std::string_view text)
 durable_failure durable_file::start_sync()
 {
     flush();
-#ifdef SYNC_FILE_RANGE_WRITE
-    if (!kept_ && written_ > started_) {
-        ::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
-                          SYNC_FILE_RANGE_WRITE);
-        started_ = written_;
-    }
-#endif
+    if (!kept_ && written_ > started_)
+        start_writeback();
     return kept_;
 }
 
@@ -244,11 +248,8 @@ durable_failure durable_file::link()
 
 durable_failure durable_file::close()
 {
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0)
-        return {"close()", errno};
-    return {};
+    const int fd = std::exchange(fd_, -1);
+    return ::close(fd) != 0 ? durable_failure{"close()", errno} : durable_failure{};
 }
 
 // Replaces whatever has the name, as the rename of a new version does.
@@ -273,19 +274,15 @@ durable_failure durable_file::link_unnamed()
     int err = 0;
     {
         signals_held held;
-        placed_ = take_removal(target_, true);
-        placed_->dev = dev_;
-        placed_->ino = ino_;
-        if (::linkat(AT_FDCWD, proc_name_.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        placed_ = take_removal(target_, true, dev_, ino_);
+        if (::linkat(AT_FDCWD, proc_name_.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             placed_->armed = 1;
-        else
+        } else {
             err = errno;
+            disarm(placed_);
+        }
     }
-    if (err != 0) {
-        placed_ = nullptr;
-        return {"link()", err};
-    }
-    return {};
+    return err != 0 ? durable_failure{"link()", err} : durable_failure{};
 }
 
 durable_failure durable_file::link_named()
@@ -293,9 +290,7 @@ durable_failure durable_file::link_named()
     int err = 0;
     {
         signals_held held;
-        placed_ = take_removal(target_, true);
-        placed_->dev = dev_;
-        placed_->ino = ino_;
+        placed_ = take_removal(target_, true, dev_, ino_);
         if (::link(temp_->path.c_str(), target_.c_str()) == 0) {
             placed_->armed = 1;
             ::unlink(temp_->path.c_str());
@@ -310,14 +305,9 @@ durable_failure durable_file::link_named()
                 err = EEXIST;
             }
         }
-        if (err == 0)
-            disarm(temp_);
+        disarm(err == 0 ? temp_ : placed_);
     }
-    if (err != 0) {
-        placed_ = nullptr;
-        return {"link()", err};
-    }
-    return {};
+    return err != 0 ? durable_failure{"link()", err} : durable_failure{};
 }
 
 // A file linked whose name cannot be trusted to the disk is removed again.
@@ -343,16 +333,20 @@ void durable_file::write_out(const char* data, std::size_t size)
         return;
     }
     written_ += size;
+    if (written_ - started_ >= start_every)
+        start_writeback();
+}
+
+// What is written goes to the disk from now on, while the rest is written,
+// so that the sync before the file takes its name waits for little more
+// than the last of it. Only a start: the sync reports.
+void durable_file::start_writeback()
+{
 #ifdef SYNC_FILE_RANGE_WRITE
-    // What is written goes to the disk from now on, while the rest is
-    // written, so that the sync before the file takes its name waits for
-    // little more than the last of it. Only a start: the sync reports.
-    if (written_ - started_ >= start_every) {
-        ::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
-                          SYNC_FILE_RANGE_WRITE);
-        started_ = written_;
-    }
+    ::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
+                      SYNC_FILE_RANGE_WRITE);
 #endif
+    started_ = written_;
 }
 
 // The first failure of opening or writing, for the sync to report once
@@ -410,7 +404,10 @@ void remove_durable_files()
 void keep_durable_files()
 {
     signals_held held;
-    for (durable_removal* r = removals; r != nullptr; r = r->next)
-        if (r->placed)
-            r->armed = 0;
+    for (durable_removal* r = removals; r != nullptr; r = r->next) {
+        if (r->placed && r->armed) {
+            durable_removal* kept = r;
+            disarm(kept);
+        }
+    }
 }

@@ -39,7 +39,7 @@ std::optional<property_files> run_files;
 property_files::property_files(const std::string& dir, const std::string& input_map)
     : dir_(dir), input_map_(input_map), user_(::geteuid())
 {
-    // Half of what is left beside the few the run holds besides.
+    // Half of the open files the run may have, after a few of its own.
     struct rlimit limit;
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
         const auto room = limit.rlim_cur > 16 ? (limit.rlim_cur - 16) / 2 : 1;

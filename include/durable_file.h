@@ -80,6 +80,7 @@ private:
     void take_back();
     void flush();
     void write_out(const char* data, std::size_t size);
+    void start_writeback();
     void keep(const char* label, int err);
 
     int fd_ = -1;
