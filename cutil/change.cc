@@ -142,13 +142,14 @@ std::size_t change_first_selected(change_templates& templates, std::size_t to)
 
 // The entries [i, to) changed, those before i being done. Where each new
 // line depends on nothing but its entry, the pieces make the lines at once
-// and the entries take them; otherwise, and in a single piece, the steps
-// change one entry after another, as a trace shows them.
+// and the entries take them, on one thread as on many, so that the map's
+// pages are given back whatever the number; otherwise, and under a trace,
+// the steps change one entry after another, as the trace shows them.
 void change_entries(change_templates& templates, std::size_t i, std::size_t to)
 {
     const std::size_t count = pieces_for(work_kind::entries, to - i);
     const bool pure = !h_modify_DATASET && (!h_modify_FILENAME || pathname_from_whole_name(templates));
-    if (count == 1 || !pure) {
+    if (orv_debugfd != nullptr || !pure) {
         for (; i < to; ++i) {
             filemap_entry& entry = filemap_list[i];
             if (entry_matches_filter(entry))
