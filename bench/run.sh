@@ -19,6 +19,8 @@
 # TREL_BENCH_BUILD  build directory (build-bench), TREL_BENCH_JOBS its -j (8)
 # TREL_BENCH_LISTING datasets of the catalog listing that trel-import reads
 #                   (100000; empty for no such run)
+# TREL_BENCH_SMALL  entries of the small map timed on processor 0 beside mawk
+#                   (2000; empty for no such run)
 #
 # Exit status: 0 when every budget is met, 1 when any is missed, 2 when the
 # benchmark cannot run or a timed command fails.
@@ -345,6 +347,65 @@ if [ -n "$listing_size" ]; then
     ((import_us <= 2 * awk_us)) || listing_missed=1
 fi
 
+# The small machine, printed below the table: peak memory of a change by
+# thread count, a small map beside mawk on processor 0 (where start-up is
+# most of the time) and the processor time of all processors against one,
+# counted by perf where it is installed.
+small=$work/small.txt
+: >"$small"
+small_size=${TREL_BENCH_SMALL-2000}
+for size in "${sizes[@]}"; do
+    data=$scratch/map-$size
+    for threads in 1 2 all; do
+        rm -f "$work/new.map"
+        if [ "$threads" = all ]; then
+            /usr/bin/time -f %M -o "$work/time.txt" "$trel" -i "$data/map.map" -F '/data/%{d*}' -o "$work/new.map" \
+                >/dev/null 2>"$work/stderr.txt" || failed "$size" "FILTER -F -o"
+        else
+            TREL_THREADS=$threads /usr/bin/time -f %M -o "$work/time.txt" "$trel" -i "$data/map.map" \
+                -F '/data/%{d*}' -o "$work/new.map" >/dev/null 2>"$work/stderr.txt" || failed "$size" "FILTER -F -o"
+        fi
+        printf 'peak\t%s\t%s\t%s\n' "$size" "$threads" "$(tail -n 1 "$work/time.txt")" >>"$small"
+    done
+    rm -f "$work/new.map"
+done
+if [ -n "$small_size" ]; then
+    [[ $small_size =~ ^[1-9][0-9]*$ ]] || fail "not a size: $small_size"
+    dataset "$small_size"
+    small_map=$scratch/map-$small_size/map.map
+    register "$small_size"
+    mawk_small=${commands[0]}
+    trel_small="$(q "$trel") -i $(q "$small_map") -p -d PAYROLL"
+    (
+        taskset -p -c 0 "$BASHPID" >/dev/null || fail "cannot bind to processor 0"
+        eval "$mawk_small" >/dev/null && eval "$trel_small" >/dev/null || fail "the small map's runs fail"
+        awk_times="" trel_times=""
+        # Many runs: one takes a millisecond or two.
+        for ((r = 1; r <= 41; r++)); do
+            start=$EPOCHREALTIME
+            eval "$mawk_small" >/dev/null
+            end=$EPOCHREALTIME
+            awk_times+="$((10#${end/./} - 10#${start/./})) "
+            start=$EPOCHREALTIME
+            eval "$trel_small" >/dev/null
+            end=$EPOCHREALTIME
+            trel_times+="$((10#${end/./} - 10#${start/./})) "
+        done
+        # shellcheck disable=SC2086
+        printf 'small\t%s\t%s\t%s\n' "$small_size" "$(median $awk_times)" "$(median $trel_times)" >>"$small"
+    )
+fi
+if command -v perf >/dev/null && perf stat -x, -e task-clock true 2>/dev/null; then
+    data=$scratch/map-${sizes[0]}
+    for where in all 0; do
+        bind=()
+        [ "$where" = all ] || bind=(taskset -c "$where")
+        perf stat -r 10 -x, -e task-clock -o "$work/perf.txt" "${bind[@]}" "$trel" -i "$data/map.map" -p -d PAYROLL \
+            >/dev/null 2>"$work/stderr.txt" || failed "${sizes[0]}" "FILTER -p under perf"
+        printf 'perf\t%s\t%s\t%s\n' "${sizes[0]}" "$where" "$(mawk -F, '$3 == "task-clock" { print $1 }' "$work/perf.txt")" >>"$small"
+    done
+fi
+
 version=$(git -C "$root" describe --always --dirty 2>/dev/null || echo "not a git checkout")
 status=0
 mawk -F'\t' -v sizes="${sizes[*]}" -v mapbytes="$mapbytes" -v cpucounts="$cpu_counts" -v nproc="$(nproc)" \
@@ -472,4 +533,65 @@ if [ -n "$listing_rows" ]; then
         if ((status == 0)); then status=1; fi
     fi
 fi
+small_status=0
+small_rows=$(mawk -F'\t' -v mapbytes="$mapbytes" -v cpucounts="$cpu_counts" '
+    function label(s) {
+        if (s % 1000000 == 0) return s / 1000000 "M"
+        if (s % 1000 == 0) return s / 1000 "k"
+        return s
+    }
+    function check(text, figure, limit, fmt) {
+        printf "  %-62s " fmt " " fmt "  %s\n", text, figure, limit, (figure <= limit ? "met" : "MISSED")
+        missed += (figure > limit)
+    }
+    FILENAME == ARGV[1] { secs[$1, $2, $4] = $5 / 1e6; return_size[$2] = 1; next }
+    $1 == "peak" { peak[$2, $3] = $4; psizes[$2] = 1; next }
+    $1 == "small" { small_size = $2; small_awk = $3 / 1e6; small_trel = $4 / 1e6; next }
+    $1 == "perf" { perf[$3] = $4; perf_size = $2; next }
+    END {
+        nb = split(mapbytes, mb, " ")
+        for (i = 1; i <= nb; i++) { split(mb[i], p, ":"); bytes[p[1]] = p[2] }
+        nc = split(cpucounts, cc, " ")
+        for (i = 1; i <= nc; i++) {
+            split(cc[i], p, ":")
+            if (p[2] == 1 && one == "") one = p[1]
+            if (p[2] == 2 && two == "") two = p[1]
+        }
+        printf "\nThe small machine\n\n"
+        printf "  %-62s %8s %8s  %s\n", "budget", "figure", "limit", "verdict"
+        for (size in return_size) {
+            if (two == "" || !((two, size, "FILTER -p") in secs)) continue
+            m = secs[two, size, "mawk listing"]
+            disk = secs[two, size, "cp && sync"] - secs[two, size, "cp"]
+            if (disk < 0) disk = 0
+            if (one != "" && secs[one, size, "FILTER -p"] > 0)
+                check(sprintf("%s FILTER -p on %s, seconds / seconds on %s <= 0.6", label(size), two, one),
+                    secs[two, size, "FILTER -p"] / secs[one, size, "FILTER -p"], 0.6, "%8.2f")
+            check(sprintf("%s FILTER -p on %s, seconds / mawk listing <= 0.3", label(size), two),
+                secs[two, size, "FILTER -p"] / m, 0.3, "%8.2f")
+            split("FILTER -F -o,VSAM -V -o,GDG -N -o", act, ",")
+            for (a = 1; a <= 3; a++)
+                check(sprintf("%s %s on %s, (seconds - disk) / mawk <= 0.45", label(size), act[a], two),
+                    (secs[two, size, act[a]] - disk) / m, 0.45, "%8.2f")
+            check(sprintf("%s FILE_CHECK -K -x -y on %s, / sort pipeline <= 0.45", label(size), two),
+                secs[two, size, "FILE_CHECK -K -x -y"] / secs[two, size, "sort pipeline"], 0.45, "%8.2f")
+        }
+        for (size in psizes)
+            for (t = 1; t <= 3; t++) {
+                th = t == 1 ? "1" : t == 2 ? "2" : "all"
+                check(sprintf("%s -F -o on %s, peak MiB <= 1.5 x map size", label(size), th == "all" ? "all threads" : th == 1 ? "1 thread" : th " threads"),
+                    peak[size, th] / 1024, 1.5 * bytes[size] / 1048576, "%8.1f")
+            }
+        if (small_size != "")
+            check(sprintf("%s FILTER -p on 0, %.4f s / mawk listing %.4f s <= 1.0", label(small_size), small_trel,
+                small_awk), small_trel / small_awk, 1.0, "%8.2f")
+        if (("all" in perf) && perf[0] > 0)
+            check(sprintf("%s FILTER -p, perf task-clock all / on 0 (%.0f / %.0f ms) <= 1.5", label(perf_size),
+                perf["all"], perf[0]), perf["all"] / perf[0], 1.5, "%8.2f")
+        else
+            printf "  (no processor time from perf: it is not installed or may not count)\n"
+        exit (missed > 0 ? 1 : 0)
+    }' "$results" "$small") || small_status=$?
+echo "$small_rows"
+if ((small_status != 0 && status == 0)); then status=1; fi
 exit "$status"
