@@ -114,7 +114,7 @@ void line_values(const filemap_entry& entry, std::string_view path, std::string_
 }
 
 // The map's text given back a part at a time.
-constexpr std::ptrdiff_t give_back_bytes = std::ptrdiff_t(1) << 20;
+constexpr std::ptrdiff_t give_back_bytes = std::ptrdiff_t(256) << 10;
 
 // What a piece of the entries made: their new lines, or where a new
 // pathname is too long, the first such entry.
