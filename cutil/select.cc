@@ -124,12 +124,17 @@ bool list_entries(Take take, Put put)
         text.resize(count);
         run_pieces(count, [&](std::size_t k) {
             const auto [begin, end] = piece_of(from, to, count, k);
-            text[k].clear();
+            // Made in a string of the piece's own and put in its place at
+            // the end: the strings side by side share cache lines, which
+            // the threads would take from each other at every line.
+            std::string out = std::move(text[k]);
+            out.clear();
             for (std::size_t e = begin; e < end; ++e) {
                 filemap_entry& entry = filemap_list[e];
                 if (take(entry))
-                    put(text[k], entry);
+                    put(out, entry);
             }
+            text[k] = std::move(out);
         });
         for (std::size_t k = 0; k < count; ++k) {
             out_write(text[k]);
