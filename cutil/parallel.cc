@@ -25,13 +25,51 @@
 
 namespace {
 
+// The processors the run may use, as it began; empty where they cannot be
+// told.
+const cpu_set_t& allowed_set()
+{
+    static const cpu_set_t taken = [] {
+        cpu_set_t set;
+        if (::sched_getaffinity(0, sizeof set, &set) != 0)
+            CPU_ZERO(&set);
+        return set;
+    }();
+    return taken;
+}
+
 std::size_t allowed_processors()
 {
-    cpu_set_t set;
-    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return static_cast<std::size_t>(CPU_COUNT(&set));
+    if (const int n = CPU_COUNT(&allowed_set()); n > 0)
+        return static_cast<std::size_t>(n);
     const unsigned hw = std::thread::hardware_concurrency();
     return hw > 0 ? hw : 1;
+}
+
+// The processor worker number `worker` (from 0) starts on: an allowed one
+// after the caller's, the next for each worker, so that each begins on a
+// processor of its own. Left to the
+// system, a new thread may be put beside the one that made it and stay
+// there for tens of milliseconds, which on two processors is most of a
+// run. False where there is no such choice.
+bool first_processor(std::size_t worker, cpu_set_t& one)
+{
+    const cpu_set_t& allowed = allowed_set();
+    const int here = ::sched_getcpu();
+    const int count = CPU_COUNT(&allowed);
+    if (here < 0 || count < 2)
+        return false;
+    const std::size_t nth = worker % static_cast<std::size_t>(count - 1) + 1;
+    CPU_ZERO(&one);
+    std::size_t seen = 0;
+    for (int step = 1; step <= CPU_SETSIZE; ++step) {
+        const int cpu = (here + step) % CPU_SETSIZE;
+        if (CPU_ISSET(cpu, &allowed) && cpu != here && ++seen == nth) {
+            CPU_SET(cpu, &one);
+            return true;
+        }
+    }
+    return false;
 }
 
 // A count from the environment: a whole number from 1 up, or 0 where the
@@ -190,27 +228,39 @@ private:
         // Inherited by the workers.
         pthread_sigmask(SIG_BLOCK, &held, &old);
         for (; made_ < count; ++made_) {
-            pthread_attr_t attr;
-            if (pthread_attr_init(&attr) != 0) {
+            cpu_set_t one;
+            const bool placed = first_processor(made_, one);
+            // A processor taken away meanwhile is left to the system.
+            if (!start_worker(placed ? &one : nullptr) && (!placed || !start_worker(nullptr))) {
                 failed_ = true;
                 break;
             }
-            // The pieces need little stack; the default would reserve
-            // megabytes of address space a thread, which a run held to a
-            // limit of it may not have.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-            pthread_attr_setstacksize(&attr, std::size_t(256) << 10);
-#endif
-            pthread_t thread;
-            const int err = pthread_create(&thread, &attr, &worker_pool::start, this);
-            pthread_attr_destroy(&attr);
-            if (err != 0) {
-                failed_ = true;
-                break;
-            }
-            pthread_detach(thread);
         }
         pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    }
+
+    // Starts a worker, on processor `one` where it is given (widened again
+    // to all the run's processors as it starts); false where it cannot.
+    bool start_worker(const cpu_set_t* one)
+    {
+        pthread_attr_t attr;
+        if (pthread_attr_init(&attr) != 0)
+            return false;
+        // The pieces need little stack; the default would reserve
+        // megabytes of address space a thread, which a run held to a
+        // limit of it may not have.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        pthread_attr_setstacksize(&attr, std::size_t(256) << 10);
+#endif
+        pthread_t thread;
+        int err = one != nullptr ? pthread_attr_setaffinity_np(&attr, sizeof *one, one) : 0;
+        if (err == 0)
+            err = pthread_create(&thread, &attr, &worker_pool::start, this);
+        pthread_attr_destroy(&attr);
+        if (err != 0)
+            return false;
+        pthread_detach(thread);
+        return true;
     }
 
     // The oldest open job with a piece left, or null; under the lock.
@@ -224,6 +274,8 @@ private:
 
     static void* start(void* pool)
     {
+        if (CPU_COUNT(&allowed_set()) > 1)
+            pthread_setaffinity_np(pthread_self(), sizeof(cpu_set_t), &allowed_set());
         static_cast<worker_pool*>(pool)->work();
         return nullptr;
     }
