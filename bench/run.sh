@@ -400,6 +400,8 @@ if command -v perf >/dev/null && perf stat -x, -e task-clock true 2>/dev/null; t
     for where in all 0; do
         bind=()
         [ "$where" = all ] || bind=(taskset -c "$where")
+        # One untimed run first, as for the other figures.
+        "${bind[@]}" "$trel" -i "$data/map.map" -p -d PAYROLL >/dev/null 2>&1 || failed "${sizes[0]}" "FILTER -p"
         perf stat -r 10 -x, -e task-clock -o "$work/perf.txt" "${bind[@]}" "$trel" -i "$data/map.map" -p -d PAYROLL \
             >/dev/null 2>"$work/stderr.txt" || failed "${sizes[0]}" "FILTER -p under perf"
         printf 'perf\t%s\t%s\t%s\n' "${sizes[0]}" "$where" "$(mawk -F, '$3 == "task-clock" { print $1 }' "$work/perf.txt")" >>"$small"
