@@ -301,6 +301,12 @@ trel_case as_run(const map_run& c)
     return run;
 }
 
+void expect_runs(const std::vector<trel_case>& cases)
+{
+    for (const trel_case& c : cases)
+        expect_run(c);
+}
+
 void expect_runs(const std::vector<map_run>& cases)
 {
     for (const map_run& c : cases)

@@ -80,6 +80,8 @@ struct trel_case {
 
 // Runs the case in a fresh scratch directory and checks all that it names.
 void expect_run(const trel_case& c);
+// Runs every case of a table, each in a fresh scratch directory.
+void expect_runs(const std::vector<trel_case>& cases);
 
 // The case most tables hold: trel -i in.map and the words after it on a map,
 // what it prints and ends with, and out.map afterwards; without it no file
