@@ -307,6 +307,14 @@ void expect_runs(const std::vector<trel_case>& cases)
         expect_run(c);
 }
 
+void expect_runs(std::vector<trel_case> cases, const run_options& options)
+{
+    for (trel_case& c : cases) {
+        c.options = options;
+        expect_run(c);
+    }
+}
+
 void expect_runs(const std::vector<map_run>& cases)
 {
     for (const map_run& c : cases)

@@ -82,6 +82,8 @@ struct trel_case {
 void expect_run(const trel_case& c);
 // Runs every case of a table, each in a fresh scratch directory.
 void expect_runs(const std::vector<trel_case>& cases);
+// The same, every case with these options (another program, say).
+void expect_runs(std::vector<trel_case> cases, const run_options& options);
 
 // The case most tables hold: trel -i in.map and the words after it on a map,
 // what it prints and ends with, and out.map afterwards; without it no file
