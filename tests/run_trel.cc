@@ -294,10 +294,16 @@ void expect_run(const trel_case& c)
 trel_case as_run(const map_run& c)
 {
     trel_case run{c.name, {{"in.map", c.map}}, joined({"-i", "in.map"}, c.args), c.out, c.err, c.status};
-    if (c.written)
+    run.files.insert(run.files.end(), c.files.begin(), c.files.end());
+    if (c.written) {
         run.results = {{"out.map", c.written}};
-    else
-        run.listings = {{".", {"in.map"}}};
+    } else {
+        std::vector<std::string> names;
+        for (const auto& [name, content] : run.files)
+            names.push_back(name);
+        std::sort(names.begin(), names.end());
+        run.listings = {{".", names}};
+    }
     return run;
 }
 
@@ -319,6 +325,16 @@ void expect_runs(const std::vector<map_run>& cases)
 {
     for (const map_run& c : cases)
         expect_run(as_run(c));
+}
+
+void PrintTo(const map_run& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void PrintTo(const trel_case& c, std::ostream* os)
+{
+    *os << c.name;
 }
 
 void expect_outcome(const trel_case& c, const trel_result& r, const scratch_dir& dir)
