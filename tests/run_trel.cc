@@ -293,7 +293,7 @@ void expect_run(const trel_case& c)
 
 trel_case as_run(const map_run& c)
 {
-    trel_case run{c.name, {{"in.map", c.map}}, joined({"-i", "in.map"}, c.args), c.out, c.err, c.status};
+    trel_case run{c.name, {{"in.map", c.map}}, joined({"-i", c.input}, c.args), c.out, c.err, c.status};
     run.files.insert(run.files.end(), c.files.begin(), c.files.end());
     if (c.written) {
         run.results = {{"out.map", c.written}};

@@ -98,6 +98,7 @@ struct map_run {
     int status = 0;
     std::optional<std::string> written = std::nullopt;
     std::vector<std::pair<std::string, std::string>> files = {};  // beside in.map (a table): name and content
+    std::string input = "in.map";  // the name after -i: one that is no map, say
 };
 trel_case as_run(const map_run& c);
 // Runs every case of a table, each in a fresh scratch directory.
