@@ -181,11 +181,6 @@ void PrintTo(const gdg_case& c, std::ostream* os)
     *os << c.name;
 }
 
-std::string case_name(const ::testing::TestParamInfo<gdg_case>& param)
-{
-    return param.param.name;
-}
-
 class GdgAction : public ::testing::TestWithParam<gdg_case> {};
 
 TEST_P(GdgAction, ReadsTheTableAndUpdatesPlainFiles)
@@ -196,7 +191,7 @@ TEST_P(GdgAction, ReadsTheTableAndUpdatesPlainFiles)
                 {{"out.map", c.map}}});
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GdgAction, ::testing::ValuesIn(gdg_cases), case_name);
+INSTANTIATE_TEST_SUITE_P(Cases, GdgAction, ::testing::ValuesIn(gdg_cases), case_name());
 
 TEST(GdgTable, MissingTableEndsTheRun)
 {

@@ -332,11 +332,6 @@ void PrintTo(const map_run& c, std::ostream* os)
     *os << c.name;
 }
 
-void PrintTo(const trel_case& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 void expect_outcome(const trel_case& c, const trel_result& r, const scratch_dir& dir)
 {
     SCOPED_TRACE(c.name);

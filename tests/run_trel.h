@@ -107,7 +107,6 @@ void expect_runs(const std::vector<map_run>& cases);
 // INSTANTIATE_TEST_SUITE_P(..., ::testing::ValuesIn(cases), case_name())
 // names each test after it.
 void PrintTo(const map_run& c, std::ostream* os);
-void PrintTo(const trel_case& c, std::ostream* os);
 struct case_name {
     template <class Info>
     std::string operator()(const Info& info) const
