@@ -17,6 +17,8 @@
 #                   the only counts with budgets ("0,1 0")
 # TREL_BENCH_DIR    where the maps are kept and the runs write (/tmp/trel-bench)
 # TREL_BENCH_BUILD  build directory (build-bench), TREL_BENCH_JOBS its -j (8)
+# TREL_BENCH_LISTING datasets of the catalog listing that trel-import reads
+#                   (100000; empty for no such run)
 #
 # Exit status: 0 when every budget is met, 1 when any is missed, 2 when the
 # benchmark cannot run or a timed command fails.
@@ -90,7 +92,7 @@ runs_for() {
 }
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTREL_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j"${TREL_BENCH_JOBS:-8}" --target trel trel_genmap >/dev/null
+cmake --build "$build" -j"${TREL_BENCH_JOBS:-8}" --target trel trel_genmap trel-import trel_genlisting >/dev/null
 trel=$build/trel
 export ORVHOME=$build LANG=C LC_ALL=C
 # A thread cap left in the environment would time something else.
@@ -289,7 +291,62 @@ for size in "${pinned_sizes[@]}"; do
     done
 done
 
+# trel-import on a catalog listing in the report's layout, on processor 0,
+# beside mawk printing the names of the listing's entry lines: one pass over
+# the same file each. Its row is printed below the table.
+listing_size=${TREL_BENCH_LISTING-100000}
+listing_rows=""
+listing_missed=0
+if [ -n "$listing_size" ]; then
+    listing_dir=$scratch/listing-$listing_size
+    params="trel_genlisting $listing_size $seed $(cksum <"$root/bench/genlisting.cc")"
+    if [ "$(cat "$listing_dir/params" 2>/dev/null)" != "$params" ]; then
+        echo "bench: generating the listing of $listing_size datasets in $listing_dir" >&2
+        rm -rf "$listing_dir"
+        tmp=$(mktemp -d "$scratch/.listing-$listing_size.XXXXXX")
+        generating=$tmp
+        "$build/trel_genlisting" "$tmp/listing.txt" "$listing_size" "$seed"
+        echo "$params" >"$tmp/params"
+        mv "$tmp" "$listing_dir"
+        generating=""
+    fi
+    listing=$listing_dir/listing.txt
+    awk_cmd=(mawk '/^0(NONVSAM|CLUSTER|PATH|GDG BASE) +-+ /{print $NF}' "$listing")
+    import_cmd=("$build/trel-import" map "$listing")
+    taskset -c 0 "${awk_cmd[@]}" >"$work/listing.awk"
+    taskset -c 0 "${import_cmd[@]}" >"$work/listing.map" 2>"$work/stderr.txt" ||
+        fail "trel-import map ended with status $? on the listing: $(head -n 3 "$work/stderr.txt")"
+    # Both saw the same datasets.
+    [ "$(wc -l <"$work/listing.awk")" = "$(wc -l <"$work/listing.map")" ] ||
+        fail "trel-import wrote $(wc -l <"$work/listing.map") entries for $(wc -l <"$work/listing.awk") entry lines"
+    awk_times="" import_times=""
+    runs=$(runs_for "${sizes[0]}")
+    for ((r = 1; r <= runs; r++)); do
+        echo "bench: listing of $listing_size datasets, processor 0, run $r of $runs" >&2
+        start=$EPOCHREALTIME
+        taskset -c 0 "${awk_cmd[@]}" >/dev/null
+        end=$EPOCHREALTIME
+        awk_times+="$((10#${end/./} - 10#${start/./})) "
+        start=$EPOCHREALTIME
+        taskset -c 0 "${import_cmd[@]}" >/dev/null
+        end=$EPOCHREALTIME
+        import_times+="$((10#${end/./} - 10#${start/./})) "
+    done
+    # shellcheck disable=SC2086
+    awk_us=$(median $awk_times) import_us=$(median $import_times)
+    listing_rows=$(mawk -v a="$awk_us" -v t="$import_us" -v n="$listing_size" \
+        -v mib="$(stat -c %s "$listing")" -v lines="$(wc -l <"$listing")" 'BEGIN {
+        printf "\ntrel-import on a catalog listing of %d datasets (%.1f MiB, %d lines), processor 0\n\n", n, mib / 1048576, lines
+        printf "%-22s %8s  %-38s %8s %8s  %s\n", "run", "seconds", "budget", "figure", "limit", "verdict"
+        printf "%-22s %8.3f\n", "mawk entry lines", a / 1e6
+        v = t <= 2 * a ? "met" : "MISSED"
+        printf "%-22s %8.3f  %-38s %8.3f %8.3f  %s\n", "trel-import map", t / 1e6, "seconds <= 2 x mawk entry lines", t / 1e6, 2 * a / 1e6, v
+    }')
+    ((import_us <= 2 * awk_us)) || listing_missed=1
+fi
+
 version=$(git -C "$root" describe --always --dirty 2>/dev/null || echo "not a git checkout")
+status=0
 mawk -F'\t' -v sizes="${sizes[*]}" -v mapbytes="$mapbytes" -v cpucounts="$cpu_counts" -v nproc="$(nproc)" \
     -v version="$version" '
     function label(s) {
@@ -407,4 +464,12 @@ mawk -F'\t' -v sizes="${sizes[*]}" -v mapbytes="$mapbytes" -v cpucounts="$cpu_co
         if (missed) printf "\n%d of %d budgets MISSED\n", missed, total
         else printf "\nall %d budgets met\n", total
         exit (missed > 0 ? 1 : 0)
-    }' "$results"
+    }' "$results" || status=$?
+if [ -n "$listing_rows" ]; then
+    echo "$listing_rows"
+    if ((listing_missed)); then
+        echo "the trel-import budget is MISSED"
+        if ((status == 0)); then status=1; fi
+    fi
+fi
+exit "$status"

@@ -196,7 +196,7 @@ void change_entries(change_templates& templates, std::size_t i, std::size_t to)
     // then storage that a piece before it lacked.
     for (change_piece& p : pieces) {
         if (p.no_storage)
-            report_storage_site({24, entry_record_bytes});
+            report_alloc_site({24, entry_record_bytes});
         if (p.too_long != SIZE_MAX)
             store_rebuilt_pathname(filemap_list[p.too_long], p.path);
         keep_entry_lines(p.lines.take_storage());

@@ -6,18 +6,17 @@
 #include <csignal>
 #include <cstring>
 #include <new>
-#include <variant>
 
 #include "change.h"
 #include "console.h"
 #include "durable_file.h"
 #include "filecheck.h"
 #include "filemap.h"
-#include "map_text.h"
 #include "filemap_reader.h"
 #include "filemap_writer.h"
 #include "gdg.h"
 #include "help.h"
+#include "map_text.h"
 #include "options.h"
 #include "parallel.h"
 #include "property_files.h"
@@ -28,26 +27,28 @@
 
 namespace {
 
+// Runs one step of the action, traced as main's call of it.
+template <class F>
+void main_step(const char* name, F&& step)
+{
+    ORV_TRACE("main calling %s", name);
+    step();
+    ORV_TRACE("main after calling %s", name);
+}
+
 #define ORV_STEP(step, ...) main_step(#step, [&] { step(__VA_ARGS__); })
 
-// The state of the run's table-driven action, when it has one. It lives
-// with the run, which asks for no storage for it.
-using table_run = std::variant<std::monostate, table_action_of<vsam_entry>, table_action_of<gdg_entry>,
-                               table_action_of<rec_entry>>;
-
-table_action* start_table_action(table_run& run)
+// The steps of a table-driven action up to its change report: the table
+// read, the entries it names listed (-p), the update with its files.
+template <class Row>
+void run_table_steps(const table_action<Row>& action)
 {
-    switch (kvar_command_option) {
-    case ACTION_VSAM:
-        return &run.emplace<table_action_of<vsam_entry>>(fct_table_action);
-    case ACTION_VSAM_CEDA:
-        return &run.emplace<table_action_of<vsam_entry>>(ceda_table_action);
-    case ACTION_GDG:
-        return &run.emplace<table_action_of<gdg_entry>>(gdg_table_action);
-    case ACTION_RECORD_PROPERTY:
-        return &run.emplace<table_action_of<rec_entry>>(rec_table_action);
-    }
-    return nullptr;
+    // Kept to the end of the process, which releases it with the map.
+    static loaded_table<Row> table;
+    main_step(action.load_step, [&] { load_table(action, table); });
+    if (kvar_search_option)
+        main_step(action.compare_step, [&] { compare_table(action, table); });
+    main_step(action.update_step, [&] { update_from_table(action, table); });
 }
 
 // Every action runs in four stages: load (the map, read before this, and
@@ -56,13 +57,20 @@ table_action* start_table_action(table_run& run)
 // thread, and a table update writes its files), and write (the output map,
 // last, by the one writer). The steps each work and then report in the
 // order the options give them.
-void run_action(table_action* table)
+void run_action()
 {
     const int action = kvar_command_option;
     ORV_TRACE("main action %s", action_name(action));
-    if (table != nullptr)
-        run_table_action(*table);
     switch (action) {
+    case ACTION_FILE_CHECK: {
+        file_check check;
+        ORV_STEP(orv_create_pathnames, check);
+        if (h_file_check_print_dirs)
+            ORV_STEP(orv_file_check_print_dirs, check, nullptr, &check.hroot, LIST_DIRECTORIES);
+        if (h_file_check_print_files)
+            ORV_STEP(orv_file_check_print_dirs, check, nullptr, &check.hroot, LIST_FILES);
+        break;
+    }
     case ACTION_FILTER:
         if (kvar_search_option)
             ORV_STEP(orv_search_filemap);
@@ -70,22 +78,28 @@ void run_action(table_action* table)
             ORV_STEP(orv_delete_filemap_entry);
         else
             ORV_STEP(orv_update_filemap);
+        break;
+    case ACTION_VSAM:
+        run_table_steps(fct_table_action);
+        break;
+    case ACTION_VSAM_CEDA:
+        run_table_steps(ceda_table_action);
+        break;
+    case ACTION_GDG:
+        run_table_steps(gdg_table_action);
+        break;
+    case ACTION_RECORD_PROPERTY:
+        run_table_steps(rec_table_action);
+        break;
+    }
+    // The actions that change the map report the change and write it last.
+    if (action != ACTION_FILE_CHECK) {
         if (kvar_print_option)
             ORV_STEP(orv_print_changes);
-        if (kvar_print_dataset_gdg_option)
+        if (action == ACTION_FILTER && kvar_print_dataset_gdg_option)
             ORV_STEP(orv_print_dataset_gdg);
         if (!h_fileoutput.empty())
             ORV_STEP(orv_write_file_map);
-        break;
-    case ACTION_FILE_CHECK: {
-        file_check check;
-        ORV_STEP(orv_create_pathnames, check);
-        if (h_file_check_print_dirs)
-            ORV_STEP(orv_file_check_print_dirs, check, nullptr, &check.hroot, 2);
-        if (h_file_check_print_files)
-            ORV_STEP(orv_file_check_print_dirs, check, nullptr, &check.hroot, 1);
-        break;
-    }
     }
     // Without an output map, what the run put out and the property files
     // rest on the map as it was read: it is checked once more, first.
@@ -128,18 +142,14 @@ int trel_main(int argc, char** argv)
     try {
         try {
             if (argc <= 1) {
-                print_Usage(__LINE__, nullptr);
+                print_Usage(__LINE__, nullptr, hprint_help != 0);
                 end_run(0);
             }
             answer_help_or_version(argc, argv);
             orv_get_params(argc, argv);
             ORV_TRACE("main begin");
-            // Kept to the end of the process, which releases it with the map.
-            static table_run run;
-            run.emplace<std::monostate>();
-            table_action* const table = start_table_action(run);
             ORV_STEP(orv_load_file_map);
-            run_action(table);
+            run_action();
             if (err_WARNING_flag) {
                 ORV_TRACE("main return NOK");
                 end_run(1);

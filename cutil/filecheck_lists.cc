@@ -237,10 +237,11 @@ const char list_end[] =
 
 }  // namespace
 
-void orv_file_check_print_dirs(file_check& check, const char* previousdir, path_entry* curr_path_entry, int mode)
+void orv_file_check_print_dirs(file_check& check, const char* previousdir, path_entry* curr_path_entry,
+                               list_mode mode)
 {
     (void)previousdir;
-    ORV_TRACE("orv_file_check_print_dirs begin mode=%d", mode);
+    ORV_TRACE("orv_file_check_print_dirs begin mode=%d", static_cast<int>(mode));
     if (curr_path_entry == nullptr) {
         ORV_TRACE("orv_file_check_print_dirs return OK");
         return;
@@ -251,8 +252,8 @@ void orv_file_check_print_dirs(file_check& check, const char* previousdir, path_
         make_runs(tree);
         tree.runs_made = true;
     }
-    out_write(mode == 1 ? list_of_files : list_of_directories);
-    write_list(tree, mode == 2);
+    out_write(mode == LIST_FILES ? list_of_files : list_of_directories);
+    write_list(tree, mode == LIST_DIRECTORIES);
     out_write(list_end);
     ORV_TRACE("orv_file_check_print_dirs return OK");
 }

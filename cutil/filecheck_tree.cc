@@ -1,4 +1,5 @@
-// The path tree of the integrity check and its conflict warnings.
+// The path tree of the integrity check: its directories found, then its
+// children laid out (filecheck_conflicts.cc).
 //
 // A node of the tree is named by the leading part of a path name up to a "/"
 // or to its end, so the tree is never built node by node. The directories
@@ -10,7 +11,7 @@
 // a file and as a directory, so the warnings come out as the entries would
 // have met them one after another. All of this is plain computation on the
 // entry list, done in pieces; the run then writes the warnings in their
-// order.
+// order (filecheck_warnings.cc).
 #include "filecheck_tree.h"
 
 #include <algorithm>
@@ -22,32 +23,18 @@
 #include <vector>
 
 #include "console.h"
+#include "filecheck_conflicts.h"
 #include "filemap.h"
 #include "parallel.h"
 
 using namespace tree_parts;
 
+static_assert(text_index::none == none, "the index and the tree mean the same by none");
+
 namespace {
 
 // The parent of a directory of a group that lies directly under the root.
 constexpr std::uint32_t under_root = 0xfffffffeu;
-
-// The name hash of a child, with room for the library bit below it.
-std::uint32_t name_key(std::string_view name)
-{
-    return static_cast<std::uint32_t>(text_hash(name)) << 1;
-}
-
-std::string_view last_component(std::string_view path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-bool in_tree(const filemap_entry& entry)
-{
-    return entry.type() != "VS";
-}
 
 // The directories of one group (by hash), numbered in the order the group
 // met them.
@@ -69,73 +56,6 @@ std::size_t part_of(std::uint64_t hash)
 {
     return static_cast<std::size_t>(hash >> (64 - part_bits));
 }
-
-// An open-addressing index of texts kept elsewhere; a slot holds where its
-// text stands, so that looking a text up asks for no more than the slot and
-// the text.
-class text_index {
-public:
-    std::uint32_t find(std::string_view text, std::uint64_t hash) const
-    {
-        if (slots_.empty())
-            return none;
-        const std::uint16_t check = check_of(hash);
-        for (std::size_t i = hash & mask_; slots_[i].index != 0; i = (i + 1) & mask_) {
-            const slot& s = slots_[i];
-            if (s.check == check && s.length == text.size() && std::memcmp(s.text, text.data(), text.size()) == 0)
-                return s.index - 1;
-        }
-        return none;
-    }
-
-    // Asks for the slot of a hash, and for the text of the slot once it is there.
-    void prefetch_slot(std::uint64_t hash) const
-    {
-        if (!slots_.empty())
-            __builtin_prefetch(&slots_[hash & mask_]);
-    }
-    void prefetch_text(std::uint64_t hash) const
-    {
-        if (!slots_.empty() && slots_[hash & mask_].index != 0)
-            __builtin_prefetch(slots_[hash & mask_].text);
-    }
-
-    // Adds a text not in the index; each(put) calls put(text, hash, number)
-    // for every text added so far, when the index has to grow.
-    template <class F>
-    void add(std::string_view text, std::uint64_t hash, std::uint32_t number, F&& each)
-    {
-        if (2 * (count_ + 1) > slots_.size()) {
-            slots_.assign(std::max<std::size_t>(64, 2 * slots_.size()), slot{nullptr, 0, 0, 0});
-            mask_ = slots_.size() - 1;
-            each([this](std::string_view t, std::uint64_t h, std::uint32_t n) { put(t, h, n); });
-        }
-        put(text, hash, number);
-        ++count_;
-    }
-
-private:
-    struct slot {
-        const char* text;
-        std::uint32_t index;  // number + 1; 0: empty
-        std::uint16_t length;
-        std::uint16_t check;  // bits of the hash that the place does not give
-    };
-
-    static std::uint16_t check_of(std::uint64_t hash) { return static_cast<std::uint16_t>(hash >> 32); }
-
-    void put(std::string_view text, std::uint64_t hash, std::uint32_t number)
-    {
-        std::size_t i = hash & mask_;
-        while (slots_[i].index != 0)
-            i = (i + 1) & mask_;
-        slots_[i] = {text.data(), number + 1, static_cast<std::uint16_t>(text.size()), check_of(hash)};
-    }
-
-    std::vector<slot> slots_;
-    std::size_t mask_ = 0;
-    std::size_t count_ = 0;
-};
 
 struct group_dirs {
     std::vector<group_dir> dirs;
@@ -164,7 +84,7 @@ struct group_dirs {
     }
 
     // The directory `dir` of entry e, which comes after every entry met so far.
-    std::uint32_t exact(std::string_view dir, std::uint64_t hash, std::uint32_t e)
+    std::uint32_t find_or_add(std::string_view dir, std::uint64_t hash, std::uint32_t e)
     {
         const std::uint32_t known = find(dir, hash);
         return known != none ? known : add(dir, hash, e);
@@ -221,9 +141,6 @@ struct group_dirs {
 // directory's hash, in map order.
 using entries_by_group = std::vector<std::vector<std::uint32_t>>;
 
-
-struct group_work;
-
 // What building the tree keeps beside the tree itself: per entry, its
 // directory (a node number; none for an entry outside the tree) and its name
 // key with the library bit. The work is done in pieces, each on its own part
@@ -241,13 +158,7 @@ struct tree_builder {
 
     void hash_entries(std::size_t begin, std::size_t end, const std::uint8_t* group_of_part, entries_by_group& out);
     void find_dirs(std::size_t g, const std::vector<entries_by_group>& pieces, group_dirs& found);
-    bool is_library(std::uint32_t e) const;
-    warning last_component_warning(std::uint32_t e, std::uint32_t found, bool found_file) const;
-    std::string_view name_of_item(std::uint32_t item) const;
-    std::uint32_t take_group(std::uint32_t* items, std::uint32_t count, std::uint32_t begin, subdir_place* places,
-                             group_work& work);
     void find_directories(std::size_t pieces);
-    void lay_out_children(std::size_t pieces);
 };
 
 std::uint64_t dir_hash(std::string_view path, std::size_t slash)
@@ -326,7 +237,7 @@ void tree_builder::find_dirs(std::size_t g, const std::vector<entries_by_group>&
             if (k >= taken_at) {
                 const pending& p = soon[(k - taken_at) % ring];
                 const std::uint32_t e = list[k - taken_at];
-                entry_dir[e] = group_ref(g, found.exact(p.dir, p.hash, e));
+                entry_dir[e] = group_ref(g, found.find_or_add(p.dir, p.hash, e));
             }
         }
     }
@@ -346,145 +257,6 @@ struct merged_part {
     std::vector<owner> owners;
     text_index index;
 };
-
-bool before(const warning& a, const warning& b)
-{
-    return a.entry != b.entry ? a.entry < b.entry : a.order < b.order;
-}
-
-
-bool same_dataset(std::uint32_t a, std::uint32_t b)
-{
-    return filemap_list[a].dataset() == filemap_list[b].dataset();
-}
-
-bool tree_builder::is_library(std::uint32_t e) const
-{
-    return (entry_name[e] & 1u) != 0;
-}
-
-// The block for entry e whose last component meets a node that is a file
-// (or not) of entry `found`.
-warning tree_builder::last_component_warning(std::uint32_t e, std::uint32_t found, bool found_file) const
-{
-    int number;
-    if (same_dataset(e, found))
-        number = 144;
-    else if (is_library(e))
-        number = found_file ? 146 : 145;
-    else
-        number = found_file ? 147 : 148;
-    return {e, none, found, number, last_component(filemap_list[e].pathname())};
-}
-
-// What one task keeps between groups.
-struct group_work {
-    struct name_slot {
-        std::uint32_t key;
-        std::uint32_t item;  // in names, + 1; 0: empty
-        std::uint32_t group; // the group it belongs to
-    };
-    std::vector<name_slot> slots;
-    std::uint32_t group = 0;
-    // A name of the group: a subdirectory (dir_child set) or a file's entry.
-    std::vector<std::uint32_t> names;
-    std::vector<std::uint32_t> subdirs;
-    std::vector<std::uint32_t> files;
-    std::vector<warning> found;
-};
-
-std::string_view tree_builder::name_of_item(std::uint32_t item) const
-{
-    if (item & dir_child)
-        return last_component(dirs[item & child_number].path());
-    return last_component(filemap_list[item].pathname());
-}
-
-// A directory with its subdirectories and entries `items`, which stand at
-// `begin` in children (subdirectories first, entries in map order): finds
-// its children and their conflicts, writes the children over `items`, and
-// where its subdirectories went to `places`.
-std::uint32_t tree_builder::take_group(std::uint32_t* items, std::uint32_t count, std::uint32_t begin,
-                                     subdir_place* places, group_work& work)
-{
-    work.subdirs.clear();
-    work.files.clear();
-    work.names.clear();
-    std::uint32_t n = 0;
-    while (n < count && (items[n] & dir_child))
-        work.subdirs.push_back(items[n++] & child_number);
-    if (n < count) {
-        std::size_t size = 16;
-        while (size < 2 * static_cast<std::size_t>(count))
-            size *= 2;
-        if (work.slots.size() < size)
-            work.slots.assign(size, {0, 0, 0});
-        const std::size_t mask = size - 1;
-        ++work.group;
-        auto add = [&](std::uint32_t key, std::uint32_t item) {
-            std::size_t i = key & mask;
-            while (work.slots[i].group == work.group)
-                i = (i + 1) & mask;
-            work.names.push_back(item);
-            work.slots[i] = {key, static_cast<std::uint32_t>(work.names.size()), work.group};
-        };
-        for (std::uint32_t s : work.subdirs)
-            add(name_key(last_component(dirs[s].path())), s | dir_child);
-        for (std::uint32_t k = n; k < count; ++k) {
-            const std::uint32_t e = items[k];
-            const std::uint32_t key = entry_name[e] & ~1u;
-            std::uint32_t match = none;
-            for (std::size_t i = key & mask; work.slots[i].group == work.group; i = (i + 1) & mask) {
-                if (work.slots[i].key == key &&
-                    name_of_item(work.names[work.slots[i].item - 1]) == name_of_item(e)) {
-                    match = work.names[work.slots[i].item - 1];
-                    break;
-                }
-            }
-            if (match == none) {
-                add(key, e);
-                work.files.push_back(e);
-            } else if (!(match & dir_child)) {
-                // A file, or a library's directory, that stays as it was made.
-                work.found.push_back(last_component_warning(e, match, !is_library(match)));
-            } else {
-                dir_node& sub = dirs[match & child_number];
-                if (sub.first_file == none)
-                    sub.first_file = e;
-                const std::uint32_t c = sub.first_file;
-                if (c == e && e < sub.first) {
-                    // It makes the node: a file until the first entry below
-                    // it makes it a directory, or a library's directory.
-                    if (!is_library(e))
-                        work.found.push_back({sub.first, sub.length, e, 141, last_component(sub.path())});
-                } else if (c < sub.first && (is_library(c) || e < sub.first)) {
-                    work.found.push_back(last_component_warning(e, c, !is_library(c)));
-                } else {
-                    work.found.push_back(last_component_warning(e, sub.first, false));
-                }
-            }
-        }
-    }
-    // Newest first: the files came in map order, the subdirectories by the
-    // first entry that reached them.
-    std::sort(work.subdirs.begin(), work.subdirs.end(), [this](std::uint32_t a, std::uint32_t b) {
-        return dirs[a].first_reached() > dirs[b].first_reached();
-    });
-    std::uint32_t out = 0;
-    auto file = work.files.rbegin();
-    auto sub = work.subdirs.begin();
-    while (file != work.files.rend() || sub != work.subdirs.end()) {
-        if (sub == work.subdirs.end() || (file != work.files.rend() && *file > dirs[*sub].first_reached())) {
-            items[out++] = *file | (is_library(*file) ? library_child : 0u);
-            ++file;
-        } else {
-            *places++ = {begin + out, *sub};
-            items[out++] = *sub | dir_child;
-            ++sub;
-        }
-    }
-    return out;
-}
 
 // Fills dirs with every directory of the tree, with its parent and the first
 // entry below it, and entry_dir with the directory of each entry.
@@ -586,143 +358,6 @@ void tree_builder::find_directories(std::size_t pieces)
     merged.shrink_to_fit();
 }
 
-// Lays the children of every directory out in children, in their order, with
-// the warnings of their conflicts.
-void tree_builder::lay_out_children(std::size_t pieces)
-{
-    const std::size_t entries = filemap_list.size();
-    // Every directory's subdirectories and entries in one group: sources
-    // 0 .. pieces-1 are the directories, cut like the entries, the others the
-    // pieces of entries. A stable counting sort, first by range of directory
-    // numbers (as many ranges as pieces), then within each range.
-    const std::size_t ranges = pieces;
-    auto range_of = [&](std::uint32_t d) { return static_cast<std::size_t>(d) * ranges / dir_count; };
-    auto range_begin = [&](std::size_t r) { return (r * dir_count + ranges - 1) / ranges; };
-    std::vector<std::size_t> counts(2 * pieces * (ranges + 1), 0);
-    auto count_at = [&](std::size_t source, std::size_t r) -> std::size_t& { return counts[source * (ranges + 1) + r]; };
-    auto for_source = [&](std::size_t source, auto&& item) {
-        if (source < pieces) {
-            const auto [dirs_from, dirs_to] = piece_of(0, dir_count, pieces, source);
-            for (std::size_t d = std::max<std::size_t>(1, dirs_from); d < dirs_to; ++d)
-                item(dirs[d].parent, static_cast<std::uint32_t>(d) | dir_child);
-        } else {
-            const std::size_t j = source - pieces;
-            const auto [from, to] = piece_of(0, entries, pieces, j);
-            for (std::size_t e = from; e < to; ++e) {
-                if (entry_dir[e] != none)
-                    item(entry_dir[e], static_cast<std::uint32_t>(e));
-            }
-        }
-    };
-    run_pieces(pieces, [&](std::size_t t) {
-        for (std::size_t source : {t, pieces + t}) {
-            std::vector<std::size_t> count(ranges, 0);
-            for_source(source, [&](std::uint32_t d, std::uint32_t) { ++count[range_of(d)]; });
-            for (std::size_t r = 0; r < ranges; ++r)
-                count_at(source, r) = count[r];
-        }
-    });
-    std::vector<std::size_t> range_start(ranges + 1, 0);
-    std::vector<std::size_t> subdir_start(ranges + 1, 0);
-    std::size_t total = 0;
-    for (std::size_t r = 0; r < ranges; ++r) {
-        range_start[r] = total;
-        subdir_start[r + 1] = subdir_start[r];
-        for (std::size_t s = 0; s < pieces; ++s)
-            subdir_start[r + 1] += count_at(s, r);
-        for (std::size_t s = 0; s < 2 * pieces; ++s) {
-            const std::size_t n = count_at(s, r);
-            count_at(s, r) = total;
-            total += n;
-        }
-    }
-    range_start[ranges] = total;
-    std::vector<std::uint32_t> by_range(total + 1);
-    run_pieces(pieces, [&](std::size_t t) {
-        for (std::size_t source : {t, pieces + t}) {
-            std::vector<std::size_t> at(ranges);
-            for (std::size_t r = 0; r < ranges; ++r)
-                at[r] = count_at(source, r);
-            for_source(source, [&](std::uint32_t d, std::uint32_t item) { by_range[at[range_of(d)]++] = item; });
-        }
-    });
-    children.resize(total + 1);
-    layout.resize(dir_count);
-    subdir_places.resize(dir_count);
-    std::vector<group_work> work(ranges);
-    run_pieces(ranges, [&](std::size_t r) {
-        const std::size_t first = range_begin(r);
-        const std::size_t last = range_begin(r + 1);
-        auto dir_of_item = [&](std::uint32_t item) {
-            return (item & dir_child) ? dirs[item & child_number].parent : entry_dir[item];
-        };
-        std::vector<std::uint32_t> place(last - first + 1, 0);
-        for (std::size_t k = range_start[r]; k < range_start[r + 1]; ++k)
-            ++place[dir_of_item(by_range[k]) - first + 1];
-        place[0] = static_cast<std::uint32_t>(range_start[r]);
-        for (std::size_t i = 1; i < place.size(); ++i)
-            place[i] += place[i - 1];
-        for (std::size_t d = first; d < last; ++d)
-            layout[d].child_begin = place[d - first];
-        // place[d - first] moves to the end of d's group while it is filled.
-        for (std::size_t k = range_start[r]; k < range_start[r + 1]; ++k) {
-            const std::uint32_t item = by_range[k];
-            children[place[dir_of_item(item) - first]++] = item;
-        }
-        std::size_t subdirs = subdir_start[r];
-        for (std::size_t d = first; d < last; ++d) {
-            dir_layout& l = layout[d];
-            l.child_count = take_group(children.data() + l.child_begin, place[d - first] - l.child_begin,
-                                       l.child_begin, subdir_places.data() + subdirs, work[r]);
-            l.subdir_begin = static_cast<std::uint32_t>(subdirs);
-            l.subdir_count = static_cast<std::uint32_t>(work[r].subdirs.size());
-            subdirs += l.subdir_count;
-        }
-    });
-    by_range.clear();
-    by_range.shrink_to_fit();
-    std::vector<warning>& warnings = tree.warnings;
-    warnings.clear();
-    for (auto& w : work)
-        warnings.insert(warnings.end(), w.found.begin(), w.found.end());
-    std::sort(warnings.begin(), warnings.end(), before);
-}
-
-std::string as_string(std::string_view view)
-{
-    return std::string(view);
-}
-
-// Writes a warning block; texts[n - 141] holds the text of warning n once
-// it was looked up.
-void write_warning(const warning& w, std::string* texts)
-{
-    auto warning_text = [texts](int number) -> const std::string& {
-        std::string& text = texts[number - 141];
-        if (text.empty())
-            text = nonum_text(number);
-        return text;
-    };
-    const filemap_entry& entry = filemap_list[w.entry];
-    const filemap_entry& found = filemap_list[w.found];
-    ORV_TRACE("orv_create_pathnames message %d", w.number);
-    switch (w.number) {
-    case 144:
-        out_write(format_text(warning_text(144), as_string(found.dataset()).c_str()));
-        break;
-    case 145:
-    case 147:
-        out_write(format_text(warning_text(w.number), as_string(entry.pathname()).c_str(),
-                              as_string(found.dataset()).c_str(), as_string(entry.dataset()).c_str()));
-        break;
-    default:
-        out_write(format_text(warning_text(w.number), as_string(w.component).c_str(),
-                              as_string(found.dataset()).c_str(), as_string(found.pathname()).c_str(),
-                              as_string(entry.dataset()).c_str(), as_string(entry.pathname()).c_str()));
-        break;
-    }
-}
-
 }  // namespace
 
 void build_path_tree(path_tree& tree)
@@ -733,28 +368,5 @@ void build_path_tree(path_tree& tree)
     builder.entry_name.resize(entries);
     const std::size_t pieces = pieces_for(work_kind::tree_entries, entries);
     builder.find_directories(pieces);
-    builder.lay_out_children(pieces);
-}
-
-file_check::file_check() = default;
-file_check::~file_check() = default;
-
-void orv_create_pathnames(file_check& check)
-{
-    ORV_TRACE("orv_create_pathnames begin");
-    set_alloc_site(142, 142);
-    check.tree = std::make_unique<path_tree>();
-    path_tree& tree = *check.tree;
-    build_path_tree(tree);
-    std::string texts[149 - 141];
-    auto next = tree.warnings.cbegin();
-    for (std::size_t e = 0; e < filemap_list.size(); ++e) {
-        // Only the trace reads the entry here.
-        const filemap_entry& entry = filemap_list[e];
-        ORV_TRACE(in_tree(entry) ? "orv_create_pathnames pathname %s" : "orv_create_pathnames skipping VS entry %s",
-                  as_string(in_tree(entry) ? entry.pathname() : entry.dataset()).c_str());
-        for (; next != tree.warnings.cend() && next->entry == e; ++next)
-            write_warning(*next, texts);
-    }
-    ORV_TRACE("orv_create_pathnames return OK");
+    lay_out_children(tree, builder.entry_dir, builder.entry_name, builder.dir_count, pieces);
 }

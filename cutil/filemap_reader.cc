@@ -26,7 +26,7 @@ const int overlong_field_message[FIELD_COUNT] = {26, 33, 35, 37, 41, 43};
 // Takes the six fields of the data line at `line`; false when a separator is
 // missing or a field is fatal. Sets `stop` to where the line's text ends or
 // its sixth ";" is.
-bool take_fields(filemap_entry& entry, const char* line, int lineno, const std::string& name, reader_log& log,
+bool take_fields(filemap_entry& entry, const char* line, int lineno, const std::string& name, diagnostics& log,
                  const char*& stop)
 {
     const char* p = line;
@@ -76,7 +76,7 @@ bool is_data_line(char first)
 }  // namespace
 
 std::size_t parse_map_lines(char* begin, char* end, int first_line, const std::string& name, filemap_entry* out,
-                            reader_log& log)
+                            diagnostics& log)
 {
     std::size_t taken = 0;
     int lineno = first_line - 1;
@@ -114,7 +114,7 @@ struct map_piece {
     std::size_t first_slot = 0;  // where its entries go in the list
     std::size_t entries = 0;
     std::uint64_t sum = 0;  // of its text, see text_sum.h
-    reader_log log;
+    diagnostics log;
 };
 
 // Counts the lines that begin in the piece, and the data lines of them, a
@@ -177,7 +177,7 @@ void take_loaded_map(loaded_map text)
     for (std::size_t k = 0; k < count; ++k) {
         piece[k].begin = from;
         piece[k].end = from = data + ends[k];
-        piece[k].log = reader_log(orv_debugfd != nullptr);
+        piece[k].log = diagnostics(orv_debugfd != nullptr);
     }
     const std::string& name = h_fileinput;
     filemap_entry* out = nullptr;

@@ -19,7 +19,7 @@ void refuse_the_input_name()
 {
     if (h_fileinput == h_fileoutput) {
         orv_report(152);
-        print_Usage(__LINE__, nullptr);
+        print_Usage(__LINE__, nullptr, hprint_help != 0);
         end_run(2);
     }
 }
@@ -33,7 +33,7 @@ void end_on(const durable_failure& failure)
     // Linking into place never replaces a file that appeared meanwhile.
     if (failure.err == EEXIST && std::strcmp(failure.label, "link()") == 0) {
         orv_report(154);
-        print_Usage(__LINE__, nullptr);
+        print_Usage(__LINE__, nullptr, hprint_help != 0);
         end_run(2);
     }
     orv_check_map_unchanged();

@@ -30,8 +30,8 @@ bool is_letter(unsigned char c)
     return isalpha_l(c, ctype) != 0;
 }
 
-void read_gdg_line(std::string_view line, int lineno, std::vector<gdg_entry>& list, reader_log& log,
-                   storage_site& site)
+void read_gdg_line(std::string_view line, int lineno, std::vector<gdg_entry>& list, diagnostics& log,
+                   alloc_site& site)
 {
     std::size_t start = find_first_not_in<' ', '\t'>(line);
     std::string_view rest = start == std::string_view::npos ? std::string_view() : line.substr(start);
@@ -64,7 +64,7 @@ void read_gdg_line(std::string_view line, int lineno, std::vector<gdg_entry>& li
     list.push_back({dsname, number});
 }
 
-void parse_gdg_rows(std::string_view text, std::vector<gdg_entry>& list, reader_log& log, storage_site& site)
+void parse_gdg_rows(std::string_view text, std::vector<gdg_entry>& list, diagnostics& log, alloc_site& site)
 {
     read_lines_in_pieces(text, list, log, site, read_gdg_line);
 }
@@ -76,15 +76,15 @@ bool plain_file(const filemap_entry& entry)
 
 // Sets the GDG number of each plain-file entry the table names; other
 // entries get a warning and stay as they are.
-long orv_update_filemap_for_gdg(table_action_of<gdg_entry>& table)
+long orv_update_filemap_for_gdg(const table_action<gdg_entry>& action, loaded_table<gdg_entry>& table)
 {
     // The update changes no type and no catalog, so whether a pair updates
     // or warns is its own, and an entry ends with the number of the last row
     // of its name: the entries take their numbers in pieces of the map at
     // once, and the warnings found meanwhile are given in pair order (rows
     // in table order, the entries of each in map order).
-    const dataset_index& index = table.index();
-    const auto& rows = table.rows();
+    const dataset_index& index = index_of(action, table);
+    const auto& rows = table.rows;
     struct warned_pair {
         std::uint32_t row;
         std::uint32_t number;  // of the entry: the entries of a name in map order
@@ -130,13 +130,22 @@ std::string_view gdg_dsname(const gdg_entry& g)
 
 }  // namespace
 
-const table_descriptor<gdg_entry> gdg_table_action = {
-    {"orv_load_gdgfile", "orv_compare_filemap_and_gdg", "orv_update_filemap_for_gdg", &h_gdgfile_in, 65, 75, false,
-     77, "no entry updated", "updated"},
-    67,
-    {66, static_cast<long>(sizeof(gdg_entry))},
-    parse_gdg_rows,
-    gdg_dsname,
-    0,
-    orv_update_filemap_for_gdg,
-    nullptr};
+const table_action<gdg_entry> gdg_table_action = {
+    .load_step = "orv_load_gdgfile",
+    .compare_step = "orv_compare_filemap_and_gdg",
+    .update_step = "orv_update_filemap_for_gdg",
+    .table_file = &h_gdgfile_in,
+    .open_message = 65,
+    .text_alloc_message = 67,
+    .row_site = {66, static_cast<long>(sizeof(gdg_entry))},
+    .parse = parse_gdg_rows,
+    .dsname_of = gdg_dsname,
+    .index_alloc_message = 0,
+    .compare_stop = 75,
+    .compare_names_table_first = false,
+    .update = orv_update_filemap_for_gdg,
+    .update_stop = 77,
+    .update_none_note = "no entry updated",
+    .update_count_note = "updated",
+    .write_files = nullptr,
+};

@@ -25,15 +25,6 @@
 #include "parallel.h"
 #include "text_sum.h"
 
-[[noreturn]] void storage_exhausted()
-{
-    // As operator new does: the handler reports and ends the run, which a
-    // thrown bad_alloc could not do without storage of its own.
-    if (std::new_handler handler = std::get_new_handler())
-        handler();
-    throw std::bad_alloc();
-}
-
 namespace {
 
 struct storage_piece {

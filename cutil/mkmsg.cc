@@ -1,6 +1,7 @@
-// Build tool: turns the message table (messages.tsv) into the C++ table of
+// Build tool: turns the message table (messages.tsv) into the C++ tables of
 // built-in defaults and into the gencat source of the message catalog, so
-// that both always hold the same texts.
+// that both always hold the same texts. A number written SET/NUMBER belongs
+// to that set (trel-import's texts); a plain number to trel's set 14.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -10,7 +11,11 @@
 
 namespace {
 
+const int trel_set = 14;
+const int import_set = 9;  // a set without prefix: its texts show no number
+
 struct row {
+    int set;
     int number;
     std::string errnum;
     std::string severity;
@@ -72,8 +77,8 @@ std::string gencat_text(const std::string& text)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::cerr << "usage: mkmsg messages.tsv table.inc catalog.msg\n";
+    if (argc != 5) {
+        std::cerr << "usage: mkmsg messages.tsv table.inc catalog.msg import_table.inc\n";
         return 2;
     }
     std::ifstream in(argv[1]);
@@ -93,20 +98,39 @@ int main(int argc, char** argv)
             std::cerr << argv[1] << ":" << lineno << ": expected 4 columns\n";
             return 2;
         }
-        rows.push_back({std::stoi(cols[0]), cols[1], cols[2], cols[3]});
+        int set = trel_set;
+        std::string number = cols[0];
+        if (auto slash = number.find('/'); slash != std::string::npos) {
+            set = std::stoi(number.substr(0, slash));
+            number = number.substr(slash + 1);
+        }
+        if (set != trel_set && set != import_set) {
+            std::cerr << argv[1] << ":" << lineno << ": unknown set " << set << "\n";
+            return 2;
+        }
+        rows.push_back({set, std::stoi(number), cols[1], cols[2], cols[3]});
     }
 
     std::ofstream inc(argv[2]);
+    std::ofstream import_inc(argv[4]);
     inc << "// Generated from messages.tsv by mkmsg; do not edit.\n";
+    import_inc << "// Generated from messages.tsv by mkmsg; do not edit.\n";
     for (const auto& r : rows) {
-        inc << "{" << r.number << ", " << (r.errnum == "-" ? "0" : r.errnum) << ", '" << r.severity
-            << "', " << cxx_literal(r.text) << "},\n";
+        (r.set == trel_set ? inc : import_inc)
+            << "{" << r.number << ", " << (r.errnum == "-" ? "0" : r.errnum) << ", '" << r.severity << "', "
+            << cxx_literal(r.text) << "},\n";
     }
     std::ofstream msg(argv[3]);
-    msg << "$ Generated from messages.tsv by mkmsg; do not edit.\n$set 14\n";
-    for (const auto& r : rows)
-        msg << r.number << " " << gencat_text(r.text) << "\n";
-    if (!inc || !msg) {
+    msg << "$ Generated from messages.tsv by mkmsg; do not edit.\n";
+    // gencat takes the sets in ascending order.
+    for (int set : {import_set, trel_set}) {
+        msg << "$set " << set << "\n";
+        for (const auto& r : rows) {
+            if (r.set == set)
+                msg << r.number << " " << gencat_text(r.text) << "\n";
+        }
+    }
+    if (!inc || !msg || !import_inc) {
         std::cerr << "mkmsg: cannot write output\n";
         return 2;
     }

@@ -42,7 +42,6 @@ int h_file_check_print_dirs = 0;
 int h_file_check_print_files = 0;
 int hprint_help = 0;
 
-int err_WARNING_flag = 0;
 
 const char* action_name(int action)
 {
@@ -83,13 +82,13 @@ namespace {
 [[noreturn]] void refuse(int line, int number)
 {
     std::string text = numbered_text(number);
-    print_Usage(line, text.c_str());
+    print_Usage(line, text.c_str(), hprint_help != 0);
     end_run(2);
 }
 
 [[noreturn]] void usage_only(int line)
 {
-    print_Usage(line, nullptr);
+    print_Usage(line, nullptr, hprint_help != 0);
     end_run(2);
 }
 

@@ -34,8 +34,8 @@ bool unfit_for_file_name(std::string_view field)
     return find_first_in<'/', ';'>(field) != std::string_view::npos;
 }
 
-void read_rec_line(std::string_view line, int lineno, std::vector<rec_entry>& list, reader_log& log,
-                   storage_site& site)
+void read_rec_line(std::string_view line, int lineno, std::vector<rec_entry>& list, diagnostics& log,
+                   alloc_site& site)
 {
     line = line.substr(0, line.find('\r'));
     std::size_t start = find_first_not_in<' ', '\t'>(line);
@@ -69,7 +69,7 @@ void read_rec_line(std::string_view line, int lineno, std::vector<rec_entry>& li
     list.push_back({dsname, type, len});
 }
 
-void parse_rec_rows(std::string_view text, std::vector<rec_entry>& list, reader_log& log, storage_site& site)
+void parse_rec_rows(std::string_view text, std::vector<rec_entry>& list, diagnostics& log, alloc_site& site)
 {
     read_lines_in_pieces(text, list, log, site, read_rec_line);
 }
@@ -132,10 +132,8 @@ private:
 // Each entry a row names takes the path of its file, of the last row of
 // its name whose path fits. A path too long for a file is left to the
 // writing of the files, which ends the run there.
-void make_property_lines(table_action_of<rec_entry>& action)
+void make_property_lines(const dataset_index& index, const std::vector<rec_entry>& table)
 {
-    const dataset_index& index = action.index();
-    const std::vector<rec_entry>& table = action.rows();
     const std::string& dir = *h_recordproperty_path;
     // An entry ends with the path of the last row of its name whose path
     // fits: the entries take their paths in pieces of the map at once.
@@ -158,28 +156,29 @@ void make_property_lines(table_action_of<rec_entry>& action)
 
 // Records the path of each pair's record-property file in its entry;
 // refuses to run without the -R directory.
-long orv_update_filemap_recordproperty(table_action_of<rec_entry>& table)
+long orv_update_filemap_recordproperty(const table_action<rec_entry>& action, loaded_table<rec_entry>& table)
 {
     if (!h_recordproperty_path || h_recordproperty_path->empty()) {
         ORV_TRACE("orv_update_filemap_recordproperty no -R directory");
         orv_report(125);
-        print_Usage(__LINE__, nullptr);
+        print_Usage(__LINE__, nullptr, hprint_help != 0);
         end_run(2);
     }
-    make_property_lines(table);
-    return static_cast<long>(table.index().pairs());
+    const dataset_index& index = index_of(action, table);
+    make_property_lines(index, table.rows);
+    return static_cast<long>(index.pairs());
 }
 
 // Writes the record-property file of each pair, in pair order, and syncs
 // them; a path too long or a file that cannot be written ends the run at
 // that pair, one that cannot be synced at the end. They take their names
 // when the run has its result (orv_place_property_files).
-void write_property_files(table_action_of<rec_entry>& table)
+void write_property_files(const table_action<rec_entry>& action, loaded_table<rec_entry>& table)
 {
     property_files& files = new_property_files(*h_recordproperty_path, h_fileinput);
     row_texts texts(*h_recordproperty_path);
     // A pair's entry has the name of its row.
-    table.index().for_each_pair_of_rows(table.rows(), [&](const rec_entry& rec) {
+    index_of(action, table).for_each_pair_of_rows(table.rows, [&](const rec_entry& rec) {
         const row_texts::texts& made = texts.of(rec);
         const std::string& path = made.path;
         ORV_TRACE("orv_update_filemap_recordproperty %.*s: %s", static_cast<int>(rec.dsname.size()),
@@ -198,13 +197,22 @@ std::string_view rec_dsname(const rec_entry& rec)
 
 }  // namespace
 
-const table_descriptor<rec_entry> rec_table_action = {
-    {"orv_load_recdescriptor_file", "orv_compare_filemap_and_rec", "orv_update_filemap_recordproperty",
-     &h_recdescriptor_in, 117, 129, true, 128, "no matching entry", "entries"},
-    118,
-    {118, static_cast<long>(sizeof(rec_entry))},
-    parse_rec_rows,
-    rec_dsname,
-    0,
-    orv_update_filemap_recordproperty,
-    write_property_files};
+const table_action<rec_entry> rec_table_action = {
+    .load_step = "orv_load_recdescriptor_file",
+    .compare_step = "orv_compare_filemap_and_rec",
+    .update_step = "orv_update_filemap_recordproperty",
+    .table_file = &h_recdescriptor_in,
+    .open_message = 117,
+    .text_alloc_message = 118,
+    .row_site = {118, static_cast<long>(sizeof(rec_entry))},
+    .parse = parse_rec_rows,
+    .dsname_of = rec_dsname,
+    .index_alloc_message = 0,
+    .compare_stop = 129,
+    .compare_names_table_first = true,
+    .update = orv_update_filemap_recordproperty,
+    .update_stop = 128,
+    .update_none_note = "no matching entry",
+    .update_count_note = "entries",
+    .write_files = write_property_files,
+};

@@ -20,7 +20,7 @@ constexpr std::size_t npos = std::string_view::npos;
 
 // A ";" in a file name would end the path name's field early in the written
 // map; the text quotes the operand.
-void refuse_file_name(reader_log& log, int lineno, std::string_view text)
+void refuse_file_name(diagnostics& log, int lineno, std::string_view text)
 {
     READER_TRACE(log, lineno, "refuse_file_name line %d: file name holds a ;", lineno);
     log.fatal(47, lineno, diagnostic::value_text, lineno, std::string(text));
@@ -60,7 +60,7 @@ void lex_fct_line(std::string_view line, int number, std::vector<fct_line>& out)
 
 }  // namespace
 
-void parse_fct_table(std::string_view data, std::vector<vsam_entry>& list, reader_log& log, storage_site& site)
+void parse_fct_table(std::string_view data, std::vector<vsam_entry>& list, diagnostics& log, alloc_site& site)
 {
     enum { ORV_FALSE, DATASET, DSNAME } VSAM_ENT_NAME = ORV_FALSE;
     bool in_macro = false;
@@ -166,7 +166,7 @@ void lex_ceda_line(std::string_view line, int number, std::vector<ceda_line>& ou
 
 }  // namespace
 
-void parse_ceda_table(std::string_view data, std::vector<vsam_entry>& list, reader_log& log, storage_site& site)
+void parse_ceda_table(std::string_view data, std::vector<vsam_entry>& list, diagnostics& log, alloc_site& site)
 {
     std::string_view pending_file;  // empty: no file pending
     auto read = [&](const ceda_line& l) {
@@ -219,7 +219,7 @@ void parse_ceda_table(std::string_view data, std::vector<vsam_entry>& list, read
 namespace {
 
 // Makes each entry the table names a VSAM entry with the table's file.
-long orv_update_filemap_for_vsam(table_action_of<vsam_entry>& table)
+long orv_update_filemap_for_vsam(const table_action<vsam_entry>& action, loaded_table<vsam_entry>& table)
 {
     // A pair's change does not depend on the entry, so an entry ends with
     // the file of the last row of its name, and the run ends at the first
@@ -227,8 +227,8 @@ long orv_update_filemap_for_vsam(table_action_of<vsam_entry>& table)
     // take their lines in pieces of the map at once. The pieces count the
     // pairs and find the first row (in table order) of a pair whose file is
     // too long, which then ends the run as it would have before any change.
-    const dataset_index& index = table.index();
-    const auto& rows = table.rows();
+    const dataset_index& index = index_of(action, table);
+    const auto& rows = table.rows;
     const std::size_t limit = field_limit[FIELD_PATHNAME];
     const std::size_t pieces = new_line_pieces(index);
     std::vector<long> pairs(pieces, 0);
@@ -252,7 +252,7 @@ long orv_update_filemap_for_vsam(table_action_of<vsam_entry>& table)
     if (const std::size_t j = *std::min_element(first_too_long.begin(), first_too_long.end()); j != SIZE_MAX)
         orv_abort(95, std::string(rows[j].file).c_str(), static_cast<int>(limit));
     if (no_storage)
-        report_storage_site(*no_storage);
+        report_alloc_site(*no_storage);
     long all = 0;
     for (long n : pairs)
         all += n;
@@ -265,18 +265,31 @@ std::string_view vsam_dsname(const vsam_entry& v)
 }
 
 // -V and -v differ only in their reader and its messages.
-constexpr table_action_info vsam_info(const char* load_step, int open_message)
+constexpr table_action<vsam_entry> vsam_action(const char* load_step, int open_message, int alloc_message,
+                                               decltype(table_action<vsam_entry>::parse) parse)
 {
-    return {load_step, "orv_compare_filemap_and_vsam", "orv_update_filemap_for_vsam", &h_vsamfile_in, open_message,
-            64, false, 63, "no matching entry", "changes"};
+    return {
+        .load_step = load_step,
+        .compare_step = "orv_compare_filemap_and_vsam",
+        .update_step = "orv_update_filemap_for_vsam",
+        .table_file = &h_vsamfile_in,
+        .open_message = open_message,
+        .text_alloc_message = alloc_message,
+        .row_site = {alloc_message, static_cast<long>(sizeof(vsam_entry))},
+        .parse = parse,
+        .dsname_of = vsam_dsname,
+        .index_alloc_message = 24,
+        .compare_stop = 64,
+        .compare_names_table_first = false,
+        .update = orv_update_filemap_for_vsam,
+        .update_stop = 63,
+        .update_none_note = "no matching entry",
+        .update_count_note = "changes",
+        .write_files = nullptr,
+    };
 }
 
 }  // namespace
 
-const table_descriptor<vsam_entry> fct_table_action = {
-    vsam_info("orv_load_vsamfile", 54), 58, {58, static_cast<long>(sizeof(vsam_entry))}, parse_fct_table,
-    vsam_dsname, 24, orv_update_filemap_for_vsam, nullptr};
-
-const table_descriptor<vsam_entry> ceda_table_action = {
-    vsam_info("orv_load_vsamcedafile", 44), 51, {51, static_cast<long>(sizeof(vsam_entry))}, parse_ceda_table,
-    vsam_dsname, 24, orv_update_filemap_for_vsam, nullptr};
+const table_action<vsam_entry> fct_table_action = vsam_action("orv_load_vsamfile", 54, 58, parse_fct_table);
+const table_action<vsam_entry> ceda_table_action = vsam_action("orv_load_vsamcedafile", 44, 51, parse_ceda_table);

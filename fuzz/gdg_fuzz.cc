@@ -93,10 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz_fail("fixed map refused");
     const std::vector<fuzz_fields> before = fuzz_snapshot();
 
-    table_action_of<gdg_entry> action(gdg_table_action);
+    const table_action<gdg_entry>& action = gdg_table_action;
+    loaded_table<gdg_entry> loaded;
     bool fatal = false;
     const std::vector<gdg_pair> pairs = read_model(text, fatal);
-    const int load = fuzz_step([&] { action.load(); });
+    const int load = fuzz_step([&] { load_table(action, loaded); });
     if (load != (fatal ? 2 : -1))
         fuzz_fail("reader ended otherwise than its rules say");
     if (fatal)
@@ -114,10 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 e[FIELD_GDGNUM] = pair.number;
         }
     }
-    const int compare = fuzz_step([&] { action.compare(); });
+    const int compare = fuzz_step([&] { compare_table(action, loaded); });
     if (compare != -1 && compare != 1)
         fuzz_fail("comparison ended otherwise than with its warning");
-    const int update = fuzz_step([&] { action.update(); });
+    const int update = fuzz_step([&] { update_from_table(action, loaded); });
     if (update != -1 && update != 1)
         fuzz_fail("update ended otherwise than with its warning");
     if (compare != (named ? -1 : 1))

@@ -81,17 +81,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz_fail("fixed map refused");
     const std::vector<fuzz_fields> before = fuzz_snapshot();
 
-    table_action_of<rec_entry> action(rec_table_action);
-    const int load = fuzz_step([&] { action.load(); });
+    const table_action<rec_entry>& action = rec_table_action;
+    loaded_table<rec_entry> loaded;
+    const int load = fuzz_step([&] { load_table(action, loaded); });
     if (load == 2)
         return 0;
     if (load != -1)
         fuzz_fail("reader ended otherwise than with an error");
-    const int compare = fuzz_step([&] { action.compare(); });
+    const int compare = fuzz_step([&] { compare_table(action, loaded); });
     if (compare != -1 && compare != 1)
         fuzz_fail("comparison ended otherwise than with its warning");
     // An overlong path or a file that cannot be written ends the run.
-    const int update = fuzz_step([&] { action.update(); });
+    const int update = fuzz_step([&] { update_from_table(action, loaded); });
     if (update != -1 && update != 1 && update != 2)
         fuzz_fail("update ended otherwise than with a message");
     if (compare == 1 && update != 1)

@@ -51,14 +51,15 @@ int vsam_target(const std::uint8_t* data, std::size_t size, bool ceda)
         fuzz_fail("fixed map refused");
     const std::vector<fuzz_fields> before = fuzz_snapshot();
 
-    table_action_of<vsam_entry> action(ceda ? ceda_table_action : fct_table_action);
-    const int load = fuzz_step([&] { action.load(); });
+    const table_action<vsam_entry>& action = ceda ? ceda_table_action : fct_table_action;
+    loaded_table<vsam_entry> loaded;
+    const int load = fuzz_step([&] { load_table(action, loaded); });
     if (load == 2)
         return 0;
     if (load != -1)
         fuzz_fail("reader ended otherwise than with an error");
     std::unordered_map<std::string, const vsam_entry*> last;
-    for (const auto& v : action.rows()) {
+    for (const auto& v : loaded.rows) {
         if (v.dsname.empty() || v.file.empty())
             fuzz_fail("table entry without its file or dataset name");
         last[std::string(v.dsname)] = &v;
@@ -70,15 +71,15 @@ int vsam_target(const std::uint8_t* data, std::size_t size, bool ceda)
         if (it == last.end())
             continue;
         matched = true;
-        for (const auto& v : action.rows()) {
+        for (const auto& v : loaded.rows) {
             if (v.dsname == it->first && v.file.size() > field_limit[FIELD_PATHNAME])
                 overlong = true;
         }
     }
 
-    if (fuzz_step([&] { action.compare(); }) != (matched ? -1 : 1))
+    if (fuzz_step([&] { compare_table(action, loaded); }) != (matched ? -1 : 1))
         fuzz_fail("comparison ended otherwise than the table says");
-    const int update = fuzz_step([&] { action.update(); });
+    const int update = fuzz_step([&] { update_from_table(action, loaded); });
     if (update != (!matched ? 1 : overlong ? 2 : -1))
         fuzz_fail("update ended otherwise than the table says");
     if (update != -1)

@@ -4,12 +4,9 @@
 
 #include <memory>
 
-// A node of the tree as the lists are asked for it.
-struct path_entry {
-    static constexpr int DIR = 0;
-    static constexpr int FILE = 1;
-    int type = DIR;
-};
+// Where the lists are asked to start: the root, the only node they are
+// ever asked for. They walk the tree itself, so it holds nothing.
+struct path_entry {};
 
 struct path_tree;
 
@@ -24,5 +21,7 @@ struct file_check {
 };
 
 void orv_create_pathnames(file_check& check);
-// Mode 2 lists the directories, 1 the files.
-void orv_file_check_print_dirs(file_check& check, const char* previousdir, path_entry* curr_path_entry, int mode);
+// The two lists, by the numbers their trace shows.
+enum list_mode { LIST_FILES = 1, LIST_DIRECTORIES = 2 };
+void orv_file_check_print_dirs(file_check& check, const char* previousdir, path_entry* curr_path_entry,
+                               list_mode mode);

@@ -1,16 +1,18 @@
-// The path tree of the integrity check as its two halves share it: built,
-// with its conflict warnings, in filecheck_tree.cc, and walked into the
-// directory and file lists in filecheck_lists.cc; and the hash of its names.
+// The path tree of the integrity check as its parts share it: built in
+// filecheck_tree.cc, its conflicts found by the rules of
+// filecheck_conflicts.cc and reported by filecheck_warnings.cc, and walked
+// into the directory and file lists in filecheck_lists.cc.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "filecheck.h"
+#include "filemap_entry.h"
+#include "text_index.h"
 
 namespace tree_parts {
 
@@ -63,51 +65,25 @@ struct leaf_run {
     std::uint32_t end;
 };
 
-// The hash of names and path names. It goes over a text eight bytes at a
-// time from its start, so that one pass over a path gives the hashes of all
-// its leading parts: hash_word for each whole word, hash_end for a part.
-inline constexpr std::uint64_t hash_mix = 0x9e3779b97f4a7c15ull;
-
-inline std::uint64_t hash_word(std::uint64_t h, const char* p)
-{
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    h = (h ^ w) * hash_mix;
-    return h ^ (h >> 29);
-}
-
-// The hash of the first `length` bytes at p, whose whole words went into h.
-// The last bytes are read as two overlapping words, without a call or a
-// byte past them.
-inline std::uint64_t hash_end(std::uint64_t h, const char* p, std::size_t length)
-{
-    const char* tail = p + length / 8 * 8;
-    const std::size_t n = length % 8;
-    std::uint64_t w = 0;
-    if (n >= 4) {
-        std::uint32_t low, high;
-        std::memcpy(&low, tail, sizeof low);
-        std::memcpy(&high, tail + n - 4, sizeof high);
-        w = low | static_cast<std::uint64_t>(high) << 32;
-    } else if (n > 0) {
-        w = static_cast<unsigned char>(tail[0]) | static_cast<unsigned char>(tail[n / 2]) << 8 |
-            static_cast<unsigned char>(tail[n - 1]) << 16;
-    }
-    h = (h ^ w ^ (static_cast<std::uint64_t>(length) << 48)) * hash_mix;
-    h ^= h >> 32;
-    h *= 0xd6e8feb86659fd93ull;
-    return h ^ (h >> 32);
-}
-
-inline std::uint64_t text_hash(std::string_view text)
-{
-    std::uint64_t h = hash_mix;
-    for (std::size_t i = 0; i + 8 <= text.size(); i += 8)
-        h = hash_word(h, text.data() + i);
-    return hash_end(h, text.data(), text.size());
-}
-
 }  // namespace tree_parts
+
+// The name hash of a child, with room for the library bit below it.
+inline std::uint32_t name_key(std::string_view name)
+{
+    return static_cast<std::uint32_t>(text_hash(name)) << 1;
+}
+
+inline std::string_view last_component(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// A VSAM entry maps no file of the tree.
+inline bool in_tree(const filemap_entry& entry)
+{
+    return entry.type() != "VS";
+}
 
 // The tree, from building it to printing its lists.
 struct path_tree {

@@ -17,6 +17,6 @@ void orv_load_file_map();
 // of the map, which is followed by a NUL byte and readable storage for a word.
 // The messages name the map `name`; nothing is read after a fatal one.
 std::size_t parse_map_lines(char* begin, char* end, int first_line, const std::string& name, filemap_entry* out,
-                            reader_log& log);
+                            diagnostics& log);
 // The same reader on a map already in memory (the fuzz targets feed it).
 void orv_load_file_map_from(std::string_view text);

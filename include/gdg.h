@@ -12,4 +12,4 @@ struct gdg_entry {
     std::string_view gdg;  // as written, stored into the map unchanged
 };
 
-extern const table_descriptor<gdg_entry> gdg_table_action;
+extern const table_action<gdg_entry> gdg_table_action;

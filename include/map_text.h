@@ -10,8 +10,6 @@
 #include <string_view>
 #include <vector>
 
-// Reports exhausted storage as operator new does, through the new-handler.
-[[noreturn]] void storage_exhausted();
 // One piece of `size` bytes, followed by a window of zero bytes, kept until
 // the map is loaded anew.
 char* map_storage(std::size_t size);

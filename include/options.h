@@ -1,4 +1,7 @@
 // Run options: filled once from the command line, read by every step.
+// Prefixes: kvar_ the action and the report switches -p, -P, -e, -n; h_ the
+// rest as the command line gives it: files, selection (h_filter_), changes
+// (h_modify_) and the list switches -x, -y; hprint_help -h.
 #pragma once
 
 #include <optional>
@@ -43,9 +46,6 @@ extern std::optional<std::string> h_modify_GDG;       // -G
 extern int h_file_check_print_dirs;   // -x
 extern int h_file_check_print_files;  // -y
 extern int hprint_help;               // -h
-
-// Set by the File_Map reader's warnings; makes the final status 1.
-extern int err_WARNING_flag;
 
 void orv_get_params(int argc, char** argv);
 const char* action_name(int action);

@@ -15,4 +15,4 @@ struct rec_entry {
     std::string_view len;   // record length, free text
 };
 
-extern const table_descriptor<rec_entry> rec_table_action;
+extern const table_action<rec_entry> rec_table_action;

@@ -1,11 +1,10 @@
 // The table-driven actions: VSAM (-V), VSAM_CEDA (-v), GDG (-N) and RECORD
 // PROPERTY (-r). Each reads its table, lists the map entries that the table
-// names (-p) and updates them; one skeleton runs them all, and each action's
-// unit describes what is its own.
+// names (-p) and updates them; each action's unit describes what is its own
+// in one table_action, and the driver runs its steps.
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <new>
 #include <optional>
 #include <span>
@@ -20,128 +19,135 @@
 #include "map_text.h"
 #include "options.h"
 #include "parallel.h"
+#include "select.h"
 #include "table_file.h"
 
-// What the skeleton needs of an action, whatever its rows.
-struct table_action_info {
-    // The action's steps by name, as the trace shows them.
+template <class Row>
+struct loaded_table;
+
+// A table-driven action as its unit describes it: its rows, its reader, its
+// match key, its update and its files, with the names and messages of its
+// steps. The driver runs the steps with load_table, compare_table and
+// update_from_table.
+template <class Row>
+struct table_action {
+    // The steps by name, as the trace shows them.
     const char* load_step;
     const char* compare_step;
     const char* update_step;
     const std::string* table_file;  // the run option that names the table
     int open_message;               // the table cannot be read: its name, errno
-    int compare_stop;               // nothing to list: names the map, then the table,
-    bool compare_names_table_first;  // or, when this is set, the table first
-    int update_stop;                 // nothing updated: names the map, then the table
-    const char* update_none_note;    // traced when nothing was updated
-    const char* update_count_note;   // what the traced count counts
-};
-
-template <class Row>
-class table_action_of;
-
-// One action: the skeleton's part and the part of its unit.
-template <class Row>
-struct table_descriptor {
-    table_action_info info;
-    int text_alloc_message;  // storage for the table's text
-    storage_site row_site;   // storage for a row, until the parser names another
-    // The table's text into rows and the diagnostics of its lines.
-    void (*parse)(std::string_view text, std::vector<Row>& rows, reader_log& log, storage_site& site);
-    std::string_view (*dsname_of)(const Row& row);
+    int text_alloc_message;         // storage for the table's text
+    alloc_site row_site;            // storage for a row, until the parser names another
+    // The table's text into rows and the diagnostics of its lines; `site`
+    // follows what it asks storage for.
+    void (*parse)(std::string_view text, std::vector<Row>& rows, diagnostics& log, alloc_site& site);
+    std::string_view (*dsname_of)(const Row& row);  // the match key
     int index_alloc_message;  // 0: the index's storage is reported as the last site's
+    int compare_stop;         // nothing to list: names the map, then the table,
+    bool compare_names_table_first;  // or, when this is set, the table first
     // Applies the rows to the map entries they name; the pairs updated.
-    long (*update)(table_action_of<Row>& table);
+    long (*update)(const table_action& action, loaded_table<Row>& table);
+    int update_stop;               // nothing updated: names the map, then the table
+    const char* update_none_note;  // traced when nothing was updated
+    const char* update_count_note;  // what the traced count counts
     // Writes the files of the pairs that the update named in the entries,
     // in pair order, reporting as the run does; null where there are none.
-    void (*write_files)(table_action_of<Row>& table);
+    void (*write_files)(const table_action& action, loaded_table<Row>& table);
 };
 
-// The steps of one action over the state of one run: the table as read and
-// the index of its names. A new run starts from a new object.
-class table_action {
-public:
-    explicit table_action(const table_action_info& info) : info_(info) {}
-    virtual ~table_action() = default;
-    table_action(const table_action&) = delete;
-    table_action& operator=(const table_action&) = delete;
-
-    const table_action_info& info() const { return info_; }
-    // The steps, in the order run_table_action runs them.
-    void load();
-    void compare();
-    // The update, then the files of its pairs.
-    void update();
-
-protected:
-    // Opens and reads the table, keeping any failure; parses the text taken,
-    // reporting nothing.
-    virtual void take_text() = 0;
-    virtual void parse_text() = 0;
-    virtual int read_error() const = 0;
-    virtual const reader_log& parse_log() const = 0;
-    virtual const std::optional<storage_site>& parse_no_storage() const = 0;
-    // Takes the parsed rows as the table; their number.
-    virtual std::size_t take_rows() = 0;
-    // Makes the index of the rows' names, if it is not made yet; calls
-    // f(entry) for every map entry a row names, pair by pair.
-    virtual void make_index() = 0;
-    virtual void for_each_match(const std::function<void(const filemap_entry&)>& f) = 0;
-    virtual long apply() = 0;
-    virtual void write_files() = 0;
-
-private:
-    const table_action_info& info_;
-};
-
+// A table as a run loaded it: the text, its rows (views into it) and, once
+// a step asks for it, the index of their names, which serves every step
+// since none changes a dataset name.
 template <class Row>
-class table_action_of : public table_action {
-public:
-    explicit table_action_of(const table_descriptor<Row>& d) : table_action(d.info), d_(d) {}
-    const std::vector<Row>& rows() const { return rows_; }
-    // The steps change no dataset name, so one index serves them all.
-    const dataset_index& index()
-    {
-        if (!index_built_) {
-            if (d_.index_alloc_message != 0)
-                set_alloc_site(d_.index_alloc_message, entry_record_bytes);
-            index_.build_for(rows_, d_.dsname_of);
-            index_built_ = true;
-        }
-        return index_;
-    }
-
-protected:
-    void take_text() override { reading_.take(*d_.info.table_file, d_.text_alloc_message); }
-    void parse_text() override { reading_.parse(orv_debugfd != nullptr, d_.row_site, d_.parse); }
-    int read_error() const override { return reading_.err; }
-    const reader_log& parse_log() const override { return reading_.log; }
-    const std::optional<storage_site>& parse_no_storage() const override { return reading_.no_storage; }
-    std::size_t take_rows() override
-    {
-        // The rows are views into the text, which the reading keeps.
-        rows_ = std::move(reading_.rows);
-        return rows_.size();
-    }
-    void make_index() override { index(); }
-    void for_each_match(const std::function<void(const filemap_entry&)>& f) override
-    {
-        index().for_each_pair(rows_, [&](const Row&, const filemap_entry& entry) { f(entry); });
-    }
-    long apply() override { return d_.update(*this); }
-    void write_files() override
-    {
-        if (d_.write_files != nullptr)
-            d_.write_files(*this);
-    }
-
-private:
-    const table_descriptor<Row>& d_;
-    table_reading_of<Row> reading_;
-    std::vector<Row> rows_;
-    dataset_index index_;
-    bool index_built_ = false;
+struct loaded_table {
+    table_text text;
+    std::vector<Row> rows;
+    dataset_index index;
+    bool indexed = false;
 };
+
+// Reports what reading the table found: a table that cannot be read ends
+// the run, then the lines' diagnostics, then storage that ran out.
+void report_table_reading(const char* step, const std::string& file, int open_message, int err,
+                          const diagnostics& log, const std::optional<alloc_site>& no_storage,
+                          std::size_t rows);
+// Ends the steps that found nothing: the stop's message names the map,
+// then the table, or the table first.
+[[noreturn]] void stop_for_nothing_found(int stop, const std::string& table_file, bool table_first);
+
+// Reads and parses the table, reporting what its lines raised.
+template <class Row>
+void load_table(const table_action<Row>& action, loaded_table<Row>& table)
+{
+    const std::string& file = *action.table_file;
+    ORV_TRACE("%s begin, file %s", action.load_step, file.c_str());
+    table = loaded_table<Row>{};
+    const int err = read_table_file(file, table.text, action.text_alloc_message);
+    diagnostics log(orv_debugfd != nullptr);
+    std::optional<alloc_site> no_storage;
+    // Storage that runs out in the parse is kept with the reading, as it
+    // is in work run in pieces, and reported in order.
+    if (err == 0) {
+        run_pieces(1, [&](std::size_t) {
+            alloc_site site = action.row_site;
+            try {
+                action.parse(table.text.view, table.rows, log, site);
+            } catch (const std::bad_alloc&) {
+                no_storage = site;
+            }
+        });
+    }
+    report_table_reading(action.load_step, file, action.open_message, err, log, no_storage, table.rows.size());
+}
+
+// The index of the rows' names, made once.
+template <class Row>
+const dataset_index& index_of(const table_action<Row>& action, loaded_table<Row>& table)
+{
+    if (!table.indexed) {
+        if (action.index_alloc_message != 0)
+            set_alloc_site(action.index_alloc_message, entry_record_bytes);
+        table.index.build_for(table.rows, action.dsname_of);
+        table.indexed = true;
+    }
+    return table.index;
+}
+
+// Lists the map entries that the rows name (-p), pair by pair.
+template <class Row>
+void compare_table(const table_action<Row>& action, loaded_table<Row>& table)
+{
+    ORV_TRACE("%s begin", action.compare_step);
+    const dataset_index& index = index_of(action, table);
+    print_search_header();
+    bool found = false;
+    index.for_each_pair(table.rows, [&](const Row&, const filemap_entry& entry) {
+        print_entry_line(entry);
+        found = true;
+    });
+    printline();
+    if (!found) {
+        ORV_TRACE("%s no matching entry", action.compare_step);
+        stop_for_nothing_found(action.compare_stop, *action.table_file, action.compare_names_table_first);
+    }
+    ORV_TRACE("%s return OK", action.compare_step);
+}
+
+// The update, then the files of its pairs.
+template <class Row>
+void update_from_table(const table_action<Row>& action, loaded_table<Row>& table)
+{
+    ORV_TRACE("%s begin", action.update_step);
+    const long count = action.update(action, table);
+    if (action.write_files != nullptr)
+        action.write_files(action, table);
+    if (count == 0) {
+        ORV_TRACE("%s %s", action.update_step, action.update_none_note);
+        stop_for_nothing_found(action.update_stop, *action.table_file, false);
+    }
+    ORV_TRACE("%s return OK, %ld %s", action.update_step, count, action.update_count_note);
+}
 
 // The pieces that try_new_lines cuts the matched entries into.
 inline std::size_t new_line_pieces(const dataset_index& index)
@@ -158,7 +164,7 @@ inline std::size_t new_line_pieces(const dataset_index& index)
 // the storage of the first piece that could not have it, once all are
 // done; make_new_lines reports it.
 template <class LinesOf>
-std::optional<storage_site> try_new_lines(const dataset_index& index, LinesOf lines_of)
+std::optional<alloc_site> try_new_lines(const dataset_index& index, LinesOf lines_of)
 {
     struct piece {
         entry_lines lines;
@@ -186,7 +192,7 @@ std::optional<storage_site> try_new_lines(const dataset_index& index, LinesOf li
     orv_check_map_unchanged();
     for (const piece& p : pieces)
         if (p.no_storage)
-            return storage_site{24, entry_record_bytes};
+            return alloc_site{24, entry_record_bytes};
     return std::nullopt;
 }
 
@@ -194,9 +200,5 @@ template <class LinesOf>
 void make_new_lines(const dataset_index& index, LinesOf lines_of)
 {
     if (const auto no_storage = try_new_lines(index, lines_of))
-        report_storage_site(*no_storage);
+        report_alloc_site(*no_storage);
 }
-
-// The steps in their order: read the table; compare, with -p; update; the
-// change report, with -P; the output map, with -o.
-void run_table_action(table_action& action);

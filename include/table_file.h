@@ -52,7 +52,7 @@ enum class line_end { dropped, kept };
 // functions.
 // The first line is numbered `first_line`, for a piece of a table.
 template <class F>
-void for_each_table_line(std::string_view text, const reader_log& log, F&& f, line_end end = line_end::dropped,
+void for_each_table_line(std::string_view text, const diagnostics& log, F&& f, line_end end = line_end::dropped,
                          int first_line = 1)
 {
     const bool has_nul = text.find('\0') != std::string_view::npos;
@@ -86,14 +86,14 @@ std::vector<table_piece> table_pieces(std::string_view text);
 // another would leave them; storage that runs out is thrown on as
 // std::bad_alloc, `site` naming where.
 template <class Row, class ReadLine>
-void read_lines_in_pieces(std::string_view text, std::vector<Row>& rows, reader_log& log, storage_site& site,
+void read_lines_in_pieces(std::string_view text, std::vector<Row>& rows, diagnostics& log, alloc_site& site,
                           ReadLine read_line, line_end end = line_end::dropped)
 {
     const std::vector<table_piece> pieces = table_pieces(text);
     struct part {
         std::vector<Row> rows;
-        reader_log log;
-        storage_site site;
+        diagnostics log;
+        alloc_site site;
         bool no_storage = false;
     };
     std::vector<part> parts(pieces.size());
@@ -110,7 +110,7 @@ void read_lines_in_pieces(std::string_view text, std::vector<Row>& rows, reader_
     run_pieces(pieces.size(), [&](std::size_t k) {
         part& p = parts[k];
         std::vector<Row>& into = k == 0 && first_in_place ? rows : p.rows;
-        p.log = reader_log(log.tracing());
+        p.log = diagnostics(log.tracing());
         p.site = site;
         try {
             // Room for a row a line at once: growing a piece's rows would
@@ -150,7 +150,7 @@ std::vector<std::vector<Record>> lex_lines_in_pieces(std::string_view text, LexL
     const std::vector<table_piece> pieces = table_pieces(text);
     std::vector<std::vector<Record>> records(pieces.size());
     run_pieces(pieces.size(), [&](std::size_t k) {
-        const reader_log never_stopped;
+        const diagnostics never_stopped;
         records[k].reserve(pieces[k].lines + 1);
         for_each_table_line(
             pieces[k].text, never_stopped,
@@ -159,35 +159,3 @@ std::vector<std::vector<Record>> lex_lines_in_pieces(std::string_view text, LexL
     });
     return records;
 }
-
-// A table's reading: its text, taken by the run, and what parsing it found,
-// for the action's reading step to report.
-template <class Row>
-struct table_reading_of {
-    int err = 0;  // of opening or reading the file
-    table_text text;
-    std::vector<Row> rows;
-    reader_log log;
-    std::optional<storage_site> no_storage;
-
-    void take(const std::string& name, int alloc_message)
-    {
-        *this = table_reading_of{};
-        err = read_table_file(name, text, alloc_message);
-    }
-    // parse(text, rows, log, site) parses the text; `site` follows what it
-    // asks storage for, so that storage that runs out there is reported as
-    // that site's.
-    template <class Parse>
-    void parse(bool tracing, storage_site site, Parse&& parse_text)
-    {
-        if (err != 0)
-            return;
-        log = reader_log(tracing);
-        try {
-            parse_text(text.view, rows, log, site);
-        } catch (const std::bad_alloc&) {
-            no_storage = site;
-        }
-    }
-};

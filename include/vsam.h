@@ -18,10 +18,10 @@ struct vsam_entry {
     std::string_view dsname;
 };
 
-extern const table_descriptor<vsam_entry> fct_table_action;
-extern const table_descriptor<vsam_entry> ceda_table_action;
+extern const table_action<vsam_entry> fct_table_action;
+extern const table_action<vsam_entry> ceda_table_action;
 
 // The VSAM table readers on their own: the table's text into entries and
 // the diagnostics of its lines.
-void parse_fct_table(std::string_view text, std::vector<vsam_entry>& list, reader_log& log, storage_site& site);
-void parse_ceda_table(std::string_view text, std::vector<vsam_entry>& list, reader_log& log, storage_site& site);
+void parse_fct_table(std::string_view text, std::vector<vsam_entry>& list, diagnostics& log, alloc_site& site);
+void parse_ceda_table(std::string_view text, std::vector<vsam_entry>& list, diagnostics& log, alloc_site& site);

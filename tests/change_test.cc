@@ -10,23 +10,6 @@
 
 namespace {
 
-// One run of trel -i in.map ... on a small map, and everything it must leave.
-struct run_case {
-    std::string name;
-    std::string map;
-    std::vector<std::string> args;  // after "-i in.map"
-    std::string out;
-    std::string err;
-    int status = 0;
-    std::optional<std::string> written;  // out.map, or nullopt: it must not exist
-};
-
-void check(const run_case& c)
-{
-    expect_run({c.name, {{"in.map", c.map}}, joined({"-i", "in.map"}, c.args), c.out, c.err, c.status,
-                {{"out.map", c.written}}});
-}
-
 const std::string plain = "PLAIN.FS;MASTERCAT;FS;/data/plain;;0;\n";
 const std::string vs3 = "OLD.VS;USERCAT1;VS;/data/vs;;3;\n";
 const std::string gdg5 = "GDG.FIVE;USERCAT1;FS;/data/five;;5;\n";
@@ -35,7 +18,7 @@ const std::string lib = "LIB.LOAD;__LIB;FS;/opt/load;;0;\n";
 
 TEST(ChangeStep, TypeTableSetsCatalogAndGdgNumberToo)
 {
-    const std::vector<run_case> cases = {
+    const std::vector<map_run> cases = {
         {"LIB makes a library and keeps the GDG number", vs3, {"-T", "LIB", "-o", "out.map"}, "", "", 0,
          "OLD.VS;__LIB;FS;/data/vs;;3;\n"},
         {"GDG on GDG number 0 gives 9 in MASTERCAT", plain, {"-T", "GDG", "-o", "out.map"}, "", "", 0,
@@ -59,19 +42,21 @@ TEST(ChangeStep, TypeTableSetsCatalogAndGdgNumberToo)
          0, "PLAIN.FS;MASTERCAT;FS;/data/plain;;7;\n"},
         {"VS then -G", gdg5, {"-T", "VS", "-G", "3", "-o", "out.map"}, "", "", 0,
          "GDG.FIVE;USERCAT1;VS;/data/five;;3;\n"},
-        {"without -t no library is changed", plain + lib + vs3, {"-T", "VS", "-C", "NEWCAT", "-o", "out.map"}, "",
-         "", 0, "PLAIN.FS;NEWCAT;VS;/data/plain;;0;\n" + lib + "OLD.VS;NEWCAT;VS;/data/vs;;0;\n"},
-        {"only the selected entries change, in map order", plain + gdg5 + vs3,
+        {"without -t no library is changed", plain + lib + vs3 + gdg5, {"-T", "VS", "-C", "NEWCAT", "-o", "out.map"},
+         "", "", 0,
+         "PLAIN.FS;NEWCAT;VS;/data/plain;;0;\n" + lib + "OLD.VS;NEWCAT;VS;/data/vs;;0;\n" +
+             "GDG.FIVE;NEWCAT;VS;/data/five;;0;\n"},
+        {"only the selected entries change, in map order", plain + gdg5 + vs3 + gdg00,
          {"-c", "USERCAT1", "-G", "12", "-o", "out.map"}, "", "", 0,
-         plain + "GDG.FIVE;USERCAT1;FS;/data/five;;12;\nOLD.VS;USERCAT1;VS;/data/vs;;12;\n"},
+         plain + "GDG.FIVE;USERCAT1;FS;/data/five;;12;\nOLD.VS;USERCAT1;VS;/data/vs;;12;\n" +
+             "GDG.ZERO2;USERCAT1;FS;/data/zero2;;12;\n"},
     };
-    for (const auto& c : cases)
-        check(c);
+    expect_runs(cases);
 }
 
 TEST(ChangeStep, ReportListsChangedEntriesWithNewValues)
 {
-    const std::vector<run_case> cases = {
+    const std::vector<map_run> cases = {
         {"a catalog set to its own value still counts as changed", plain + gdg5,
          {"-d", "PLAIN", "-C", "MASTERCAT", "-P", "-o", "out.map"},
          change_header() +
@@ -94,8 +79,7 @@ TEST(ChangeStep, ReportListsChangedEntriesWithNewValues)
         {"-n does not run after a -P stop", plain, {"-d", "NOPE", "-G", "1", "-P", "-n"}, change_header() + rule,
          banner("FM0135(W) WARNING:No matching entries found in in.map."), 1, std::nullopt},
     };
-    for (const auto& c : cases)
-        check(c);
+    expect_runs(cases);
 }
 
 // Each -T value on an entry of every kind, seen in the change report and in
@@ -105,19 +89,24 @@ TEST(ChangeStep, TypeValuesOnEveryKindOfEntry)
     const std::string vs0 = "P.VS;USERCAT1;VS;/p;;0;\n";
     const std::string fs7 = "G.FS;USERCAT2;FS;/g;;7;\n";
     const std::string lib4 = "L.VS;__LIB;VS;/l;;4;\n";
-    const std::vector<run_case> cases = {
-        {"LIB", vs0 + fs7, {"-T", "LIB", "-P", "-o", "out.map"},
-         change_listing(lib_line("P.VS", "/p") + gdg_line("G.FS", "__LIB", "/g", "7")), "", 0,
-         "P.VS;__LIB;FS;/p;;0;\nG.FS;__LIB;FS;/g;;7;\n"},
-        {"GDG", vs0 + fs7, {"-T", "GDG", "-P", "-o", "out.map"},
-         change_listing(gdg_line("P.VS", "MASTERCAT", "/p", "9") + gdg_line("G.FS", "MASTERCAT", "/g", "7")), "", 0,
-         "P.VS;MASTERCAT;FS;/p;;9;\nG.FS;MASTERCAT;FS;/g;;7;\n"},
-        {"FS", vs0 + fs7, {"-T", "FS", "-P", "-o", "out.map"},
-         change_listing(plain_line("P.VS", "USERCAT1", "FS", "/p") + plain_line("G.FS", "USERCAT2", "FS", "/g")), "",
-         0, "P.VS;USERCAT1;FS;/p;;0;\nG.FS;USERCAT2;FS;/g;;0;\n"},
-        {"VS", vs0 + fs7, {"-T", "VS", "-P", "-o", "out.map"},
-         change_listing(plain_line("P.VS", "USERCAT1", "VS", "/p") + plain_line("G.FS", "USERCAT2", "VS", "/g")), "",
-         0, "P.VS;USERCAT1;VS;/p;;0;\nG.FS;USERCAT2;VS;/g;;0;\n"},
+    const std::string fs0 = "Q.FS;USERCAT3;FS;/q;;0;\n";
+    const std::string three = vs0 + fs7 + fs0;
+    const std::vector<map_run> cases = {
+        {"LIB", three, {"-T", "LIB", "-P", "-o", "out.map"},
+         change_listing(lib_line("P.VS", "/p") + gdg_line("G.FS", "__LIB", "/g", "7") + lib_line("Q.FS", "/q")), "", 0,
+         "P.VS;__LIB;FS;/p;;0;\nG.FS;__LIB;FS;/g;;7;\nQ.FS;__LIB;FS;/q;;0;\n"},
+        {"GDG", three, {"-T", "GDG", "-P", "-o", "out.map"},
+         change_listing(gdg_line("P.VS", "MASTERCAT", "/p", "9") + gdg_line("G.FS", "MASTERCAT", "/g", "7") +
+                        gdg_line("Q.FS", "MASTERCAT", "/q", "9")),
+         "", 0, "P.VS;MASTERCAT;FS;/p;;9;\nG.FS;MASTERCAT;FS;/g;;7;\nQ.FS;MASTERCAT;FS;/q;;9;\n"},
+        {"FS", three, {"-T", "FS", "-P", "-o", "out.map"},
+         change_listing(plain_line("P.VS", "USERCAT1", "FS", "/p") + plain_line("G.FS", "USERCAT2", "FS", "/g") +
+                        plain_line("Q.FS", "USERCAT3", "FS", "/q")),
+         "", 0, "P.VS;USERCAT1;FS;/p;;0;\nG.FS;USERCAT2;FS;/g;;0;\nQ.FS;USERCAT3;FS;/q;;0;\n"},
+        {"VS", three, {"-T", "VS", "-P", "-o", "out.map"},
+         change_listing(plain_line("P.VS", "USERCAT1", "VS", "/p") + plain_line("G.FS", "USERCAT2", "VS", "/g") +
+                        plain_line("Q.FS", "USERCAT3", "VS", "/q")),
+         "", 0, "P.VS;USERCAT1;VS;/p;;0;\nG.FS;USERCAT2;VS;/g;;0;\nQ.FS;USERCAT3;VS;/q;;0;\n"},
         {"LIB on a library", lib4, {"-t", "LIB", "-T", "LIB", "-P", "-o", "out.map"},
          change_listing(gdg_line("L.VS", "__LIB", "/l", "4")), "", 0, "L.VS;__LIB;FS;/l;;4;\n"},
         {"GDG on a library", lib4, {"-t", "LIB", "-T", "GDG", "-P", "-o", "out.map"},
@@ -127,8 +116,7 @@ TEST(ChangeStep, TypeValuesOnEveryKindOfEntry)
         {"VS on a library", lib4, {"-t", "LIB", "-T", "VS", "-P", "-o", "out.map"},
          change_listing(plain_line("L.VS", "MASTERCAT", "VS", "/l")), "", 0, "L.VS;MASTERCAT;VS;/l;;0;\n"},
     };
-    for (const auto& c : cases)
-        check(c);
+    expect_runs(cases);
 }
 
 // -C alone marks what it changes: the report lists exactly the selected
@@ -136,7 +124,7 @@ TEST(ChangeStep, TypeValuesOnEveryKindOfEntry)
 TEST(ChangeStep, CatalogChangeAloneIsReported)
 {
     const std::string map = plain + gdg5 + vs3;
-    const std::vector<run_case> cases = {
+    const std::vector<map_run> cases = {
         {"two of three", map, {"-c", "USERCAT1", "-C", "NEWCAT", "-P", "-o", "out.map"},
          change_listing(gdg_line("GDG.FIVE", "NEWCAT", "/data/five", "5") +
                         gdg_line("OLD.VS", "NEWCAT", "/data/vs", "3")),
@@ -146,8 +134,7 @@ TEST(ChangeStep, CatalogChangeAloneIsReported)
              change_listing(plain_line("PLAIN.FS", "C2", "FS", "/data/plain")),
          "", 0, std::nullopt},
     };
-    for (const auto& c : cases)
-        check(c);
+    expect_runs(cases);
 }
 
 // An empty change report ends the run with 135 when a change option was
@@ -156,7 +143,7 @@ TEST(ChangeStep, EmptyReportTellsWhetherAChangeWasAsked)
 {
     const std::string none_matched = banner("FM0135(W) WARNING:No matching entries found in in.map.");
     const std::string no_change = banner("FM0134(S) ERROR: No changes specified in the command. Command aborted.");
-    const std::vector<run_case> cases = {
+    const std::vector<map_run> cases = {
         {"-T", plain, {"-d", "NOPE", "-T", "VS", "-P", "-o", "out.map"}, change_listing(""), none_matched, 1,
          std::nullopt},
         {"-D", plain, {"-d", "NOPE", "-D", "NEW.NAME", "-P", "-o", "out.map"}, change_listing(""), none_matched, 1,
@@ -173,8 +160,7 @@ TEST(ChangeStep, EmptyReportTellsWhetherAChangeWasAsked)
          change_listing(""), no_change, 2, std::nullopt},
         {"nothing but -P", plain, {"-P", "-o", "out.map"}, change_listing(""), no_change, 2, std::nullopt},
     };
-    for (const auto& c : cases)
-        check(c);
+    expect_runs(cases);
 }
 
 TEST(ChangeStep, DatasetGdgListingShowsNumbersAfterTheChange)
@@ -182,7 +168,7 @@ TEST(ChangeStep, DatasetGdgListingShowsNumbersAfterTheChange)
     const std::string long_name = "A2345678.B2345678.C2345678.D2345678.E2345678.F2345";  // 50 characters
     const std::string map = plain + "GDG.TWELVE;CAT;FS;/data/twelve;;12;\n" + "GDG.EMPTY;CAT;FS;/data/empty;;;\n" +
                             long_name + ";CAT;FS;/data/long;;0;\n" + lib;
-    const std::vector<run_case> cases = {
+    const std::vector<map_run> cases = {
         {"n/a, the number, nothing; long names cut; libraries left out", map, {"-n", "-o", "out.map"},
          selected_header() + "PLAIN.FS                                                n/a\n" + dataset_gdg_line("GDG.TWELVE", "12") +
              dataset_gdg_line("GDG.EMPTY", "") + "A2345678.B2345678.C2345678.D2345678.E2345678.           n/a\n" + rule,
@@ -196,15 +182,14 @@ TEST(ChangeStep, DatasetGdgListingShowsNumbersAfterTheChange)
              dataset_gdg_line("GDG.FIVE", "7") + rule,
          "", 0, std::nullopt},
     };
-    for (const auto& c : cases)
-        check(c);
+    expect_runs(cases);
 }
 
 TEST(ChangeStep, LengthChecksOnlyWhenSelected)
 {
     const std::string d65(65, 'D');
     const std::string f1025 = "/" + std::string(1024, 'f');
-    const std::vector<run_case> cases = {
+    const std::vector<map_run> cases = {
         {"-C of 11 characters", plain, {"-C", "ABCDEFGHIJK", "-o", "out.map"}, "",
          banner("FM0094(S) ERROR Catalog Name ABCDEFGHIJK exceedes the limit of 10. Command aborted."), 2,
          std::nullopt},
@@ -232,21 +217,20 @@ TEST(ChangeStep, LengthChecksOnlyWhenSelected)
          banner("FM0116(S) ERROR GDG number 00042 exceedes the limit of 4. Command aborted."), 2, std::nullopt},
         {"libraries are not selected without -t", lib, {"-C", "ABCDEFGHIJK", "-o", "out.map"}, "", "", 0, lib},
     };
-    for (const auto& c : cases)
-        check(c);
+    expect_runs(cases);
 }
 
 TEST(ChangeStep, SelectionAloneWritesTheMapAsRead)
 {
     // Selection options alone change nothing; the map is written as read.
-    check({"selection only", plain + gdg5 + "# note\n" + vs3, {"-c", "USERCAT1", "-o", "out.map"}, "", "", 0,
-           plain + gdg5 + vs3});
+    expect_runs({{"selection only", plain + gdg5 + "# note\n" + vs3, {"-c", "USERCAT1", "-o", "out.map"}, "", "", 0,
+                  plain + gdg5 + vs3}});
 }
 
 TEST(EraseStep, ListsErasedEntriesAndLeavesThemOutOfTheMap)
 {
     const std::string map = plain + gdg5 + vs3 + lib + gdg00;
-    const std::vector<run_case> cases = {
+    const std::vector<map_run> cases = {
         {"the output map keeps the order of the rest", map, {"-e", "-c", "USERCAT1", "-g", "5", "-o", "out.map"},
          erase_header() + gdg_line("GDG.FIVE", "USERCAT1", "/data/five", "5") + rule, "", 0,
          plain + vs3 + lib + gdg00},
@@ -279,8 +263,7 @@ TEST(EraseStep, ListsErasedEntriesAndLeavesThemOutOfTheMap)
          erase_header() + rule, banner("FM0133(W) WARNING: No matching entries found in in.map to delete."), 1,
          std::nullopt},
     };
-    for (const auto& c : cases)
-        check(c);
+    expect_runs(cases);
 }
 
 // The directory of a locale with an 8-bit character set made from the

@@ -305,4 +305,9 @@ TEST(CmdlineFiles, OutputOfAFilterWithoutListing)
                 {{"new.map", "A.B;CAT;FS;/a/b;;0;\n"}}});
 }
 
+TEST(Smoke, NoArgumentsPrintsHelpHint)
+{
+    expect_run({"no arguments", {}, {}, help_hint, "", 0});
+}
+
 }  // namespace

@@ -29,28 +29,6 @@ std::string row(const std::string& ds, const std::string& cat, const std::string
     return ds + ";" + cat + ";" + type + ";" + path + ";" + rp + ";" + num + ";\n";
 }
 
-struct filter_case {
-    std::string name;
-    std::string map;                // in.map
-    std::vector<std::string> args;  // after -i in.map
-    std::string out;
-    std::string err;
-    int status;
-    std::optional<std::string> written;  // out.map; without it no file is left but in.map
-};
-
-void run_cases(const std::vector<filter_case>& cases)
-{
-    for (const filter_case& c : cases) {
-        trel_case run{c.name, {{"in.map", c.map}}, joined({"-i", "in.map"}, c.args), c.out, c.err, c.status};
-        if (c.written)
-            run.results = {{"out.map", c.written}};
-        else
-            run.listings = {{".", {"in.map"}}};
-        expect_run(run);
-    }
-}
-
 const std::string payroll_map = row("PROD.PAYROLL.MASTER", "MASTERCAT", "FS", "/u01/data/file.dat", "", "0") +
                                 row("SYS1.PROCLIB", "__LIB", "FS", "/lib/proclib", "", "0") +
                                 row("GDG.BASE", "CAT2", "FS", "/gdg/base", "", "3");
@@ -58,7 +36,7 @@ const std::string no_match_151 = fm(151, "(W) WARNING:No matching entries found 
 
 TEST(CrosscheckFilter, StepsRunInOrderAndReport)
 {
-    run_cases({
+    expect_runs({
         {"every step in its order, the listing before the change", payroll_map,
          {"-p", "-c", "MASTER", "-T", "VS", "-D", "%{D3}.%{d1}", "-F", "/n/%{f3}", "-P", "-n", "-o", "out.map"},
          search_listing(plain_line("PROD.PAYROLL.MASTER", "MASTERCAT", "FS", "/u01/data/file.dat")) +
@@ -83,16 +61,18 @@ TEST(CrosscheckFilter, StepsRunInOrderAndReport)
 
 TEST(CrosscheckFilter, LengthChecksInStepOrder)
 {
-    const std::string map = row("E1", "CAT", "FS", "/e1", "", "0") + row("E2", "MASTERCAT", "FS", "/t/e2", "", "0");
+    // -d E2 selects E2 and E21.
+    const std::string map = row("E1", "CAT", "FS", "/e1", "", "0") + row("E2", "MASTERCAT", "FS", "/t/e2", "", "0") +
+                            row("E21", "MASTERCAT", "FS", "/t/e21", "", "0");
     const std::string e1 = row("E1", "CAT", "FS", "/e1", "", "0");
     const std::string d64(64, 'D');
     const std::string f1025 = "/" + std::string(1024, 'f');
     const std::string f1024 = "/" + std::string(1023, 'f');
-    run_cases({
+    expect_runs({
         {"-D at the limit", map, {"-d", "E2", "-D", d64, "-o", "out.map"}, "", "", 0,
-         e1 + row(d64, "MASTERCAT", "FS", "/t/e2", "", "0")},
+         e1 + row(d64, "MASTERCAT", "FS", "/t/e2", "", "0") + row(d64, "MASTERCAT", "FS", "/t/e21", "", "0")},
         {"-F at the limit", map, {"-d", "E2", "-F", f1024, "-o", "out.map"}, "", "", 0,
-         e1 + row("E2", "MASTERCAT", "FS", f1024, "", "0")},
+         e1 + row("E2", "MASTERCAT", "FS", f1024, "", "0") + row("E21", "MASTERCAT", "FS", f1024, "", "0")},
         {"-C is checked before -F", map, {"-d", "E2", "-F", f1025, "-C", "ABCDEFGHIJK", "-o", "out.map"}, "",
          fm(94, "(S) ERROR Catalog Name ABCDEFGHIJK exceedes the limit of 10. Command aborted."), 2, {}},
         {"-F is checked before -G", map, {"-d", "E2", "-G", "00042", "-F", f1025, "-o", "out.map"}, "",

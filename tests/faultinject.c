@@ -20,9 +20,9 @@
  *               bring the bytes in use above N
  *   min=N       the allocations: touch only requests of N bytes or more
  *   short=N     write: writes N bytes at most, as a short write does
- * Calls: write, fwrite, close, fclose, fsync, syncfs, open, fopen, mkstemp, rename,
- * renameat2, link, linkat, malloc (which covers calloc, realloc and
- * aligned_alloc as well).
+ * Calls: read, write, fwrite, close, fclose, fsync, syncfs, open, fopen,
+ * mkstemp, rename, renameat2, link, linkat, malloc (which covers calloc,
+ * realloc and aligned_alloc as well).
  * Example: TREL_FAIL=write:ENOSPC:path=new.map:after=1 */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -239,6 +239,14 @@ ssize_t write(int fd, const void* data, size_t size)
     if (r != NULL && r->short_bytes > 0 && size > (size_t)r->short_bytes)
         size = (size_t)r->short_bytes;
     return next_write(fd, data, size);
+}
+
+ssize_t read(int fd, void* data, size_t size)
+{
+    NEXT(read);
+    if (act(rule_for("read", fd, NULL, NULL, 0, 0)))
+        return -1;
+    return next_read(fd, data, size);
 }
 
 size_t fwrite(const void* data, size_t size, size_t count, FILE* stream)

@@ -24,7 +24,7 @@ protected:
     {
         text_ = map + std::string(window_bytes, '\0');
         entries_.resize(map.size() / 6 + 1);
-        reader_log log;
+        diagnostics log;
         const std::size_t n =
             parse_map_lines(text_.data(), text_.data() + map.size(), 1, "test.map", entries_.data(), log);
         ASSERT_TRUE(log.list().empty());

@@ -13,9 +13,11 @@ trap 'rm -rf "$scratch"' EXIT
 
 "$cmake" --install "$build" --prefix "$scratch/opt" >/dev/null
 (cd "$scratch/opt" && find . -type f | sort) >"$scratch/files"
-printf '%s\n' ./bin/trel ./share/bash-completion/completions/trel ./share/man/man1/trel.1 \
+printf '%s\n' ./bin/trel ./bin/trel-import ./share/bash-completion/completions/trel \
+    ./share/bash-completion/completions/trel-import ./share/man/man1/trel-import.1 ./share/man/man1/trel.1 \
     ./share/trel/pack/nlsmsg | cmp -s - "$scratch/files" || fail "files under /opt prefix: $(cat "$scratch/files")"
 [ -x "$scratch/opt/bin/trel" ] || fail "bin/trel is not executable"
+[ -x "$scratch/opt/bin/trel-import" ] || fail "bin/trel-import is not executable"
 cmp -s "$build/pack/nlsmsg" "$scratch/opt/share/trel/pack/nlsmsg" || fail "installed catalog differs"
 expect_completion "under /opt prefix" "$scratch/opt/share/bash-completion/completions/trel"
 expect_usage "ORVHOME under /opt prefix" "$scratch/opt/bin/trel" \
@@ -29,6 +31,18 @@ rm -f "$scratch/opt/share/trel/pack/nlsmsg"
 gencat "$scratch/opt/share/trel/pack/nlsmsg" "$scratch/edited.msg"
 hint=$(env -i PATH=/usr/bin:/bin LANG=C "$scratch/opt/bin/trel" 2>&1 | od -c)
 [ "$hint" = "$(printf '\nFM0022(I) Installed text\n\n' | od -c)" ] || fail "catalog under the prefix not used: $hint"
+# ORVHOME names where the catalog is: one that holds none gets the
+# built-in texts and the line that says so, not the installed catalog.
+mkdir "$scratch/empty"
+hint=$(env -i PATH=/usr/bin:/bin LANG=C ORVHOME="$scratch/empty" "$scratch/opt/bin/trel" 2>&1 | od -c)
+[ "$hint" = "$(printf 'catopen: No such file or directory\n\nFM0022(I) For help: trel -h\n\n' | od -c)" ] ||
+    fail "ORVHOME without a catalog: $hint"
+# trel-import's texts come from the same catalog.
+sed 's/^143 .*/143 Installed hint\\n/' "$build/gen/nlsmsg.msg" >"$scratch/edited.msg"
+rm -f "$scratch/opt/share/trel/pack/nlsmsg"
+gencat "$scratch/opt/share/trel/pack/nlsmsg" "$scratch/edited.msg"
+hint=$(env -i PATH=/usr/bin:/bin LANG=C "$scratch/opt/bin/trel-import" 2>&1 || true)
+[ "$hint" = "$(printf 'trel-import: no kind given\nInstalled hint')" ] || fail "trel-import: catalog not used: $hint"
 
 DESTDIR="$scratch/root" "$cmake" --install "$build" --prefix /usr >/dev/null
 cmp -s "$build/pack/nlsmsg" "$scratch/root/usr/share/trel/pack/nlsmsg" ||

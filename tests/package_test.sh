@@ -24,11 +24,12 @@ trap 'rm -rf "$scratch"' EXIT
 # The regular files of either package, with their absolute names.
 expected_files()
 {
-    printf '%s\n' /usr/bin/trel /usr/share/bash-completion/completions/trel
+    printf '%s\n' /usr/bin/trel /usr/bin/trel-import /usr/share/bash-completion/completions/trel \
+        /usr/share/bash-completion/completions/trel-import
     [ "$mode" = rpm ] || echo /usr/share/doc/trel/changelog.Debian.gz
     echo /usr/share/doc/trel/copyright
     [ "$mode" = rpm ] || echo /usr/share/lintian/overrides/trel
-    printf '%s\n' /usr/share/man/man1/trel.1.gz /usr/share/trel/pack/nlsmsg
+    printf '%s\n' /usr/share/man/man1/trel-import.1.gz /usr/share/man/man1/trel.1.gz /usr/share/trel/pack/nlsmsg
 }
 
 # check_root ROOT: the files of a package unpacked under ROOT.
@@ -38,8 +39,11 @@ check_root()
     expect_usage "unpacked, ORVHOME" "$root/usr/bin/trel" LANG=C ORVHOME="$root/usr/share/trel"
     expect_own_catalog "unpacked" "$root/usr/bin/trel"
     if command -v groff >/dev/null; then
-        warnings=$(gzip -dc "$root/usr/share/man/man1/trel.1.gz" | groff -man -ww -z 2>&1)
-        [ -z "$warnings" ] || fail "packaged manual page: $warnings"
+        for page in trel trel-import; do
+            warnings=$(gzip -dc "$root/usr/share/man/man1/$page.1.gz" | groff -man -ww -z 2>&1)
+            [ -z "$warnings" ] || fail "packaged manual page $page.1: $warnings"
+        done
+        "$root/usr/bin/trel-import" --version | grep -qx "trel-import $version" || fail "packaged trel-import"
     fi
     expect_completion "packaged" "$root/usr/share/bash-completion/completions/trel"
 
@@ -70,13 +74,16 @@ check_root()
 
     # Fortified calls, a stack protector, PIE, full RELRO with immediate binding.
     if command -v readelf >/dev/null; then
-        local bin="$root/usr/bin/trel" header dynamic symbols
-        header=$(readelf -hlW "$bin") dynamic=$(readelf -dW "$bin") symbols=$(readelf --dyn-syms -W "$bin")
-        grep -q 'Type: *DYN' <<<"$header" || fail "trel is no position-independent executable"
-        grep -q GNU_RELRO <<<"$header" || fail "trel has no RELRO segment"
-        grep -q 'FLAGS.*BIND_NOW' <<<"$dynamic" || fail "trel is not bound immediately"
-        grep -q __stack_chk_fail <<<"$symbols" || fail "trel has no stack protector"
-        grep -q '__[a-z]*printf_chk' <<<"$symbols" || fail "trel has no fortified calls"
+        local name bin header dynamic symbols
+        for name in trel trel-import; do
+            bin="$root/usr/bin/$name"
+            header=$(readelf -hlW "$bin") dynamic=$(readelf -dW "$bin") symbols=$(readelf --dyn-syms -W "$bin")
+            grep -q 'Type: *DYN' <<<"$header" || fail "$name is no position-independent executable"
+            grep -q GNU_RELRO <<<"$header" || fail "$name has no RELRO segment"
+            grep -q 'FLAGS.*BIND_NOW' <<<"$dynamic" || fail "$name is not bound immediately"
+            grep -q __stack_chk_fail <<<"$symbols" || fail "$name has no stack protector"
+            grep -q '__[a-z]*printf_chk' <<<"$symbols" || fail "$name has no fortified calls"
+        done
     fi
 }
 
@@ -114,7 +121,7 @@ if [ "$mode" = rpm ]; then
         rpmlint "$rpm" >"$scratch/rpmlint" 2>&1 || true
         grep -q 'packages* and [0-9]* specfiles* checked' "$scratch/rpmlint" || fail "rpmlint: $(cat "$scratch/rpmlint")"
         findings=$(grep -E '^[^ ]+: [EW]: ' "$scratch/rpmlint" |
-            grep -vE ': [EW]: (no-signature|no-url-tag|invalid-license MIT|no-manual-page-for-binary trel|manpage-not-compressed [a-z0-9]+ /usr/share/man/man1/trel\.1\.gz)$' ||
+            grep -vE ': [EW]: (no-signature|no-url-tag|invalid-license MIT|no-manual-page-for-binary trel(-import)?|manpage-not-compressed [a-z0-9]+ /usr/share/man/man1/trel(-import)?\.1\.gz)$' ||
             true)
         [ -z "$findings" ] || fail "rpmlint: $findings"
     fi

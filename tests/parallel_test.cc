@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "run_trel.h"
+
 TEST(Parallel, PiecesFollowTheSizeAndNeverExceedTheUnits)
 {
     EXPECT_EQ(pieces_for(work_kind::entries, 0), 1u);
@@ -84,3 +86,40 @@ TEST(Parallel, ManyCallsInARowAllFinish)
     }
     EXPECT_EQ(total.load(), expected);
 }
+
+namespace {
+
+// A thread cap or a piece count that is no whole number from 1 up is told
+// on standard error, once, and the run goes on as without it.
+TEST(ParallelSettings, UnusableValueIsToldAndIgnored)
+{
+    const std::string map = "A.B;CAT;FS;/a/b;;0;\nC.D;CAT;FS;/c/d;;0;\n";
+    scratch_dir plain;
+    plain.write("in.map", map);
+    const std::string listing = run_trel({"-i", "in.map", "-p", "-d", "A"}, plain.path()).out;
+    struct setting_case {
+        const char* variable;
+        const char* value;
+        bool told;
+    };
+    const std::vector<setting_case> cases = {
+        {"TREL_THREADS", "0", true},    {"TREL_THREADS", "-1", true},  {"TREL_THREADS", "abc", true},
+        {"TREL_THREADS", "2x", true},   {"TREL_THREADS", " 2", true},  {"TREL_THREADS", "1000", false},
+        {"TREL_THREADS", "1", false},   {"TREL_PIECES", "0", true},    {"TREL_PIECES", "x7", true},
+        {"TREL_PIECES", "7", false},    {"TREL_PIECES", "", false},
+    };
+    for (const auto& c : cases) {
+        trel_case run = {.name = std::string(c.variable) + "=" + c.value,
+                         .files = {{"in.map", map}},
+                         .args = {"-i", "in.map", "-p", "-d", "A"},
+                         .out = listing};
+        run.options.env[c.variable] = c.value;
+        if (c.told)
+            run.err = std::string("trel: ") + c.variable + "=" + c.value + " is not a number of " +
+                      (std::string(c.variable) == "TREL_THREADS" ? "threads" : "pieces") +
+                      " from 1 up, and is ignored\n";
+        expect_run(run);
+    }
+}
+
+}  // namespace

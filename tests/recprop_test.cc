@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <map>
 #include <optional>
 #include <string>
@@ -331,6 +334,57 @@ TEST(RecordPropertyFile, ReopenRefusedAtSecondPair)
                 .results = {{"out.map", std::nullopt}},
                 .dirs = {"props"},
                 .options = no_write});
+}
+
+// The names in a directory, "." and ".." left out, that `keep` takes.
+template <class Keep>
+int names_in(const std::string& path, Keep keep)
+{
+    int count = 0;
+    if (DIR* d = opendir(path.c_str())) {
+        while (dirent* e = readdir(d))
+            count += e->d_name[0] != '.' && keep(path + "/" + e->d_name);
+        closedir(d);
+    }
+    return count;
+}
+
+// Whether a descriptor of /proc/PID/fd is open on a file in `dir`.
+bool open_in(const std::string& fd, const std::string& dir)
+{
+    char target[4096];
+    const ssize_t n = readlink(fd.c_str(), target, sizeof target - 1);
+    return n > 0 && std::string(target, static_cast<std::size_t>(n)).rfind(dir + "/", 0) == 0;
+}
+
+// The files wait for their sync held open, but never more than 256 (and
+// the few being written) at once, well inside a limit of open files.
+TEST(RecordPropertyFile, AtMostAFewHundredHeldOpenForTheSync)
+{
+    if (wrapped_run())
+        GTEST_SKIP() << "the wrapper holds descriptors of its own";
+    std::string map;
+    std::string table;
+    for (int i = 1; i <= 600; ++i) {
+        const std::string n = std::to_string(i);
+        map += "DS" + n + ";CAT;FS;/d/f" + n + ";;0;\n";
+        table += "DS" + n + " F " + n + "\n";
+    }
+    scratch_dir dir;
+    dir.write("in.map", map);
+    dir.write("r.tab", table);
+    ASSERT_EQ(mkdir(dir.file("props").c_str(), 0755), 0);
+    trel_process run({"-i", "in.map", "-r", "r.tab", "-R", "props", "-o", "out.map"}, dir.path(),
+                     failing("fsync:stop:path=.trel:times=1"));
+    ASSERT_TRUE(run.wait_stopped());
+    const std::string props = dir.file("props");
+    EXPECT_LE(names_in("/proc/" + std::to_string(run.pid()) + "/fd",
+                       [&](const std::string& fd) { return open_in(fd, props); }),
+              256 + 4);
+    run.signal(SIGCONT);
+    const trel_result r = run.wait();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(names_in(dir.file("props"), [](const std::string&) { return true; }), 600);
 }
 
 }  // namespace

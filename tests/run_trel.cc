@@ -291,6 +291,22 @@ void expect_run(const trel_case& c)
     expect_outcome(c, run_trel(c.args, dir.path(), c.options), dir);
 }
 
+trel_case as_run(const map_run& c)
+{
+    trel_case run{c.name, {{"in.map", c.map}}, joined({"-i", "in.map"}, c.args), c.out, c.err, c.status};
+    if (c.written)
+        run.results = {{"out.map", c.written}};
+    else
+        run.listings = {{".", {"in.map"}}};
+    return run;
+}
+
+void expect_runs(const std::vector<map_run>& cases)
+{
+    for (const map_run& c : cases)
+        expect_run(as_run(c));
+}
+
 void expect_outcome(const trel_case& c, const trel_result& r, const scratch_dir& dir)
 {
     SCOPED_TRACE(c.name);
@@ -300,7 +316,7 @@ void expect_outcome(const trel_case& c, const trel_result& r, const scratch_dir&
     for (const auto& [name, content] : c.results) {
         if (content) {
             EXPECT_TRUE(dir.exists(name)) << name;
-            EXPECT_EQ(dir.read(name), *content) << name;
+            expect_same_text(dir.read(name), *content, name.c_str());
         } else {
             EXPECT_FALSE(dir.exists(name)) << name;
         }

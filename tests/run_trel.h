@@ -80,6 +80,22 @@ struct trel_case {
 
 // Runs the case in a fresh scratch directory and checks all that it names.
 void expect_run(const trel_case& c);
+
+// The case most tables hold: trel -i in.map and the words after it on a map,
+// what it prints and ends with, and out.map afterwards; without it no file
+// is left but in.map.
+struct map_run {
+    std::string name;
+    std::string map;
+    std::vector<std::string> args;  // after -i in.map
+    std::string out = "";
+    std::string err = "";
+    int status = 0;
+    std::optional<std::string> written = std::nullopt;
+};
+trel_case as_run(const map_run& c);
+// Runs every case of a table, each in a fresh scratch directory.
+void expect_runs(const std::vector<map_run>& cases);
 // Checks the result of a run in the directory against what the case names
 // for after the run, for runs the test drives itself (trel_process).
 void expect_outcome(const trel_case& c, const trel_result& r, const scratch_dir& dir);

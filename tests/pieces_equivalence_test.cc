@@ -1,16 +1,22 @@
-// The steps that work on a large map in pieces (a lone -F change, the
-// matching of a table against the map) give what one thread gives, to the
-// byte, wherever in the map their entries and their first error lie; and a
-// large map read in pieces gives what the same map read from a pipe gives.
+// A run gives the same output however its work is cut into pieces and on
+// as many threads as it is allowed: the steps that work on a large map in
+// pieces (a change, the matching of a table against the map) give what one
+// thread gives, to the byte, wherever in the map their entries and their
+// first error lie; every piece of a change is changed; a large map read in
+// pieces gives what the same map read from a pipe gives; the trace of a cut
+// run is the uncut one's, and one thread stays one.
 #include <gtest/gtest.h>
+#include <dirent.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "listing.h"
 #include "run_trel.h"
 
 namespace {
@@ -50,7 +56,7 @@ struct action_case {
     int status;
 };
 
-TEST(ParallelActions, SameOutputOnOneThreadAndOnAll)
+TEST(PiecesEquivalence, SameOutputOnOneThreadAndOnAll)
 {
     std::string fct;
     std::string gdg;
@@ -120,7 +126,7 @@ TEST(ParallelActions, SameOutputOnOneThreadAndOnAll)
 // makes them; the map is the one that a run storing them first (-P) writes,
 // with comment, blank and left-out lines, a selection, and entries before
 // the first selected one.
-TEST(ParallelActions, ChangeWrittenAsMadeMatchesTheStoredChange)
+TEST(PiecesEquivalence, ChangeWrittenAsMadeMatchesTheStoredChange)
 {
     const std::vector<std::vector<std::string>> changes = {
         {"-F", "/n/%{d*}"},
@@ -148,7 +154,7 @@ TEST(ParallelActions, ChangeWrittenAsMadeMatchesTheStoredChange)
 
 // A map large enough to be read in pieces is read to its last byte: a last
 // line without its line end is kept, and written with one.
-TEST(ParallelActions, LastLineWithoutLineEndOfALargeMapIsKept)
+TEST(PiecesEquivalence, LastLineWithoutLineEndOfALargeMapIsKept)
 {
     std::string map, written;
     for (int i = 0; map.size() < (3u << 20); ++i) {
@@ -177,7 +183,7 @@ TEST(ParallelActions, LastLineWithoutLineEndOfALargeMapIsKept)
 // the table. A traced run on one thread, which makes them in one piece,
 // gives the same map, messages, status and record-property files as a run
 // in several pieces, with names given again far down the table.
-TEST(ParallelActions, TableUpdatesInPiecesMatchTheUpdateInOne)
+TEST(PiecesEquivalence, TableUpdatesInPiecesMatchTheUpdateInOne)
 {
     auto name_of = [](int i) {
         char name[32];
@@ -241,7 +247,7 @@ TEST(ParallelActions, TableUpdatesInPiecesMatchTheUpdateInOne)
 // Looked up a piece of the map at a time, an update whose table gives a
 // file too long for two matched names still names the first of them in
 // table order, though its entry comes late in the map.
-TEST(ParallelActions, FirstTooLongFileInTableOrderEndsTheUpdate)
+TEST(PiecesEquivalence, FirstTooLongFileInTableOrderEndsTheUpdate)
 {
     auto name_of = [](int i) {
         char name[32];
@@ -272,41 +278,126 @@ TEST(ParallelActions, FirstTooLongFileInTableOrderEndsTheUpdate)
     EXPECT_EQ(pieces.list(), std::vector<std::string>({"in.map", "t.tab"}));
 }
 
-}  // namespace
-
-namespace {
-
-// A thread cap or a piece count that is no whole number from 1 up is told
-// on standard error, once, and the run goes on as without it.
-TEST(ParallelSettings, UnusableValueIsToldAndIgnored)
+// A map of `count` plain entries A.B.Cn with paths /d/fn, and the map that
+// a change writes, each line made by `line_of(i)`.
+template <class LineOf>
+std::string map_of(int count, LineOf line_of)
 {
-    const std::string map = "A.B;CAT;FS;/a/b;;0;\nC.D;CAT;FS;/c/d;;0;\n";
-    scratch_dir plain;
-    plain.write("in.map", map);
-    const std::string listing = run_trel({"-i", "in.map", "-p", "-d", "A"}, plain.path()).out;
-    struct setting_case {
-        const char* variable;
-        const char* value;
-        bool told;
+    std::string map;
+    for (int i = 0; i < count; ++i)
+        map += line_of(i);
+    return map;
+}
+
+std::string plain_entry(int i)
+{
+    return "A.B.C" + std::to_string(i) + ";CAT;FS;/d/f" + std::to_string(i) + ";;0;\n";
+}
+
+// Large enough for the machine to cut a change of it into pieces by itself.
+const int large_map = 60000;
+
+struct cut_change {
+    const char* name;
+    std::vector<std::string> change;
+    std::string (*changed)(int i);  // the line of entry i after the change
+};
+
+const std::vector<cut_change> cut_changes = {
+    {"rename", {"-D", "NEW.%{D3}"},
+     [](int i) { return "NEW.C" + std::to_string(i) + ";CAT;FS;/d/f" + std::to_string(i) + ";;0;\n"; }},
+    {"path from the whole name and a GDG number", {"-F", "/n/%{d*}", "-G", "5"},
+     [](int i) { return "A.B.C" + std::to_string(i) + ";CAT;FS;/n/a/b/c" + std::to_string(i) + ";;5;\n"; }},
+};
+
+// The first selected entry is changed on its own and the rest in pieces:
+// every entry of every piece must take the change.
+TEST(PiecesEquivalence, ChangeReachesEveryPiece)
+{
+    struct cutting {
+        int entries;
+        const char* pieces;  // TREL_PIECES, or null for the machine's own cutting
     };
-    const std::vector<setting_case> cases = {
-        {"TREL_THREADS", "0", true},    {"TREL_THREADS", "-1", true},  {"TREL_THREADS", "abc", true},
-        {"TREL_THREADS", "2x", true},   {"TREL_THREADS", " 2", true},  {"TREL_THREADS", "1000", false},
-        {"TREL_THREADS", "1", false},   {"TREL_PIECES", "0", true},    {"TREL_PIECES", "x7", true},
-        {"TREL_PIECES", "7", false},    {"TREL_PIECES", "", false},
-    };
-    for (const auto& c : cases) {
-        trel_case run = {.name = std::string(c.variable) + "=" + c.value,
-                         .files = {{"in.map", map}},
-                         .args = {"-i", "in.map", "-p", "-d", "A"},
-                         .out = listing};
-        run.options.env[c.variable] = c.value;
-        if (c.told)
-            run.err = std::string("trel: ") + c.variable + "=" + c.value + " is not a number of " +
-                      (std::string(c.variable) == "TREL_THREADS" ? "threads" : "pieces") +
-                      " from 1 up, and is ignored\n";
-        expect_run(run);
+    for (const cut_change& c : cut_changes) {
+        for (const cutting& cut : {cutting{3, "3"}, cutting{4, "3"}, cutting{5, "3"}, cutting{large_map, nullptr}}) {
+            trel_case run{.name = std::string(c.name) + ", " + std::to_string(cut.entries) + " entries",
+                          .files = {{"in.map", map_of(cut.entries, plain_entry)}},
+                          .args = joined({"-i", "in.map", "-o", "out.map"}, c.change),
+                          .results = {{"out.map", map_of(cut.entries, c.changed)}}};
+            if (cut.pieces != nullptr)
+                run.options.env["TREL_PIECES"] = cut.pieces;
+            expect_run(run);
+        }
     }
+}
+
+// The trace forces one piece: cut or not, a traced run traces the same
+// lines.
+TEST(PiecesEquivalence, TraceOfACutRunIsTheUncutOne)
+{
+    const std::string map = map_of(5, plain_entry);
+    const std::string gdg = "A.B.C1 7\nA.B.C3 8\nA.B.C4 9\n";
+    const std::vector<std::vector<std::string>> commands = {
+        {"-F", "/n/%{d*}", "-G", "5", "-P", "-o", "out.map"},
+        {"-D", "NEW.%{D3}", "-o", "out.map"},
+        {"-e", "-d", "A.B.C2", "-p", "-o", "out.map"},
+        {"-N", "t.tab", "-p", "-P", "-o", "out.map"},
+        {"-K", "-x", "-y"},
+    };
+    for (const auto& command : commands) {
+        const std::vector<std::string> args = joined({"-a", "-i", "in.map"}, command);
+        scratch_dir uncut_dir;
+        uncut_dir.write("in.map", map);
+        uncut_dir.write("t.tab", gdg);
+        run_options one;
+        one.env["TREL_PIECES"] = "1";
+        const trel_result uncut = run_trel(args, uncut_dir.path(), one);
+        ASSERT_EQ(uncut.status, 0) << uncut.err;
+        ASSERT_NE(uncut.out.find("orv_load_file_map"), std::string::npos);
+        trel_case cut{.name = "cut into 7 pieces: " + args[3],
+                      .files = {{"in.map", map}, {"t.tab", gdg}},
+                      .args = args,
+                      .out = uncut.out,
+                      .err = uncut.err};
+        if (uncut_dir.exists("out.map"))
+            cut.results = {{"out.map", uncut_dir.read("out.map")}};
+        cut.options.env["TREL_PIECES"] = "7";
+        expect_run(cut);
+    }
+}
+
+// The threads of a process, as the system lists them.
+int threads_of(pid_t pid)
+{
+    int count = 0;
+    if (DIR* d = opendir(("/proc/" + std::to_string(pid) + "/task").c_str())) {
+        while (dirent* e = readdir(d))
+            count += e->d_name[0] != '.';
+        closedir(d);
+    }
+    return count;
+}
+
+// Pieces forced by TREL_PIECES are still taken by one thread when
+// TREL_THREADS says one.
+TEST(PiecesEquivalence, OneThreadWithForcedPieces)
+{
+    if (wrapped_run())
+        GTEST_SKIP() << "the wrapper may have threads of its own";
+    scratch_dir dir;
+    dir.write("in.map", map_of(large_map, plain_entry));
+    run_options options = failing("write:stop:tmpfile:after=1:times=1");
+    options.env["TREL_THREADS"] = "1";
+    options.env["TREL_PIECES"] = "7";
+    trel_process run({"-i", "in.map", "-F", "/n/%{d*}", "-o", "out.map"}, dir.path(), options);
+    ASSERT_TRUE(run.wait_stopped());
+    EXPECT_EQ(threads_of(run.pid()), 1);
+    run.signal(SIGCONT);
+    const trel_result r = run.wait();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.read("out.map"), map_of(large_map, [](int i) {
+                  return "A.B.C" + std::to_string(i) + ";CAT;FS;/n/a/b/c" + std::to_string(i) + ";;0;\n";
+              }));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// A map large enough to be cut into pieces that are parsed at once reports
-// exactly what a reader of one line at a time would: the same messages in
-// the same order, the same first fatal line, the same output.
+// The order of what a run reports: the map's messages first, in line order,
+// then the table's, though the table is parsed at the same time as the map;
+// and a map or table large enough to be cut into pieces that are parsed at
+// once reports exactly what a reader of one line at a time would: the same
+// messages in the same order, the same first fatal line, the same output.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/types.h>
@@ -14,42 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "large_map.h"
 #include "listing.h"
 #include "run_trel.h"
 
 namespace {
-
-// Lines of one length, so that a line's place follows from a byte offset.
-const int map_lines = 120000;
-std::string good_line(int i)
-{
-    char line[64];
-    std::snprintf(line, sizeof line, "DS%07d;CAT;FS;/d/f%07d;;0;\n", i, i);
-    return line;
-}
-// Without its sixth ";": warning 42.
-std::string warning_line(int i)
-{
-    std::string line = good_line(i);
-    line[line.size() - 2] = ',';
-    return line;
-}
-// A type of four characters: message 35 ends the run.
-std::string fatal_line(int i)
-{
-    char line[64];
-    std::snprintf(line, sizeof line, "DS%07d;CAT;FSXX;/d/f%07d;;\n", i, i);
-    return line;
-}
-const std::size_t line_length = good_line(0).size();
-// A line that holds no entry, of the same length: a comment, or one that
-// begins with a carriage return.
-std::string other_line(int i)
-{
-    std::string line = good_line(i);
-    line[0] = i % 2 ? '#' : '\r';
-    return line;
-}
 
 std::string warning_banner(int line)
 {
@@ -78,30 +49,6 @@ std::set<int> cut_lines(int lines, std::size_t length)
 std::set<int> boundary_lines()
 {
     return cut_lines(map_lines, line_length);
-}
-
-struct map_case {
-    const char* name;
-    std::set<int> warnings;
-    int fatal;  // -1 for none
-    std::set<int> others = {};  // lines that hold no entry
-};
-
-std::string make_map(const map_case& c)
-{
-    std::string map;
-    map.reserve(line_length * map_lines);
-    for (int i = 0; i < map_lines; ++i) {
-        if (i == c.fatal)
-            map += fatal_line(i);
-        else if (c.others.count(i))
-            map += other_line(i);
-        else if (c.warnings.count(i))
-            map += warning_line(i);
-        else
-            map += good_line(i);
-    }
-    return map;
 }
 
 // What a reader of one line at a time reports on standard error.
@@ -143,7 +90,7 @@ void expect_run_both_ways(trel_case c)
     expect_run(c);
 }
 
-TEST(ParallelOrder, MapMessagesInLineOrder)
+TEST(ReportOrder, MapMessagesInLineOrder)
 {
     const std::set<int> around = boundary_lines();
     const std::vector<map_case> cases = {
@@ -175,7 +122,7 @@ TEST(ParallelOrder, MapMessagesInLineOrder)
     }
 }
 
-TEST(ParallelOrder, TableMessagesFollowTheMapWarnings)
+TEST(ReportOrder, TableMessagesFollowTheMapWarnings)
 {
     const map_case warned = {"warnings", boundary_lines(), -1};
     std::string map_err;
@@ -225,7 +172,7 @@ TEST(ParallelOrder, TableMessagesFollowTheMapWarnings)
 // of one line after another: warnings around every cut, and the first
 // fatal line wherever it lies, also where a line depends on the one before
 // across a cut.
-TEST(ParallelOrder, TableLinesReadInPieces)
+TEST(ReportOrder, TableLinesReadInPieces)
 {
     const std::string map = "DS0000001;CAT;FS;/d/f0000001;;0;\nDS0000002;CAT;FS;/d/f0000002;;0;\n";
     auto line = [](const char* format, int i) {
@@ -322,7 +269,7 @@ TEST(ParallelOrder, TableLinesReadInPieces)
 // Map first, then the table, then the output, each closed before the next
 // is opened: a limit of one descriptor beside the standard ones gives the
 // same outcome on every run.
-TEST(ParallelOrder, DescriptorLimitGivesOneOutcome)
+TEST(ReportOrder, DescriptorLimitGivesOneOutcome)
 {
     if (access("/usr/bin/prlimit", X_OK) != 0)
         GTEST_SKIP() << "no prlimit";
@@ -350,134 +297,81 @@ TEST(ParallelOrder, DescriptorLimitGivesOneOutcome)
     }
 }
 
-const std::string input_changed =
-    "mmap(): input file changed while it was read\n" +
-    banner("FM0023(S) ERROR accessing input file in.map, errno=5. Command aborted.");
+const std::string bad_map_line = banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 1.");
 
-// A map cut short while the run has it mapped ends the run, with no output
-// map, however far the run had got.
-TEST(ParallelOrder, MapCutShortWhileReadEndsTheRun)
+struct order_case {
+    const char* name;
+    std::vector<std::string> options;  // after -i in.map, with t.tab as the table
+    std::string table;
+    std::string err;  // after the map's warning
+    int status;
+};
+
+TEST(ReportOrder, TableMessagesFollowTheMapMessages)
 {
-    if (wrapped_run())
-        GTEST_SKIP() << "the wrapper writes too";
-    const std::string map = make_map({"plain", {}, -1});
-    struct cut_case {
-        const char* name;
-        std::vector<std::string> args;
-        std::string stop;  // the stop of the run, at which the map is cut
-        std::size_t keep;  // bytes of the map left
-        std::string table = "";  // written as t.tab, when given
+    const std::vector<order_case> cases = {
+        {"FCT table", {"-V", "t.tab"},
+         "         DFHFCT TYPE=FILE,DATASET=F1,\n               DSNAME=A.B\n",
+         banner("FM0055(S) Missing DATASET parameter in FCT Table prior to the macro . Command aborted."), 2},
+        {"CEDA table", {"-v", "t.tab"}, "FILE(F1)\nFILE(F2)\n",
+         banner("FM0045(S) Invalid entry in VSAM Table, line 2, FILE(F2. Command aborted."), 2},
+        {"GDG table", {"-N", "t.tab"}, "A.B 12\nNOSEPARATOR\n",
+         banner("FM0068(W) WARNING: Invalid GDG entry in the input GDG_Table at line 2."), 1},
+        {"record descriptor table", {"-r", "t.tab", "-R", "."}, "A.B F 80\n\n",
+         banner("FM0120(S) ERROR:Missing dataset name in Record Descriptor Table at line 2. Command aborted."), 2},
+        {"table that is not there", {"-N", "missing.tab"}, "",
+         "fopen(): No such file or directory\n" +
+             banner("FM0065(S) ERROR accessing input file missing.tab for GDG, errno=2. Command aborted."),
+         2},
     };
-    std::string gdg;
-    for (int i = 5; i < map_lines; i += 11)
-        gdg += "DS" + std::string(7 - std::to_string(i).size(), '0') + std::to_string(i) + " 7\n";
-    const std::vector<cut_case> cases = {
-        {"while the output is written", {"-i", "in.map", "-g", "0", "-o", "new.map"},
-         "write:stop:tmpfile:after=1:times=1", line_length * 1000},
-        {"to nothing, while the output is written", {"-i", "in.map", "-g", "0", "-o", "new.map"},
-         "write:stop:tmpfile:after=1:times=1", 0},
-        {"while the listing is written", {"-i", "in.map", "-p", "-d", "DS"}, "write:stop:fd=1:after=1:times=1",
-         line_length * 3000},
-        {"while a change writes its lines as it makes them", {"-i", "in.map", "-F", "/n/%{d*}", "-o", "new.map"},
-         "write:stop:tmpfile:after=1:times=1", line_length * 1000},
-        {"while an update writes its lines as it makes them", {"-i", "in.map", "-N", "t.tab", "-o", "new.map"},
-         "write:stop:tmpfile:after=1:times=1", line_length * 1000, gdg},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        scratch_dir dir;
-        dir.write("in.map", map);
-        std::vector<std::string> files = {"in.map"};
-        if (!c.table.empty()) {
-            dir.write("t.tab", c.table);
-            files.push_back("t.tab");
-        }
-        trel_process run(c.args, dir.path(), failing(c.stop));
-        ASSERT_TRUE(run.wait_stopped());
-        ASSERT_EQ(truncate(dir.file("in.map").c_str(), static_cast<off_t>(c.keep)), 0);
-        run.signal(SIGCONT);
-        auto r = run.wait();
-        EXPECT_EQ(r.err, input_changed);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(dir.list(), files);
-    }
+    for (const auto& c : cases)
+        expect_run({c.name, {{"in.map", "broken\nA.B;CAT;FS;/a/b;;0;\n"}, {"t.tab", c.table}},
+                    joined({"-i", "in.map"}, c.options), "", bad_map_line + c.err, c.status});
 }
 
-// A map written over in place, at the same size, while the run has it:
-// the run gives the result of the map as it was, or ends without one; it
-// never mixes the old text with the new.
-TEST(ParallelOrder, MapWrittenOverWhileReadGivesTheOldResultOrNone)
+// A map that ends the run leaves nothing of the table to be seen, however
+// far its reading had gone.
+TEST(ReportOrder, FatalMapErrorHidesTheTable)
 {
-    if (wrapped_run())
-        GTEST_SKIP() << "the wrapper writes too";
-    const std::string map = make_map({"plain", {}, -1});
-    std::string other = map;
-    for (std::size_t at = other.find(";CAT;"); at != std::string::npos; at = other.find(";CAT;", at + 1))
-        other[at + 2] = ';';
-    struct over_case {
-        const char* name;
-        std::vector<std::string> args;
-        std::string stop;
-    };
-    const std::vector<over_case> cases = {
-        {"while the output is written", {"-i", "in.map", "-g", "0", "-o", "new.map"},
-         "write:stop:tmpfile:after=1:times=1"},
-        {"while the listing is written", {"-i", "in.map", "-p", "-d", "DS"}, "write:stop:fd=1:after=1:times=1"},
-        {"while the lists are written", {"-i", "in.map", "-K", "-x", "-y"}, "write:stop:fd=1:after=1:times=1"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        scratch_dir dir;
-        dir.write("in.map", map);
-        const auto as_it_was = run_trel(c.args, dir.path());
-        const std::string map_as_it_was = dir.read("new.map");
-        unlink(dir.file("new.map").c_str());
-        trel_process run(c.args, dir.path(), failing(c.stop));
-        ASSERT_TRUE(run.wait_stopped());
-        // As a program that updates the file in place would.
-        const int fd = open(dir.file("in.map").c_str(), O_WRONLY);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(pwrite(fd, other.data(), other.size(), 0), static_cast<ssize_t>(other.size()));
-        close(fd);
-        run.signal(SIGCONT);
-        auto r = run.wait();
-        if (r.status == 2) {
-            EXPECT_EQ(r.err, input_changed);
-            EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
-        } else {
-            EXPECT_EQ(r.status, as_it_was.status);
-            EXPECT_EQ(r.err, as_it_was.err);
-            EXPECT_TRUE(r.out == as_it_was.out) << "the output mixes the old map and the new";
-            EXPECT_TRUE(dir.read("new.map") == map_as_it_was) << "the output map mixes the old map and the new";
-        }
-    }
+    std::string map;
+    for (int i = 0; i < 50000; ++i)
+        map += "DS" + std::to_string(i) + ";CAT;FS;/d/f" + std::to_string(i) + ";;0;\n";
+    map += "LAST;CAT;FSXX;/x;;0;\n";
+    const std::vector<std::vector<std::string>> runs = {
+        {"-N", "t.tab"}, {"-V", "t.tab"}, {"-v", "t.tab"}, {"-r", "t.tab", "-R", "."}, {"-K", "-x", "-y"}};
+    for (const auto& options : runs)
+        expect_run({options[0], {{"in.map", map}, {"t.tab", "NOSEPARATOR\n"}}, joined({"-i", "in.map"}, options), "",
+                    banner("FM0035(S) ERROR dataset type FSXX exceedes the limit of 3. Command aborted."), 2});
 }
 
-// Cut short before its lines are parsed: under -a the run stops at the
-// trace line written once the map is mapped.
-TEST(ParallelOrder, MapCutShortBeforeItIsParsed)
+// The change of -F may be begun while the map is read; what it reports
+// still comes after the map's warnings, and a map that ends the run leaves
+// nothing of it to be seen.
+TEST(ReportOrder, ChangeMessagesFollowTheMapMessages)
 {
-    if (wrapped_run())
-        GTEST_SKIP() << "the wrapper writes too";
-    const std::string map = make_map({"plain", {5}, -1});
-    scratch_dir dir;
-    dir.write("in.map", map);
-    const std::vector<std::string> args = {"-a", "-i", "in.map", "-p", "-d", "DS", "-o", "new.map"};
-    auto plain = run_trel(args, dir.path());
-    unlink(dir.file("new.map").c_str());
-    const std::size_t mapped = plain.out.find(") orv_load_file_map mapped ");
-    ASSERT_NE(mapped, std::string::npos);
-    int before = 0;
-    for (std::size_t i = 0; i < mapped; ++i)
-        before += plain.out[i] == '\n';
-    trel_process run(args, dir.path(), failing("write:stop:fd=1:times=1:after=" + std::to_string(before)));
-    ASSERT_TRUE(run.wait_stopped());
-    ASSERT_EQ(truncate(dir.file("in.map").c_str(), static_cast<off_t>(line_length * 10)), 0);
-    run.signal(SIGCONT);
-    auto r = run.wait();
-    EXPECT_EQ(r.err, input_changed);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(dir.list(), std::vector<std::string>{"in.map"});
+    std::string map = "broken\n";
+    for (int i = 0; i < 30000; ++i)
+        map += "DS" + std::to_string(i) + ".X;CAT;FS;/d/f" + std::to_string(i) + ";;0;\n";
+    const std::string short_name = "LAST;CAT;FS;/x;;0;\n";
+    struct change_case {
+        const char* name;
+        std::string tail;  // after the generated lines
+        std::string value;
+        std::string err;  // after the map's warning
+        int status;
+    };
+    const std::vector<change_case> cases = {
+        {"a qualifier missing late", short_name, "/n/%{D2}",
+         banner("FM0107(S) ERROR:Specified dataset field %{D2} does not exist for dataset LAST. Command aborted."),
+         2},
+        {"a value that is no template", short_name, "/n/%{Q1}",
+         banner("FM0098(S) ERROR:Invalid field specification in command option /n/%{Q1}. Command aborted."), 2},
+        {"a fatal line in the map", "LAST;CAT;FSXX;/x;;0;\n", "/n/%{D2}",
+         banner("FM0035(S) ERROR dataset type FSXX exceedes the limit of 3. Command aborted."), 2},
+    };
+    for (const auto& c : cases)
+        expect_run({c.name, {{"in.map", map + c.tail}}, {"-i", "in.map", "-F", c.value, "-o", "out.map"}, "",
+                    bad_map_line + c.err, c.status, {{"out.map", std::nullopt}}});
 }
 
 }  // namespace
