@@ -9,7 +9,7 @@
 
 #include "change.h"
 #include "console.h"
-#include "durable_file.h"
+#include "durable_removal.h"
 #include "filecheck.h"
 #include "filemap.h"
 #include "filemap_reader.h"

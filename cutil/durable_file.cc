@@ -1,119 +1,26 @@
 // The durable file: a temporary file in the directory of its name, written
 // and sent to the disk as it goes, synced, linked into place only under a
-// name still free, the directory synced; and the removal of what the run
-// made when a signal ends it.
+// name still free, the directory synced. What a signal removes of it is
+// durable_removal's.
 #include "durable_file.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <utility>
 
+#include "durable_removal.h"
 #include "write_all.h"
 
-// What a signal that ends the run removes, and what a run that fails after
-// its file is in place takes back. The records live to the end of the
-// process in one list that a signal handler may walk: they change only with
-// the signals held, and a record let go serves the next file.
-struct durable_removal {
-    std::string path;
-    volatile sig_atomic_t armed = 0;
-    bool placed = false;  // a linked file: removed only while it is still ours
-    dev_t dev = 0;
-    ino_t ino = 0;
-    durable_removal* next = nullptr;
-    durable_removal* next_free = nullptr;
-};
-
 namespace {
-
-durable_removal* removals = nullptr;
-durable_removal* free_removals = nullptr;  // those let go
-
-// The cleanup signals are held off while a file comes into being under a
-// name, so that no such file is ever missed. The threads of the parallel
-// unit take no signal, so holding them here is enough.
-class signals_held {
-public:
-    signals_held()
-    {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int sig : cleanup_signals)
-            sigaddset(&set, sig);
-        pthread_sigmask(SIG_BLOCK, &set, &old_);
-    }
-    ~signals_held() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
-    signals_held(const signals_held&) = delete;
-    signals_held& operator=(const signals_held&) = delete;
-
-private:
-    sigset_t old_;
-};
-
-// A record for `path`, not armed yet; called with the signals held.
-durable_removal* take_removal(const std::string& path, bool placed, dev_t dev = 0, ino_t ino = 0)
-{
-    durable_removal* r = free_removals;
-    if (r != nullptr) {
-        free_removals = r->next_free;
-    } else {
-        r = new durable_removal;
-        r->next = removals;
-        removals = r;
-    }
-    r->path = path;
-    r->placed = placed;
-    r->dev = dev;
-    r->ino = ino;
-    return r;
-}
-
-// Unlinks the file of an armed record; safe in a signal handler.
-void remove(const durable_removal& r)
-{
-    if (!r.armed)
-        return;
-    if (!r.placed) {
-        ::unlink(r.path.c_str());
-        return;
-    }
-    struct stat st;
-    if (::lstat(r.path.c_str(), &st) == 0 && st.st_dev == r.dev && st.st_ino == r.ino)
-        ::unlink(r.path.c_str());
-}
-
-// Lets the record go; called with the signals held.
-void disarm(durable_removal*& r)
-{
-    if (r == nullptr)
-        return;
-    r->armed = 0;
-    r->next_free = free_removals;
-    free_removals = r;
-    r = nullptr;
-}
 
 constexpr std::size_t small = 1 << 12;
 constexpr std::size_t capacity = 1 << 20;
 constexpr std::size_t direct = 1 << 16;
 constexpr std::size_t start_every = std::size_t(8) << 20;
-
-extern "C" void end_by_signal(int sig)
-{
-    remove_durable_files();
-    std::signal(sig, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
-}
 
 }  // namespace
 
@@ -313,7 +220,7 @@ durable_failure durable_file::link_named()
 // A file linked whose name cannot be trusted to the disk is removed again.
 void durable_file::take_back()
 {
-    remove(*placed_);
+    unlink_armed(*placed_);
     signals_held held;
     disarm(placed_);
 }
@@ -377,37 +284,4 @@ int durable_sync_directory(const std::string& dir, int file_in_it)
     const int err = durable_sync(dir_fd);
     ::close(dir_fd);
     return err;
-}
-
-void remove_durable_files_on_signals()
-{
-    struct sigaction action = {};
-    action.sa_handler = end_by_signal;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    for (int sig : cleanup_signals)
-        sigaddset(&action.sa_mask, sig);
-    for (int sig : cleanup_signals) {
-        // nohup and background jobs ignore some on purpose.
-        struct sigaction old;
-        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
-            sigaction(sig, &action, nullptr);
-    }
-}
-
-void remove_durable_files()
-{
-    for (const durable_removal* r = removals; r != nullptr; r = r->next)
-        remove(*r);
-}
-
-void keep_durable_files()
-{
-    signals_held held;
-    for (durable_removal* r = removals; r != nullptr; r = r->next) {
-        if (r->placed && r->armed) {
-            durable_removal* kept = r;
-            disarm(kept);
-        }
-    }
 }

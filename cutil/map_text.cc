@@ -337,6 +337,26 @@ void orv_check_map_unchanged()
         changed_while_read("mmap()");
 }
 
+namespace {
+
+// Reads `size` bytes at `offset`; false where the file no longer holds them.
+bool read_at(int fd, char* into, std::size_t size, std::size_t offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, into, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        into += n;
+        size -= static_cast<std::size_t>(n);
+        offset += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
 void keep_map_sums(std::vector<map_piece_sum> sums)
 {
     kept_sums = std::move(sums);
@@ -351,29 +371,35 @@ void orv_check_map_text_unchanged()
     if (mapped_begin.load(std::memory_order_relaxed) == nullptr)
         return;
     // Summed from the mapping, which shows the file's pages as they are now;
-    // a page lost meanwhile reads as zero bytes. Pages that a change gave
-    // back are read again from the file, and given back again once summed,
-    // so that the map does not take its room once more.
-    const bool give_back = pages_given_back.load(std::memory_order_relaxed);
+    // a page lost meanwhile reads as zero bytes. Where a change gave pages
+    // back, the text is read from the file instead, so that the map does
+    // not take its room once more.
+    const bool read = pages_given_back.load(std::memory_order_relaxed);
     const std::size_t stretch = std::size_t(256) << 10;
+    std::vector<char> buffers(read ? kept_sums.size() * stretch : 0);
     std::vector<char> unchanged(kept_sums.size());
     run_pieces(kept_sums.size(), [&](std::size_t k) {
         const map_piece_sum& piece = kept_sums[k];
         const char* p = piece.from;
         const auto size = static_cast<std::size_t>(piece.to - piece.from);
         const char* const blocks_end = p + text_sum::whole_blocks(size) * text_sum::block;
+        char* const buffer = read ? buffers.data() + k * stretch : nullptr;
         text_sum sum;
-        while (p < blocks_end) {
-            const char* const to = p + std::min<std::size_t>(stretch, static_cast<std::size_t>(blocks_end - p));
-            for (const char* b = p; b < to; b += text_sum::block)
-                sum.add_block(b);
-            if (give_back)
-                give_back_map_text(p, to);
-            p = to;
+        bool whole = true;
+        while (p < blocks_end && whole) {
+            const auto n = std::min<std::size_t>(stretch, static_cast<std::size_t>(blocks_end - p));
+            const char* text = p;
+            if (read) {
+                whole = read_at(input_fd, buffer, n, static_cast<std::size_t>(p - map_buffer));
+                text = buffer;
+            }
+            for (std::size_t i = 0; i < n; i += text_sum::block)
+                sum.add_block(text + i);
+            p += n;
         }
         if (size > 0)
             sum.add_end(p, static_cast<std::size_t>(piece.to - p));
-        unchanged[k] = sum.value() == piece.sum;
+        unchanged[k] = whole && sum.value() == piece.sum;
     });
     for (const char same : unchanged)
         if (!same)

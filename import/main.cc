@@ -19,6 +19,7 @@
 
 #include "console.h"
 #include "durable_file.h"
+#include "durable_removal.h"
 #include "import.h"
 #include "template.h"
 #include "write_all.h"

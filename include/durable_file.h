@@ -15,15 +15,9 @@
 
 #include <sys/types.h>
 
-#include <csignal>
 #include <cstddef>
 #include <string>
 #include <string_view>
-
-// The signals that end a run with clean-up: the run removes what its durable
-// files have made, then ends by the signal. A file comes into being under a
-// name with them held off.
-inline constexpr int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 // A call that failed: its name as messages give it ("fopen()", "write()",
 // "fsync()", "fstat()", "link()", "close()") and its errno. True when set.
@@ -60,7 +54,8 @@ public:
     // Gives the synced file its name if that is still free (EEXIST from
     // "link()" when not) and syncs the directory. Once linked, the file is
     // removed by a signal, or by remove_durable_files(), until
-    // keep_durable_files(); a failure after the link removes it at once.
+    // keep_durable_files() (see durable_removal.h); a failure after the
+    // link removes it at once.
     durable_failure link();
     // sync(), then link().
     durable_failure commit();
@@ -102,13 +97,3 @@ private:
 // the directory cannot be opened.
 int durable_sync(int fd);
 int durable_sync_directory(const std::string& dir, int file_in_it);
-
-// Makes the cleanup signals remove what the durable files have made, then
-// end the run as the signal would have. A signal ignored when the run
-// started stays ignored.
-void remove_durable_files_on_signals();
-// Removes every temporary file, and every linked file not kept while it is
-// still the file this run wrote. Safe in a signal handler.
-void remove_durable_files();
-// The run has ended as it should: the linked files stay.
-void keep_durable_files();

@@ -118,8 +118,7 @@ TEST_P(ByteOrderMark, SkippedAtTheStartOfTheFileOnly)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ByteOrderMark, ::testing::ValuesIn(mark_cases()),
-                         [](const ::testing::TestParamInfo<mark_case>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, ByteOrderMark, ::testing::ValuesIn(mark_cases()), case_name());
 
 // The label of an FCT table's first macro shows only in the trace: without
 // the mark it is the label as written.

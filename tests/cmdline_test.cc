@@ -271,8 +271,7 @@ TEST_P(CommandLine, RefusesOrRunsAndWritesNothingElse)
                 .links = {{"dangling", "nowhere/x.map"}}});
 }
 
-INSTANTIATE_TEST_SUITE_P(Refusals, CommandLine, ::testing::ValuesIn(cli_cases()),
-                         [](const ::testing::TestParamInfo<cli_case>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Refusals, CommandLine, ::testing::ValuesIn(cli_cases()), case_name());
 
 TEST(CmdlineFiles, AttachedArgumentsAndTheChosenFilter)
 {

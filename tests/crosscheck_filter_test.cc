@@ -83,32 +83,6 @@ TEST(CrosscheckFilter, LengthChecksInStepOrder)
     });
 }
 
-// One entry and a -D or -F value: the entry's new line or the run's end.
-struct template_case {
-    std::string name;
-    std::string dataset;
-    std::string path;
-    std::vector<std::string> args;
-    std::string written;  // the new line, or empty when the run ends with the message
-    std::string message;  // the numbered text of the banner
-};
-
-void run_template_cases(const std::vector<template_case>& cases)
-{
-    for (const template_case& c : cases) {
-        trel_case run{c.name, {{"in.map", row(c.dataset, "CAT", "FS", c.path, "", "0")}},
-                      joined({"-i", "in.map", "-o", "out.map"}, c.args), "", "", 0};
-        if (c.message.empty()) {
-            run.results = {{"out.map", c.written}};
-        } else {
-            run.err = banner(c.message);
-            run.status = 2;
-            run.listings = {{".", {"in.map"}}};
-        }
-        expect_run(run);
-    }
-}
-
 std::string new_line(const std::string& ds, const std::string& path)
 {
     return row(ds, "CAT", "FS", path, "", "0");
@@ -143,18 +117,26 @@ const std::string q32 = "A.B.C.D.E.F.G.H.I.J.K.L.M.N.O.P.Q.R.S.T.U.V.W.X.Y.Z.1.2
 
 TEST(CrosscheckFilter, DatasetTemplateCorners)
 {
-    run_template_cases({
-        {"the 32nd qualifier", q32, pf, {"-D", "%{D32}"}, new_line("6", pf), ""},
-        {"an empty dataset name has one empty qualifier", "", pf, {"-D", "X%{D1}Y"}, new_line("XY", pf), ""},
-        {"and no second one", "", pf, {"-D", "%{D2}"}, "", absent(86, "dataset", "%{D2}", "")},
-        {"a % inside a value stays text", "A%B.C", "/a%b", {"-D", "%{D1}.%{f1}"}, new_line("A%B.a%b", "/a%b"), ""},
-        {"the search for the closing brace passes a %{", pm, pf, {"-D", "%{D1_%{X1}"}, new_line("PROD", pf), ""},
-        {"a % and the character after it are passed over", pm, pf, {"-D", "%%{X1}"}, "",
-         bad_field(84, "%%{X1}", true)},
-        {"a number is not read behind %%{", pm, pf, {"-D", "%%{D99}"}, "", bad_field(84, "%%{D99}", true)},
-        {"the value ends after the letter", pm, pf, {"-D", "A%{D"}, "", bad_number(83, "0")},
-        {"no closing brace and a bad number", pm, pf, {"-D", "%{D50"}, "", bad_number(83, "50")},
-        {"star as letter", pm, pf, {"-D", "%{*}"}, "", bad_field(82, "%{*}", false)},
+    expect_runs({
+        {"the 32nd qualifier", new_line(q32, pf), {"-o", "out.map", "-D", "%{D32}"}, "", "", 0, new_line("6", pf)},
+        {"an empty dataset name has one empty qualifier", new_line("", pf), {"-o", "out.map", "-D", "X%{D1}Y"},
+         "", "", 0, new_line("XY", pf)},
+        {"and no second one", new_line("", pf), {"-o", "out.map", "-D", "%{D2}"},
+         "", banner(absent(86, "dataset", "%{D2}", "")), 2},
+        {"a % inside a value stays text", new_line("A%B.C", "/a%b"), {"-o", "out.map", "-D", "%{D1}.%{f1}"},
+         "", "", 0, new_line("A%B.a%b", "/a%b")},
+        {"the search for the closing brace passes a %{", new_line(pm, pf), {"-o", "out.map", "-D", "%{D1_%{X1}"},
+         "", "", 0, new_line("PROD", pf)},
+        {"a % and the character after it are passed over", new_line(pm, pf), {"-o", "out.map", "-D", "%%{X1}"},
+         "", banner(bad_field(84, "%%{X1}", true)), 2},
+        {"a number is not read behind %%{", new_line(pm, pf), {"-o", "out.map", "-D", "%%{D99}"},
+         "", banner(bad_field(84, "%%{D99}", true)), 2},
+        {"the value ends after the letter", new_line(pm, pf), {"-o", "out.map", "-D", "A%{D"},
+         "", banner(bad_number(83, "0")), 2},
+        {"no closing brace and a bad number", new_line(pm, pf), {"-o", "out.map", "-D", "%{D50"},
+         "", banner(bad_number(83, "50")), 2},
+        {"star as letter", new_line(pm, pf), {"-o", "out.map", "-D", "%{*}"},
+         "", banner(bad_field(82, "%{*}", false)), 2},
     });
 }
 
@@ -166,35 +148,51 @@ TEST(CrosscheckFilter, PathTemplateCorners)
         sixteen += "%{f1}";
         ab16 += "ab";
     }
-    run_template_cases({
-        {"sixteen references", pm, "/AB", {"-F", sixteen}, new_line(pm, ab16), ""},
-        {"a lowered component spares $", pm, "/X/$ABC.D", {"-F", "/%{f2}"}, new_line(pm, "/$ABC.d"), ""},
-        {"a % in the whole pathname", "A%B.C", "/A%B/C", {"-F", "/x%{f*}"}, new_line("A%B.C", "/x/a%b/c"), ""},
-        {"a % in the whole dataset name", "A%B.C", "/p", {"-F", "/x/%{d*}"}, new_line("A%B.C", "/x/a%b/c"), ""},
-        {"a whole name hidden before the closing brace", pm, pf, {"-F", "%{f1%{F*}"}, new_line(pm, "u01"), ""},
-        {"a reference behind a star is read", pm, pf, {"-F", "%{F*x%{X1}"}, "", bad_field(98, "%{F*x%{X1}", false)},
-        {"the value ends after the brace", pm, pf, {"-F", "/%{"}, "", bad_field(98, "/%{", false)},
-        {"the value is a brace alone", pm, pf, {"-F", "%{"}, "", bad_field(98, "%{", false)},
-        {"the value ends after the letter", pm, pf, {"-F", "/%{F"}, "", bad_number(103, "0")},
-        {"the value ends after the star", pm, pf, {"-F", "/%{F*"}, "", bad_field(104, "/%{F*", true)},
-        {"dot after the star", pm, pf, {"-F", "%{F*.x}"}, "", bad_field(104, "%{F*.x}", true)},
-        {"a bad letter beside a whole name", pm, pf, {"-F", "%{D*}/%{X1}"}, "", bad_field(98, "%{D*}/%{X1}", false)},
-        {"a seventeenth reference may be a whole name", pm, pf, {"-F", sixteen + "%{F*}"}, "",
-         bad_field(97, sixteen + "%{F*}", false)},
-        {"the built path at the limit", pm, "/" + std::string(511, 'c'), {"-F", "/%{f1}/%{f1}"},
-         new_line(pm, "/" + std::string(511, 'c') + "/" + std::string(511, 'c')), ""},
-        {"an empty dataset name as a path", "", pf, {"-F", "/x/%{D*}"}, new_line("", "/x/"), ""},
+    expect_runs({
+        {"sixteen references", new_line(pm, "/AB"), {"-o", "out.map", "-F", sixteen}, "", "", 0, new_line(pm, ab16)},
+        {"a lowered component spares $", new_line(pm, "/X/$ABC.D"), {"-o", "out.map", "-F", "/%{f2}"},
+         "", "", 0, new_line(pm, "/$ABC.d")},
+        {"a % in the whole pathname", new_line("A%B.C", "/A%B/C"), {"-o", "out.map", "-F", "/x%{f*}"},
+         "", "", 0, new_line("A%B.C", "/x/a%b/c")},
+        {"a % in the whole dataset name", new_line("A%B.C", "/p"), {"-o", "out.map", "-F", "/x/%{d*}"},
+         "", "", 0, new_line("A%B.C", "/x/a%b/c")},
+        {"a whole name hidden before the closing brace", new_line(pm, pf), {"-o", "out.map", "-F", "%{f1%{F*}"},
+         "", "", 0, new_line(pm, "u01")},
+        {"a reference behind a star is read", new_line(pm, pf), {"-o", "out.map", "-F", "%{F*x%{X1}"},
+         "", banner(bad_field(98, "%{F*x%{X1}", false)), 2},
+        {"the value ends after the brace", new_line(pm, pf), {"-o", "out.map", "-F", "/%{"},
+         "", banner(bad_field(98, "/%{", false)), 2},
+        {"the value is a brace alone", new_line(pm, pf), {"-o", "out.map", "-F", "%{"},
+         "", banner(bad_field(98, "%{", false)), 2},
+        {"the value ends after the letter", new_line(pm, pf), {"-o", "out.map", "-F", "/%{F"},
+         "", banner(bad_number(103, "0")), 2},
+        {"the value ends after the star", new_line(pm, pf), {"-o", "out.map", "-F", "/%{F*"},
+         "", banner(bad_field(104, "/%{F*", true)), 2},
+        {"dot after the star", new_line(pm, pf), {"-o", "out.map", "-F", "%{F*.x}"},
+         "", banner(bad_field(104, "%{F*.x}", true)), 2},
+        {"a bad letter beside a whole name", new_line(pm, pf), {"-o", "out.map", "-F", "%{D*}/%{X1}"},
+         "", banner(bad_field(98, "%{D*}/%{X1}", false)), 2},
+        {"a seventeenth reference may be a whole name", new_line(pm, pf), {"-o", "out.map", "-F", sixteen + "%{F*}"},
+         "", banner(bad_field(97, sixteen + "%{F*}", false)), 2},
+        {"the built path at the limit",
+         new_line(pm, "/" + std::string(511, 'c')), {"-o", "out.map", "-F", "/%{f1}/%{f1}"},
+         "", "", 0, new_line(pm, "/" + std::string(511, 'c') + "/" + std::string(511, 'c'))},
+        {"an empty dataset name as a path", new_line("", pf), {"-o", "out.map", "-F", "/x/%{D*}"},
+         "", "", 0, new_line("", "/x/")},
     });
 }
 
 TEST(CrosscheckFilter, DatasetAndPathTogether)
 {
-    run_template_cases({
-        {"the whole name takes the qualifiers as read", pm, pf, {"-D", "NEW.NAME", "-F", "/x/%{d*}"},
-         new_line("NEW.NAME", "/x/prod/payroll/master"), ""},
-        {"an upper-cased variable qualifier stays upper", "&env..X", pf, {"-D", "%{D1}Y", "-F", "/%{d1}"},
-         new_line("&ENV.Y", "/${ENV}"), ""},
-        {"-D is checked before -F", pm, pf, {"-F", "%{X1}", "-D", "%{Y1}"}, "", bad_field(82, "%{Y1}", false)},
+    expect_runs({
+        {"the whole name takes the qualifiers as read",
+         new_line(pm, pf), {"-o", "out.map", "-D", "NEW.NAME", "-F", "/x/%{d*}"},
+         "", "", 0, new_line("NEW.NAME", "/x/prod/payroll/master")},
+        {"an upper-cased variable qualifier stays upper",
+         new_line("&env..X", pf), {"-o", "out.map", "-D", "%{D1}Y", "-F", "/%{d1}"},
+         "", "", 0, new_line("&ENV.Y", "/${ENV}")},
+        {"-D is checked before -F", new_line(pm, pf), {"-o", "out.map", "-F", "%{X1}", "-D", "%{Y1}"},
+         "", banner(bad_field(82, "%{Y1}", false)), 2},
     });
 }
 

@@ -45,7 +45,7 @@ const std::string g77 = msg(77, "(W) WARNING:No matching entries found between i
 
 TEST(CrosscheckGdg, GdgTableListsUpdatesOrRefuses)
 {
-    const std::vector<table_case> cases = {
+    const std::vector<trel_case> cases = {
         {"numbers stored as written, listing before the update",
          {{"in.map", gmap}, {"t.gdg", "A.B.C 5\nG.D.G 07\n"}},
          gargs({"-p", "-P", "-o", "out.map"}),
@@ -181,7 +181,7 @@ TEST(CrosscheckGdg, GdgTableListsUpdatesOrRefuses)
          "",
          0},
     };
-    run_cases(cases);
+    expect_runs(cases);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST(CrosscheckRecprop, RecordTableWritesPropertyFilesOrRefuses)
     const std::string path_1023 = dir_1014 + "/F80.trel";
     const std::string path_1024 = dir_1015 + "/F80.trel";
 
-    const std::vector<table_case> cases = {
+    const std::vector<trel_case> cases = {
         {"one file, its path in the entry",
          {{"in.map", rmap}, {"t.rec", "A.B.C F 80\n"}},
          rargs({"-R", "props", "-p", "-P", "-o", "out.map"}),
@@ -267,7 +267,7 @@ TEST(CrosscheckRecprop, RecordTableWritesPropertyFilesOrRefuses)
          {{"props/F80.trel", "record 80\n"}},
          {"props"}},
     };
-    run_cases(cases);
+    expect_runs(cases);
 }
 
 // A map with repeated dataset names against tables that name them in another

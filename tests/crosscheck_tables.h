@@ -51,14 +51,6 @@ inline std::string with_lines(const std::string& map, const std::vector<std::pai
     return result;
 }
 
-using table_case = trel_case;
-
-inline void run_cases(const std::vector<table_case>& cases)
-{
-    for (const table_case& c : cases)
-        expect_run(c);
-}
-
 // The command lines: -i in.map and the table of each action, then `more`.
 inline std::vector<std::string> vargs(std::vector<std::string> more)
 {

@@ -43,7 +43,7 @@ TEST(CrosscheckIndex, TableOrderThenMapOrder)
     for (const auto& l : vsam_out) vsam_map += l + "\n";
     std::string gdg_map;
     for (const auto& l : gdg_out) gdg_map += l + "\n";
-    run_cases({
+    expect_runs({
         {"CEDA table",
          {{"in.map", map}, {"t.csd", csd}},
          cargs({"-p", "-o", "out.map"}),
@@ -67,7 +67,7 @@ TEST(CrosscheckDispatch, OptionsChooseOneTableActionOrAreRefused)
     const std::vector<std::pair<std::string, std::string>> files = {
         {"in.map", map}, {"t.fct", "F DFHFCT\n DATASET=X\n DSNAME=A.B.C\n"}, {"old.map", ""}};
     const std::string unexpected = "(S) ERROR: unexpected option ";
-    const std::vector<table_case> cases = {
+    const std::vector<trel_case> cases = {
         {"-V then -v",
          files,
          {"-i", "in.map", "-V", "t.fct", "-v", "t.fct"},
@@ -161,7 +161,7 @@ TEST(CrosscheckDispatch, OptionsChooseOneTableActionOrAreRefused)
          "",
          0},
     };
-    run_cases(cases);
+    expect_runs(cases);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST(CrosscheckVsam, FctTableListsUpdatesOrRefuses)
 {
     const std::string long_name(1025, 'F');
     const std::string name_1024(1024, 'N');
-    const std::vector<table_case> cases = {
+    const std::vector<trel_case> cases = {
         {"two definitions, listing, change report and map",
          {{"in.map", vmap}, {"t.fct", fct_ok}},
          vargs({"-p", "-P", "-o", "out.map"}),
@@ -385,13 +385,13 @@ TEST(CrosscheckVsam, FctTableListsUpdatesOrRefuses)
          {{"out.map",
            with_lines(vmap, {{"A.B.C", "A.B.C;CAT1;VS;CUSTFILE;;0;"}, {"G.D.G", "G.D.G;CAT2;VS;GDGFILE;;0;"}})}}},
     };
-    run_cases(cases);
+    expect_runs(cases);
 }
 
 TEST(CrosscheckVsam, CedaTableListsUpdatesOrRefuses)
 {
     const std::string long_name(1025, 'F');
-    const std::vector<table_case> cases = {
+    const std::vector<trel_case> cases = {
         {"FILE( and DSNAME( pairs in file order",
          {{"in.map", vmap},
           {"t.csd",
@@ -535,7 +535,7 @@ TEST(CrosscheckVsam, CedaTableListsUpdatesOrRefuses)
          2,
          {{"out.map", std::nullopt}}},
     };
-    run_cases(cases);
+    expect_runs(cases);
 }
 
 }  // namespace

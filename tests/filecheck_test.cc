@@ -32,74 +32,68 @@ std::string vsam(const std::string& dataset, const std::string& path)
     return dataset + ";CAT;VS;" + path + ";;0;\n";
 }
 
-void expect_runs(const std::vector<trel_case>& cases)
-{
-    for (const trel_case& c : cases)
-        expect_run(c);
-}
-
 TEST(FileCheck, EachConflictWritesItsWarningBlockInMapOrder)
 {
     expect_runs({
         {"same dataset and mapped name",
-         {{"in.map", file("A", "/u/x") + file("A", "/u/x")}},
-         {"-i", "in.map", "-K"},
+         file("A", "/u/x") + file("A", "/u/x"),
+         {"-K"},
          same_dataset_warning("A")},
         {"file mapped twice",
-         {{"in.map", file("A", "/u/x") + file("B", "/u/x")}},
-         {"-i", "in.map", "-K"},
+         file("A", "/u/x") + file("B", "/u/x"),
+         {"-K"},
          two_files_warning("/u/x", "A", "B")},
         {"file becomes directory",
-         {{"in.map", file("A", "/u/data/x") + file("B", "/u/data/x/y") + file("C", "/u/data/x/z")}},
-         {"-i", "in.map", "-K", "-y"},
+         file("A", "/u/data/x") + file("B", "/u/data/x/y") + file("C", "/u/data/x/z"),
+         {"-K", "-y"},
          file_then_directory_warning("x", "A", "/u/data/x", "B", "/u/data/x/y") +
              file_list_of({"/u/data/x/z", "/u/data/x/y"})},
         {"the directory made from a file belongs to the entry that made it",
-         {{"in.map", file("A", "/u/data/x") + file("B", "/u/data/x/y") + file("C", "/u/data/x")}},
-         {"-i", "in.map", "-K"},
+         file("A", "/u/data/x") + file("B", "/u/data/x/y") + file("C", "/u/data/x"),
+         {"-K"},
          file_then_directory_warning("x", "A", "/u/data/x", "B", "/u/data/x/y") +
              directory_then_file_warning("x", "B", "/u/data/x/y", "C", "/u/data/x")},
         {"directory then file",
-         {{"in.map", file("B", "/u/data/x/y") + file("A", "/u/data/x")}},
-         {"-i", "in.map", "-K", "-y"},
+         file("B", "/u/data/x/y") + file("A", "/u/data/x"),
+         {"-K", "-y"},
          directory_then_file_warning("x", "B", "/u/data/x/y", "A", "/u/data/x") + file_list_of({"/u/data/x/y"})},
         {"library mapped twice",
-         {{"in.map", library("L1", "/lib/one") + library("L2", "/lib/one")}},
-         {"-i", "in.map", "-K"},
+         library("L1", "/lib/one") + library("L2", "/lib/one"),
+         {"-K"},
          two_directories_warning("/lib/one", "L1", "L2")},
         {"library over a file",
-         {{"in.map", file("A", "/lib/one") + library("L", "/lib/one")}},
-         {"-i", "in.map", "-K", "-x", "-y"},
+         file("A", "/lib/one") + library("L", "/lib/one"),
+         {"-K", "-x", "-y"},
          file_then_directory_warning("one", "A", "/lib/one", "L", "/lib/one") + directory_list_of({"/lib"}) +
              file_list_of({"/lib/one"})},
         {"file over a library",
-         {{"in.map", library("L", "/lib/one") + file("A", "/lib/one")}},
-         {"-i", "in.map", "-K", "-x", "-y"},
+         library("L", "/lib/one") + file("A", "/lib/one"),
+         {"-K", "-x", "-y"},
          directory_then_file_warning("one", "L", "/lib/one", "A", "/lib/one") + directory_list_of({"/lib/one"}) +
              file_list_of({})},
         {"inner component of the root",
-         {{"in.map", file("A", "top") + file("B", "top/f")}},
-         {"-i", "in.map", "-K"},
+         file("A", "top") + file("B", "top/f"),
+         {"-K"},
          file_then_directory_warning("top", "A", "top", "B", "top/f")},
         {"each conflict has its block, in map order",
-         {{"in.map", file("A", "/u/x") + file("B", "/u/x") + file("C", "/u/x") + file("A", "/u/x")}},
-         {"-i", "in.map", "-K"},
+         file("A", "/u/x") + file("B", "/u/x") + file("C", "/u/x") + file("A", "/u/x"),
+         {"-K"},
          two_files_warning("/u/x", "A", "B") + two_files_warning("/u/x", "A", "C") + same_dataset_warning("A")},
         {"names differing in case do not conflict",
-         {{"in.map", file("A", "/u/A") + file("B", "/u/a")}},
-         {"-i", "in.map", "-K", "-y"},
+         file("A", "/u/A") + file("B", "/u/a"),
+         {"-K", "-y"},
          file_list_of({"/u/a", "/u/A"})},
         {"no conflict writes nothing",
-         {{"in.map", file("A", "/u/a/f1") + file("B", "/u/a/f2") + library("L", "/lib")}},
-         {"-i", "in.map", "-K"},
+         file("A", "/u/a/f1") + file("B", "/u/a/f2") + library("L", "/lib"),
+         {"-K"},
          ""},
         {"VS entries take no part",
-         {{"in.map", file("A", "/u/x") + vsam("V", "/u/x") + vsam("W", "/u/x/y") + vsam("A", "/u/x")}},
-         {"-i", "in.map", "-K", "-x", "-y"},
+         file("A", "/u/x") + vsam("V", "/u/x") + vsam("W", "/u/x/y") + vsam("A", "/u/x"),
+         {"-K", "-x", "-y"},
          directory_list_of({"/u"}) + file_list_of({"/u/x"})},
         {"only the exact type VS is left out",
-         {{"in.map", file("A", "/u/x") + "B;CAT;VSX;/u/x;;0;\n"}},
-         {"-i", "in.map", "-K"},
+         file("A", "/u/x") + "B;CAT;VSX;/u/x;;0;\n",
+         {"-K"},
          two_files_warning("/u/x", "A", "B")},
     });
 }
@@ -108,28 +102,28 @@ TEST(FileCheck, FirstRuleForTheLastComponentWins)
 {
     expect_runs({
         {"same dataset before library over file",
-         {{"in.map", file("A", "/u/x") + library("A", "/u/x")}},
-         {"-i", "in.map", "-K"},
+         file("A", "/u/x") + library("A", "/u/x"),
+         {"-K"},
          same_dataset_warning("A")},
         {"same dataset before library over directory",
-         {{"in.map", library("L", "/u/x") + library("L", "/u/x")}},
-         {"-i", "in.map", "-K"},
+         library("L", "/u/x") + library("L", "/u/x"),
+         {"-K"},
          same_dataset_warning("L")},
         {"same dataset before file over directory",
-         {{"in.map", file("A", "/u/d/f") + file("A", "/u/d")}},
-         {"-i", "in.map", "-K"},
+         file("A", "/u/d/f") + file("A", "/u/d"),
+         {"-K"},
          same_dataset_warning("A")},
         {"library over an inner directory",
-         {{"in.map", file("A", "/u/d/f") + library("L", "/u/d")}},
-         {"-i", "in.map", "-K"},
+         file("A", "/u/d/f") + library("L", "/u/d"),
+         {"-K"},
          two_directories_warning("/u/d", "A", "L")},
         {"file over an inner directory",
-         {{"in.map", file("A", "/u/d/f") + file("B", "/u/d")}},
-         {"-i", "in.map", "-K"},
+         file("A", "/u/d/f") + file("B", "/u/d"),
+         {"-K"},
          directory_then_file_warning("d", "A", "/u/d/f", "B", "/u/d")},
         {"the found node keeps its type and entry",
-         {{"in.map", file("A", "/u/x") + library("L", "/u/x") + file("B", "/u/x")}},
-         {"-i", "in.map", "-K", "-x"},
+         file("A", "/u/x") + library("L", "/u/x") + file("B", "/u/x"),
+         {"-K", "-x"},
          file_then_directory_warning("x", "A", "/u/x", "L", "/u/x") + two_files_warning("/u/x", "A", "B") +
              directory_list_of({"/u"})},
     });
@@ -140,24 +134,24 @@ TEST(FileCheck, ListsRunInReverseOrderOfFirstOccurrence)
     const std::string two_dirs = file("A", "/u/a/f1") + file("B", "/u/a/f2") + file("C", "/u/b/g1");
     const std::string around_subdir = file("A", "/d/f1") + file("B", "/d/s/g") + file("C", "/d/f2");
     expect_runs({
-        {"directories", {{"in.map", two_dirs}}, {"-i", "in.map", "-K", "-x"}, directory_list_of({"/u/b", "/u/a"})},
-        {"files", {{"in.map", two_dirs}}, {"-i", "in.map", "-K", "-y"}, file_list_of({"/u/b/g1", "/u/a/f2", "/u/a/f1"})},
+        {"directories", two_dirs, {"-K", "-x"}, directory_list_of({"/u/b", "/u/a"})},
+        {"files", two_dirs, {"-K", "-y"}, file_list_of({"/u/b/g1", "/u/a/f2", "/u/a/f1"})},
         {"directories before files whatever the option order",
-         {{"in.map", two_dirs}},
-         {"-i", "in.map", "-K", "-y", "-x"},
+         two_dirs,
+         {"-K", "-y", "-x"},
          directory_list_of({"/u/b", "/u/a"}) + file_list_of({"/u/b/g1", "/u/a/f2", "/u/a/f1"})},
         {"directory written again after a subdirectory",
-         {{"in.map", around_subdir}},
-         {"-i", "in.map", "-K", "-x", "-y"},
+         around_subdir,
+         {"-K", "-x", "-y"},
          directory_list_of({"/d", "/d/s", "/d"}) + file_list_of({"/d/f2", "/d/s/g", "/d/f1"})},
         {"warnings come before the lists",
-         {{"in.map", two_dirs + file("D", "/u/b/g1")}},
-         {"-i", "in.map", "-K", "-x", "-y"},
+         two_dirs + file("D", "/u/b/g1"),
+         {"-K", "-x", "-y"},
          two_files_warning("/u/b/g1", "C", "D") + directory_list_of({"/u/b", "/u/a"}) +
              file_list_of({"/u/b/g1", "/u/a/f2", "/u/a/f1"})},
         {"a level runs in the reverse order of first occurrence",
-         {{"in.map", file("A", "/p/x/1") + file("B", "/q/y") + file("C", "/p/z") + file("D", "/p/x/2")}},
-         {"-i", "in.map", "-K", "-x", "-y"},
+         file("A", "/p/x/1") + file("B", "/q/y") + file("C", "/p/z") + file("D", "/p/x/2"),
+         {"-K", "-x", "-y"},
          directory_list_of({"/q", "/p", "/p/x"}) + file_list_of({"/q/y", "/p/z", "/p/x/2", "/p/x/1"})},
     });
 }
@@ -166,61 +160,61 @@ TEST(FileCheck, ListLinesShowGdgSuffixLibrariesAndSlashesAsMapped)
 {
     expect_runs({
         {"GDG entry",
-         {{"in.map", file("G", "/g/data", "5")}},
-         {"-i", "in.map", "-K", "-x", "-y"},
+         file("G", "/g/data", "5"),
+         {"-K", "-x", "-y"},
          directory_list_of({"/g"}) + file_list_of({"/g/data_00"})},
         {"empty GDG number",
-         {{"in.map", file("G", "/g/data", "")}},
-         {"-i", "in.map", "-K", "-y"},
+         file("G", "/g/data", ""),
+         {"-K", "-y"},
          file_list_of({"/g/data_00"})},
         {"GDG number not exactly 0",
-         {{"in.map", file("G", "/g/a", "00") + file("H", "/g/b", " 0")}},
-         {"-i", "in.map", "-K", "-y"},
+         file("G", "/g/a", "00") + file("H", "/g/b", " 0"),
+         {"-K", "-y"},
          file_list_of({"/g/b_00", "/g/a_00"})},
-        {"GDG number 0", {{"in.map", file("G", "/g/data", "0")}}, {"-i", "in.map", "-K", "-y"}, file_list_of({"/g/data"})},
+        {"GDG number 0", file("G", "/g/data", "0"), {"-K", "-y"}, file_list_of({"/g/data"})},
         {"library leaf",
-         {{"in.map", library("L", "/lib/one")}},
-         {"-i", "in.map", "-K", "-x", "-y"},
+         library("L", "/lib/one"),
+         {"-K", "-x", "-y"},
          directory_list_of({"/lib/one"}) + file_list_of({})},
         {"library with files below",
-         {{"in.map", library("L", "/lib/one") + file("M", "/lib/one/m")}},
-         {"-i", "in.map", "-K", "-x", "-y"},
+         library("L", "/lib/one") + file("M", "/lib/one/m"),
+         {"-K", "-x", "-y"},
          directory_list_of({"/lib/one"}) + file_list_of({"/lib/one/m"})},
         {"library leaf between files",
-         {{"in.map", file("A", "/l/f") + library("L", "/l/lib") + file("B", "/l/g")}},
-         {"-i", "in.map", "-K", "-x"},
+         file("A", "/l/f") + library("L", "/l/lib") + file("B", "/l/g"),
+         {"-K", "-x"},
          directory_list_of({"/l", "/l/lib", "/l"})},
         {"name without a slash",
-         {{"in.map", file("A", "data1")}},
-         {"-i", "in.map", "-K", "-x", "-y"},
+         file("A", "data1"),
+         {"-K", "-x", "-y"},
          directory_list_of({"data1"}) + file_list_of({"data1"})},
         {"relative name",
-         {{"in.map", file("A", "rel/data1")}},
-         {"-i", "in.map", "-K", "-x", "-y"},
+         file("A", "rel/data1"),
+         {"-K", "-x", "-y"},
          directory_list_of({"rel"}) + file_list_of({"rel/data1"})},
         {"absolute name",
-         {{"in.map", file("A", "/a/b")}},
-         {"-i", "in.map", "-K", "-x", "-y"},
+         file("A", "/a/b"),
+         {"-K", "-x", "-y"},
          directory_list_of({"/a"}) + file_list_of({"/a/b"})},
         {"doubled slash",
-         {{"in.map", file("A", "a//b")}},
-         {"-i", "in.map", "-K", "-x", "-y"},
+         file("A", "a//b"),
+         {"-K", "-x", "-y"},
          directory_list_of({"a/"}) + file_list_of({"a//b"})},
         {"trailing slash",
-         {{"in.map", file("A", "/u/")}},
-         {"-i", "in.map", "-K", "-x", "-y"},
+         file("A", "/u/"),
+         {"-K", "-x", "-y"},
          directory_list_of({"/u"}) + file_list_of({"/u/"})},
         {"a//b and a/b are different",
-         {{"in.map", file("A", "a//b") + file("B", "a/b")}},
-         {"-i", "in.map", "-K", "-y"},
+         file("A", "a//b") + file("B", "a/b"),
+         {"-K", "-y"},
          file_list_of({"a/b", "a//b"})},
         {"files in the root directory",
-         {{"in.map", file("A", "/f") + file("B", "/g")}},
-         {"-i", "in.map", "-K", "-x", "-y"},
+         file("A", "/f") + file("B", "/g"),
+         {"-K", "-x", "-y"},
          directory_list_of({"", ""}) + file_list_of({"/g", "/f"})},
         {"empty mapped name",
-         {{"in.map", file("A", "")}},
-         {"-i", "in.map", "-K", "-x", "-y"},
+         file("A", ""),
+         {"-K", "-x", "-y"},
          directory_list_of({""}) + file_list_of({""})},
     });
 }
@@ -229,36 +223,31 @@ TEST(FileCheck, TreeWithoutFilesGivesEmptyListsOrNothing)
 {
     expect_runs({
         {"empty map, both lists",
-         {{"in.map", ""}},
-         {"-i", "in.map", "-K", "-x", "-y"},
+         "",
+         {"-K", "-x", "-y"},
          directory_list_of({}) + file_list_of({})},
-        {"comments only, files", {{"in.map", "# nothing\n"}}, {"-i", "in.map", "-K", "-y"}, file_list_of({})},
+        {"comments only, files", "# nothing\n", {"-K", "-y"}, file_list_of({})},
         {"only VS entries",
-         {{"in.map", vsam("V", "/u/x") + vsam("W", "/u/y")}},
-         {"-i", "in.map", "-K", "-x"},
+         vsam("V", "/u/x") + vsam("W", "/u/y"),
+         {"-K", "-x"},
          directory_list_of({})},
-        {"no list asked for", {{"in.map", file("A", "/u/x")}}, {"-i", "in.map", "-K"}, ""},
+        {"no list asked for", file("A", "/u/x"), {"-K"}, ""},
     });
 }
 
 TEST(FileCheck, WritesNoOutputMapEvenWhenOneIsNamed)
 {
-    trel_case c = {"-o out.map",
-                   {{"in.map", file("A", "/u/x")}},
-                   {"-i", "in.map", "-K", "-y", "-o", "out.map"},
-                   file_list_of({"/u/x"})};
-    c.results = {{"out.map", std::nullopt}};
-    expect_run(c);
+    expect_runs({{"-o out.map", file("A", "/u/x"), {"-K", "-y", "-o", "out.map"}, file_list_of({"/u/x"})}});
 }
 
 TEST(FileCheck, ReaderWarningMakesStatusOne)
 {
-    expect_run({"broken first line",
-                {{"in.map", "broken\n" + file("A", "/u/x")}},
-                {"-i", "in.map", "-K", "-y"},
-                file_list_of({"/u/x"}),
-                banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 1."),
-                1});
+    expect_runs({{"broken first line",
+                  "broken\n" + file("A", "/u/x"),
+                  {"-K", "-y"},
+                  file_list_of({"/u/x"}),
+                  banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 1."),
+                  1}});
 }
 
 // A reader that ends the run late in a long map leaves no list and no
@@ -270,13 +259,13 @@ TEST(FileCheck, FatalReaderErrorLateInTheMapLeavesNoListOrWarning)
         map += file("DS" + std::to_string(i), "/data/d" + std::to_string(i % 50) + "/f" + std::to_string(i));
     map += file("DUP", "/data/d0/f0");
     map += "LAST;CAT;FSXX;/x;;0;\n";
-    expect_run({"type too long in the last line",
-                {{"in.map", map}},
-                {"-i", "in.map", "-K", "-x", "-y"},
-                "",
-                banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 1.") +
-                    banner("FM0035(S) ERROR dataset type FSXX exceedes the limit of 3. Command aborted."),
-                2});
+    expect_runs({{"type too long in the last line",
+                  map,
+                  {"-K", "-x", "-y"},
+                  "",
+                  banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 1.") +
+                      banner("FM0035(S) ERROR dataset type FSXX exceedes the limit of 3. Command aborted."),
+                  2}});
 }
 
 TEST(FileCheck, ListsHoldTheDeepestMappedNames)
@@ -288,12 +277,12 @@ TEST(FileCheck, ListsHoldTheDeepestMappedNames)
         nested += (i == 0 ? "" : "/") + std::string(1, 'a');
     expect_runs({
         {"only slashes",
-         {{"in.map", file("A", slashes)}},
-         {"-i", "in.map", "-K", "-x", "-y"},
+         file("A", slashes),
+         {"-K", "-x", "-y"},
          directory_list_of({slashes.substr(0, 1023)}) + file_list_of({slashes})},
         {"many levels",
-         {{"in.map", file("A", nested) + file("B", nested)}},
-         {"-i", "in.map", "-K", "-x", "-y"},
+         file("A", nested) + file("B", nested),
+         {"-K", "-x", "-y"},
          two_files_warning(nested, "A", "B") + directory_list_of({nested.substr(0, nested.size() - 2)}) +
              file_list_of({nested})},
     });
@@ -341,8 +330,7 @@ TEST(FileCheck, ThousandsOfEntriesListedLevelByLevelWithRepeatsWarned)
             files.push_back(*f + (*it != "big" && i % 2 == 1 ? "_00" : ""));
         }
     }
-    expect_run({"generated", {{"in.map", map}}, {"-i", "in.map", "-K", "-x", "-y"},
-                warnings + directory_list_of(dirs) + file_list_of(files)});
+    expect_runs({{"generated", map, {"-K", "-x", "-y"}, warnings + directory_list_of(dirs) + file_list_of(files)}});
 }
 
 }  // namespace
@@ -515,7 +503,7 @@ TEST(FileCheck, ManyConflictsOnAnyNumberOfThreads)
                              "and as directory in dataset", "and as file in dataset"})
         ASSERT_NE(expected.find(kind), std::string::npos) << kind;
     ASSERT_GT(std::count(expected.begin(), expected.end(), '#'), 10000);
-    trel_case c = {"", {{"in.map", map_text(entries)}}, {"-i", "in.map", "-K", "-x", "-y"}, expected};
+    trel_case c = as_run({"", map_text(entries), {"-K", "-x", "-y"}, expected});
     for (const char* threads : {"1", "2", "3", "7", ""}) {
         c.name = std::string("TREL_THREADS=") + threads;
         c.options.env["TREL_THREADS"] = threads;
@@ -573,16 +561,14 @@ TEST(PathTreeHash, EqualNamesAlikeEveryByteCountsLeadingPartsInOnePass)
 TEST(FileLists, NamesBelowTheRootKeepTheirGdgSuffix)
 {
     const std::string map = "G;C;FS;gdata;;3;\nH;C;FS;plain;;0;\nE;C;FS;empty;;;\n";
-    const std::vector<trel_case> cases = {
-        {"file list, in the reverse order of the map", {{"in.map", map}}, {"-i", "in.map", "-K", "-y"},
+    expect_runs({
+        {"file list, in the reverse order of the map", map, {"-K", "-y"},
          file_list("empty_00\nplain\ngdata_00\n"), "", 0},
-        {"both lists of a single GDG entry", {{"in.map", "G;C;FS;gdata;;3;\n"}}, {"-i", "in.map", "-K", "-x", "-y"},
+        {"both lists of a single GDG entry", "G;C;FS;gdata;;3;\n", {"-K", "-x", "-y"},
          directory_list("gdata\n") + file_list("gdata_00\n"), "", 0},
-        {"00 is no 0", {{"in.map", "Z;C;FS;zz;;00;\nO;C;FS;one;;0;\n"}}, {"-i", "in.map", "-K", "-y"},
+        {"00 is no 0", "Z;C;FS;zz;;00;\nO;C;FS;one;;0;\n", {"-K", "-y"},
          file_list("one\nzz_00\n"), "", 0},
-    };
-    for (const auto& c : cases)
-        expect_run(c);
+    });
 }
 
 }  // namespace

@@ -141,8 +141,7 @@ TEST_P(Filter, ListsTheSelectedEntriesInMapOrder)
                 {{"out.map", none ? std::nullopt : std::optional<std::string>(c.map)}}});
 }
 
-INSTANTIATE_TEST_SUITE_P(Selections, Filter, ::testing::ValuesIn(filter_cases),
-                         [](const ::testing::TestParamInfo<filter_case>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Selections, Filter, ::testing::ValuesIn(filter_cases), case_name());
 
 // Columns counted from 0: catalog at 48, type at 59, mapped name at 65.
 TEST(Listing, ColumnsOfTheThreeForms)

@@ -19,31 +19,6 @@ run_options import_program()
     return o;
 }
 
-struct import_case {
-    const char* name;
-    std::string input;  // written as "in"
-    std::vector<std::string> args;
-    std::string out;
-    std::string err;
-    int status;
-};
-
-void run_import_cases(const std::vector<import_case>& cases)
-{
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        trel_case t;
-        t.name = c.name;
-        t.files = {{"in", c.input}};
-        t.args = c.args;
-        t.out = c.out;
-        t.err = c.err;
-        t.status = c.status;
-        t.options = import_program();
-        expect_run(t);
-    }
-}
-
 const std::string w = "trel-import: ";
 
 TEST(ImportListing, Forms)
@@ -65,13 +40,14 @@ TEST(ImportListing, Forms)
         "in:6: GDG base A.TWICE left out: its limit 4 differs from the limit 3 kept from in:4\n" + w +
         "in:8: A.BAD;NAME left out: not a dataset name\n" + w +
         "in:9: AAAAAAAA.BBBBBBBB.CCCCCCCC.DDDDDDDD.EEEEEEE.F left out: not a dataset name\n";
-    run_import_cases({
-        {"map", listing_fixture, {"map", "in"}, listing_map, "", 0},
-        {"gdg", listing_fixture, {"gdg", "in"}, "PROD.PAY.HIST 5\n", "", 0},
-        {"rec: the cluster's own DATA component", listing_fixture, {"rec", "in"},
+    expect_runs({
+        {"map", {{"in", listing_fixture}}, {"map", "in"}, listing_map, "", 0},
+        {"gdg", {{"in", listing_fixture}}, {"gdg", "in"}, "PROD.PAY.HIST 5\n", "", 0},
+        {"rec: the cluster's own DATA component", {{"in", listing_fixture}}, {"rec", "in"},
          "PROD.CUST.KSDS V 400\nPROD.ACCT.ESDS F 80\n", "", 0},
-        {"summary", listing_fixture, {"map", "-v", "in"}, listing_map, "5 datasets, 1 GDG bases, 0 left out\n", 0},
-        {"path template and catalog", listing_fixture,
+        {"summary", {{"in", listing_fixture}},
+         {"map", "-v", "in"}, listing_map, "5 datasets, 1 GDG bases, 0 left out\n", 0},
+        {"path template and catalog", {{"in", listing_fixture}},
          {"map", "--path", "/u/%{d2}/%{D3}.dat", "--catalog", "PRODCAT", "in"},
          "PROD.PAY.HIST;PRODCAT;FS;/u/pay/HIST.dat;;5;\n"
          "PROD.PAY.INPUT;PRODCAT;FS;/u/pay/INPUT.dat;;0;\n"
@@ -79,31 +55,32 @@ TEST(ImportListing, Forms)
          "PROD.CUST.PATH;PRODCAT;VS;/u/cust/PATH.dat;;0;\n"
          "PROD.ACCT.ESDS;PRODCAT;VS;/u/acct/ESDS.dat;;0;\n",
          "", 0},
-        {"no page header, no report header", no_header, {"map", "in"},
+        {"no page header, no report header", {{"in", no_header}}, {"map", "in"},
          "A.KSDS;CAT1;VS;/data/a/ksds;;0;\nA.LINEAR;CAT1;VS;/data/a/linear;;0;\n", "", 0},
-        {"a cluster without a record size", no_header, {"rec", "in"}, "A.KSDS V 120\n",
+        {"a cluster without a record size", {{"in", no_header}}, {"rec", "in"}, "A.KSDS V 120\n",
          w + "in:8: cluster A.LINEAR left out: no record size\n", 1},
-        {"a catalog the map cannot hold stops the run", long_catalog, {"map", "in"}, "",
+        {"a catalog the map cannot hold stops the run", {{"in", long_catalog}}, {"map", "in"}, "",
          w + "catalog CATALOG.MASTER.PROD does not fit the map's 10 characters: name the catalog with --catalog\n", 2},
-        {"--catalog names it", long_catalog, {"map", "--catalog", "MASTER", "in"},
+        {"--catalog names it", {{"in", long_catalog}}, {"map", "--catalog", "MASTER", "in"},
          "SYS1.PARMLIB;MASTER;FS;/data/sys1/parmlib;;0;\n", "", 0},
-        {"limits and names the tables cannot hold", limits, {"map", "in"}, "A.TWICE;;FS;/data/a/twice;;3;\n",
+        {"limits and names the tables cannot hold", {{"in", limits}}, {"map", "in"}, "A.TWICE;;FS;/data/a/twice;;3;\n",
          limit_warnings,
          1},
-        {"gdg of the same", limits, {"gdg", "in"}, "A.TWICE 3\n",
+        {"gdg of the same", {{"in", limits}}, {"gdg", "in"}, "A.TWICE 3\n",
          limit_warnings,
          1},
-        {"a job that runs LISTCAT is a deck", "//LIST JOB\n//S1 EXEC PGM=UTILITY\n//SYSIN DD *\n  LISTCAT LEVEL(PROD) ALL\n/*\n",
+        {"a job that runs LISTCAT is a deck",
+         {{"in", "//LIST JOB\n//S1 EXEC PGM=UTILITY\n//SYSIN DD *\n  LISTCAT LEVEL(PROD) ALL\n/*\n"}},
          {"map", "-v", "in"}, "", "0 datasets, 0 GDG bases, 0 left out\n", 0},
-    });
+    }, import_program());
 }
 
 TEST(ImportDeck, Forms)
 {
     const std::string big = w + "in:18: GDG base PROD.PAY.BIG left out: its limit 255 is more than the map and the GDG "
                                 "table hold (99)\n";
-    run_import_cases({
-        {"map", deck_fixture, {"map", "in"},
+    expect_runs({
+        {"map", {{"in", deck_fixture}}, {"map", "in"},
          "PROD.CUST.KSDS;;VS;/data/prod/cust/ksds;;0;\n"
          "PROD.ACCT.ESDS;;VS;/data/prod/acct/esds;;0;\n"
          "PROD.PAY.HIST;;FS;/data/prod/pay/hist;;5;\n"
@@ -111,77 +88,83 @@ TEST(ImportDeck, Forms)
          "PROD.CUST.PATH;;VS;/data/prod/cust/path;;0;\n"
          "PROD.SPLIT.NAME;;VS;/data/prod/split/name;;0;\n",
          big, 1},
-        {"gdg", deck_fixture, {"gdg", "in"}, "PROD.PAY.HIST 5\n", big, 1},
-        {"rec", deck_fixture, {"rec", "in"}, "PROD.CUST.KSDS V 400\nPROD.ACCT.ESDS F 80\nPROD.SPLIT.NAME V 20\n",
+        {"gdg", {{"in", deck_fixture}}, {"gdg", "in"}, "PROD.PAY.HIST 5\n", big, 1},
+        {"rec", {{"in", deck_fixture}},
+         {"rec", "in"}, "PROD.CUST.KSDS V 400\nPROD.ACCT.ESDS F 80\nPROD.SPLIT.NAME V 20\n",
          w + "in:20: cluster PROD.LINEAR left out: no record size\n", 1},
         {"commands alone, a catalog named, ';' ends a command",
-         " DEFINE NONVSAM(NAME(A.B) CATALOG(UCAT1/SECRET)); DEFINE GDG(NAME(A.G) LIMIT(7))\n",
+         {{"in", " DEFINE NONVSAM(NAME(A.B) CATALOG(UCAT1/SECRET)); DEFINE GDG(NAME(A.G) LIMIT(7))\n"}},
          {"map", "in"}, "A.B;UCAT1;FS;/data/a/b;;0;\nA.G;;FS;/data/a/g;;7;\n", "", 0},
-        {"commands in lower case", " define nonvsam (name(prod.pay.input) catalog(ucat1))\n"
-         " def gdg(name(prod.pay.hist) lim(3))\n", {"map", "in"},
+        {"commands in lower case",
+         {{"in", " define nonvsam (name(prod.pay.input) catalog(ucat1))\n"
+                 " def gdg(name(prod.pay.hist) lim(3))\n"}},
+         {"map", "in"},
          "PROD.PAY.INPUT;UCAT1;FS;/data/prod/pay/input;;0;\nPROD.PAY.HIST;;FS;/data/prod/pay/hist;;3;\n", "", 0},
-        {"a GDG without a limit", " DEFINE GDG (NAME(A.G))\n", {"gdg", "in"}, "",
+        {"a GDG without a limit", {{"in", " DEFINE GDG (NAME(A.G))\n"}}, {"gdg", "in"}, "",
          w + "in:1: GDG base A.G left out: no limit\n", 1},
-        {"an unclosed parenthesis", " DEFINE CLUSTER (NAME(A.B) -\n   RECSZ(80 80)\n", {"rec", "in"}, "",
+        {"an unclosed parenthesis", {{"in", " DEFINE CLUSTER (NAME(A.B) -\n   RECSZ(80 80)\n"}}, {"rec", "in"}, "",
          w + "in:1: unclosed parenthesis\n", 2},
-        {"an unclosed comment", " DEFINE GDG(NAME(A.G) LIMIT(3)) /* still\n open\n", {"gdg", "in"}, "",
+        {"an unclosed comment", {{"in", " DEFINE GDG(NAME(A.G) LIMIT(3)) /* still\n open\n"}}, {"gdg", "in"}, "",
          w + "in:1: unclosed comment\n", 2},
-        {"an unclosed quotation", " DEFINE NONVSAM(NAME('A.B))\n", {"map", "--from", "deck", "in"}, "",
+        {"an unclosed quotation", {{"in", " DEFINE NONVSAM(NAME('A.B))\n"}}, {"map", "--from", "deck", "in"}, "",
          w + "in:1: unclosed quotation\n", 2},
-    });
+    }, import_program());
 }
 
 TEST(ImportNames, Forms)
 {
-    run_import_cases({
+    expect_runs({
         {"members, generations, temporary and symbolic names",
-         "# names from the payroll jobs\nPROD.PAY.INPUT\nPROD.PAY.HIST(+1)\nPROD.PAY.HIST(0)\n"
-         "PROD.LOADLIB(PAYCALC)\nPROD.LOADLIB(PAYPRT)\n&&TEMP1\n&HLQ..PAY.WORK\nPROD.PAY.INPUT\n"
-         "PROD.PAY;REPORT\nPROD.PAY.HIST.G0004V00\n",
+         {{"in", "# names from the payroll jobs\nPROD.PAY.INPUT\nPROD.PAY.HIST(+1)\nPROD.PAY.HIST(0)\n"
+                 "PROD.LOADLIB(PAYCALC)\nPROD.LOADLIB(PAYPRT)\n&&TEMP1\n&HLQ..PAY.WORK\nPROD.PAY.INPUT\n"
+                 "PROD.PAY;REPORT\nPROD.PAY.HIST.G0004V00\n"}},
          {"map", "-v", "in"},
          "PROD.PAY.INPUT;;FS;/data/prod/pay/input;;0;\nPROD.PAY.HIST;;FS;/data/prod/pay/hist;;0;\n"
          "PROD.LOADLIB;__LIB;FS;/data/prod/loadlib;;0;\n",
          w + "in:10: PROD.PAY;REPORT left out: not a dataset name\n3 datasets, 1 GDG bases, 1 left out\n"
              "2 names skipped (temporary or symbolic)\n",
          1},
-        {"a name list gives no GDG table", "A.B\n", {"gdg", "in"}, "", w + "in: a names input gives no gdg\n", 2},
-    });
+        {"a name list gives no GDG table", {{"in", "A.B\n"}},
+         {"gdg", "in"}, "", w + "in: a names input gives no gdg\n", 2},
+    }, import_program());
 }
 
 TEST(ImportCsv, Forms)
 {
-    run_import_cases({
+    expect_runs({
         {"the map's fields by name, quoted values",
-         "Dataset,catalog,type,path,gdg\nPROD.PAY.INPUT,UCAT1,FS,/u/pay/input.dat,\n\"PROD.CUST.KSDS\",UCAT1,VS,,\n"
-         "PROD.LIB,__LIB,FS,\"/u/lib, old\",\nPROD.LONG,CATALOGNAME1,FS,,\nPROD.G,UCAT1,FS,,12\n",
+         {{"in", "Dataset,catalog,type,path,gdg\nPROD.PAY.INPUT,UCAT1,FS,/u/pay/input.dat,\n"
+                 "\"PROD.CUST.KSDS\",UCAT1,VS,,\n"
+                 "PROD.LIB,__LIB,FS,\"/u/lib, old\",\nPROD.LONG,CATALOGNAME1,FS,,\nPROD.G,UCAT1,FS,,12\n"}},
          {"map", "in"},
          "PROD.PAY.INPUT;UCAT1;FS;/u/pay/input.dat;;0;\nPROD.CUST.KSDS;UCAT1;VS;/data/prod/cust/ksds;;0;\n"
          "PROD.LIB;__LIB;FS;/u/lib, old;;0;\nPROD.G;UCAT1;FS;/data/prod/g;;12;\n",
          w + "in:5: PROD.LONG left out: its catalog CATALOGNAME1 does not fit the map\n", 1},
-        {"only the dataset column", "dsn\nA.B\nA.C\n", {"map", "--catalog", "C1", "in"},
+        {"only the dataset column", {{"in", "dsn\nA.B\nA.C\n"}}, {"map", "--catalog", "C1", "in"},
          "A.B;C1;FS;/data/a/b;;0;\nA.C;C1;FS;/data/a/c;;0;\n", "", 0},
-        {"no dataset column", "catalog,type\nC1,FS\n", {"map", "--from", "csv", "in"}, "",
+        {"no dataset column", {{"in", "catalog,type\nC1,FS\n"}}, {"map", "--from", "csv", "in"}, "",
          w + "in:1: the header names no dataset column\n", 2},
-        {"an unclosed quotation", "dataset,path\nA.B,\"/u/a\n", {"map", "in"}, "", w + "in:2: unclosed quotation\n", 2},
-    });
+        {"an unclosed quotation", {{"in", "dataset,path\nA.B,\"/u/a\n"}},
+         {"map", "in"}, "", w + "in:2: unclosed quotation\n", 2},
+    }, import_program());
 }
 
 TEST(ImportCsd, Forms)
 {
     const std::string left = w + "in:7: file NODSN left out: no dataset\n" + w +
                              "in:10: file RMTFILE left out: a remote file has no dataset here\n";
-    run_import_cases({
-        {"commands", csd_fixture, {"ceda", "in"},
+    expect_runs({
+        {"commands", {{"in", csd_fixture}}, {"ceda", "in"},
          "FILE(CLAIMCIF)\nDSNAME(PROD.CLAIM.CIF)\nFILE(CLAIMIDX)\nDSNAME(PROD.CLAIM.IDX)\n"
          "FILE(CLAIMHST)\nDSNAME(PROD.CLAIM.HIST)\n",
          left, 1},
-        {"summary", csd_fixture, {"ceda", "-v", "in"},
+        {"summary", {{"in", csd_fixture}}, {"ceda", "-v", "in"},
          "FILE(CLAIMCIF)\nDSNAME(PROD.CLAIM.CIF)\nFILE(CLAIMIDX)\nDSNAME(PROD.CLAIM.IDX)\n"
          "FILE(CLAIMHST)\nDSNAME(PROD.CLAIM.HIST)\n",
          left + "3 files, 2 left out\n", 1},
-        {"LIST output", csd_list_fixture, {"ceda", "in"},
+        {"LIST output", {{"in", csd_list_fixture}}, {"ceda", "in"},
          "FILE(CLAIMCIF)\nDSNAME(PROD.CLAIM.CIF)\nFILE(CLAIMHST)\nDSNAME(PROD.CLAIM.HIST)\n", "", 0},
-        {"as an FCT table", csd_list_fixture, {"fct", "in"},
+        {"as an FCT table", {{"in", csd_list_fixture}}, {"fct", "in"},
          "         DFHFCT TYPE=INITIAL\n"
          "         DFHFCT TYPE=FILE,                                             X\n"
          "               DATASET=CLAIMCIF,                                       X\n"
@@ -192,51 +175,54 @@ TEST(ImportCsd, Forms)
          "         DFHFCT TYPE=FINAL\n"
          "         END\n",
          "", 0},
-        {"inside a job, once each", "//CSD JOB\n//S1 EXEC PGM=UTILITY\n//SYSIN DD *\n"
-                                    " DEFINE FILE(F1) GROUP(G1) DSNAME(A.B)\n DEFINE FILE(F1) GROUP(G2) DSNAME(A.B)\n/*\n",
+        {"inside a job, once each",
+         {{"in", "//CSD JOB\n//S1 EXEC PGM=UTILITY\n//SYSIN DD *\n"
+                 " DEFINE FILE(F1) GROUP(G1) DSNAME(A.B)\n DEFINE FILE(F1) GROUP(G2) DSNAME(A.B)\n/*\n"}},
          {"ceda", "in"}, "FILE(F1)\nDSNAME(A.B)\n", "", 0},
-        {"an unclosed parenthesis", "DEFINE FILE(F1) GROUP(G1)\n  DESCRIPTION(open (\n", {"ceda", "in"}, "",
+        {"an unclosed parenthesis", {{"in", "DEFINE FILE(F1) GROUP(G1)\n  DESCRIPTION(open (\n"}}, {"ceda", "in"}, "",
          w + "in:2: unclosed parenthesis\n", 2},
-        {"a CSD input gives no map", csd_fixture, {"map", "in"}, "", w + "in: a csd input gives no map\n", 2},
-    });
+        {"a CSD input gives no map", {{"in", csd_fixture}}, {"map", "in"}, "", w + "in: a csd input gives no map\n", 2},
+    }, import_program());
 }
 
 TEST(ImportFct, Forms)
 {
     const std::string left = w + "in:9: file RMTFILE left out: a remote file has no dataset here\n" + w +
                              "in:10: file NODSN left out: no dataset\n";
-    run_import_cases({
-        {"one operand a line", fct_fixture, {"fct", "in"}, fct_table, left, 1},
-        {"as a CEDA table", fct_fixture, {"ceda", "in"},
+    expect_runs({
+        {"one operand a line", {{"in", fct_fixture}}, {"fct", "in"}, fct_table, left, 1},
+        {"as a CEDA table", {{"in", fct_fixture}}, {"ceda", "in"},
          "FILE(CUSTFILE)\nDSNAME(PROD.CUST.KSDS)\nFILE(ACCTFILE)\nDSNAME(PROD.ACCT.ESDS)\n", left, 1},
-        {"another macro name", "         FCTDEF TYPE=FILE,FILE=F1,DSNAME=A.B\n         FCTDEF TYPE=FINAL\n",
+        {"another macro name", {{"in", "         FCTDEF TYPE=FILE,FILE=F1,DSNAME=A.B\n         FCTDEF TYPE=FINAL\n"}},
          {"ceda", "--macro", "FCTDEF", "in"}, "FILE(F1)\nDSNAME(A.B)\n", "", 0},
-        {"an unclosed parenthesis", "         DFHFCT TYPE=FILE,FILE=F1,SERVREQ=(READ,DSNAME=A.B\n", {"fct", "in"}, "",
+        {"an unclosed parenthesis", {{"in", "         DFHFCT TYPE=FILE,FILE=F1,SERVREQ=(READ,DSNAME=A.B\n"}},
+         {"fct", "in"}, "",
          w + "in:1: unclosed parenthesis\n", 2},
-    });
+    }, import_program());
 }
 
 TEST(ImportCommandLine, Errors)
 {
     const std::string try_help = "Try 'trel-import --help' for more information.\n";
-    run_import_cases({
-        {"no kind", "", {}, "", w + "no kind given\n" + try_help, 2},
-        {"an unknown kind", "", {"maps"}, "", w + "unknown kind maps\n" + try_help, 2},
-        {"a path no map field holds", "", {"map", "--path", "/d/%{d*};x", "in"}, "",
+    expect_runs({
+        {"no kind", {{"in", ""}}, {}, "", w + "no kind given\n" + try_help, 2},
+        {"an unknown kind", {{"in", ""}}, {"maps"}, "", w + "unknown kind maps\n" + try_help, 2},
+        {"a path no map field holds", {{"in", ""}}, {"map", "--path", "/d/%{d*};x", "in"}, "",
          w + "--path /d/%{d*};x: a map field holds no ';' and no line end\n" + try_help, 2},
-        {"a template trel refuses", "A.B\n", {"map", "--path", "/d/%{x1}", "in"}, "",
+        {"a template trel refuses", {{"in", "A.B\n"}}, {"map", "--path", "/d/%{x1}", "in"}, "",
          banner("FM0098(S) ERROR:Invalid field specification in command option /d/%{x1}. Command aborted."), 2},
-        {"an unknown option", "", {"map", "-x"}, "", w + "-x: unknown option\n" + try_help, 2},
-        {"a missing value", "", {"map", "--path"}, "", w + "--path needs a value\n" + try_help, 2},
-        {"an unknown form", "", {"map", "--from", "jcl", "in"}, "", w + "unknown form jcl\n" + try_help, 2},
-        {"a catalog too long", "", {"map", "--catalog", "CATALOG.LONG", "in"}, "",
+        {"an unknown option", {{"in", ""}}, {"map", "-x"}, "", w + "-x: unknown option\n" + try_help, 2},
+        {"a missing value", {{"in", ""}}, {"map", "--path"}, "", w + "--path needs a value\n" + try_help, 2},
+        {"an unknown form", {{"in", ""}}, {"map", "--from", "jcl", "in"}, "", w + "unknown form jcl\n" + try_help, 2},
+        {"a catalog too long", {{"in", ""}}, {"map", "--catalog", "CATALOG.LONG", "in"}, "",
          w + "--catalog CATALOG.LONG does not fit the map's 10 characters\n" + try_help, 2},
-        {"an unknown form of input", "some words\nand more\n", {"map", "in"}, "",
+        {"an unknown form of input", {{"in", "some words\nand more\n"}}, {"map", "in"}, "",
          w + "in: the form of this input is not known (name it with --from)\n", 2},
-        {"a missing input", "", {"map", "nothing"}, "", w + "nothing: cannot read: No such file or directory\n", 2},
-        {"an empty input", "", {"map", "in"}, "", "", 0},
-        {"version", "", {"--version"}, "trel-import " TREL_VERSION "\n", "", 0},
-    });
+        {"a missing input", {{"in", ""}},
+         {"map", "nothing"}, "", w + "nothing: cannot read: No such file or directory\n", 2},
+        {"an empty input", {{"in", ""}}, {"map", "in"}, "", "", 0},
+        {"version", {{"in", ""}}, {"--version"}, "trel-import " TREL_VERSION "\n", "", 0},
+    }, import_program());
 }
 
 TEST(ImportOutput, NewFileOnly)

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -43,6 +44,7 @@ struct change_case {
     const char* name;
     std::vector<std::string> args;
     std::string stop;  // where the run is held while the map changes
+    const char* threads = nullptr;  // TREL_THREADS, when given
 };
 
 const std::vector<change_case> change_cases = {
@@ -50,7 +52,19 @@ const std::vector<change_case> change_cases = {
      "write:stop:tmpfile:after=1:times=1"},
     {"while the listing is written, without an output map", {"-i", "in.map", "-p", "-d", "DS"},
      "write:stop:fd=1:after=1:times=1"},
+    // In pieces large enough that the change gives back the map's pages
+    // it is done with, which are then read from the file.
+    {"while a change is written", {"-i", "in.map", "-F", "/n/%{d*}", "-o", "new.map"},
+     "write:stop:tmpfile:after=1:times=1", "2"},
 };
+
+run_options held(const change_case& c)
+{
+    run_options options = failing(c.stop);
+    if (c.threads != nullptr)
+        options.env["TREL_THREADS"] = c.threads;
+    return options;
+}
 
 // The catalog of the last line, which the run has not put out yet.
 std::size_t changed_byte(const std::string& map)
@@ -77,7 +91,7 @@ TEST(InputTextCheck, ChangeThroughASharedMappingEndsTheRun)
         // Dirtied before the run looks at the file: the next write to the
         // page changes no time.
         text[at] = map[at];
-        trel_process run(c.args, dir.path(), failing(c.stop));
+        trel_process run(c.args, dir.path(), held(c));
         ASSERT_TRUE(run.wait_stopped());
         text[at] = 'B';
         run.signal(SIGCONT);
@@ -156,7 +170,7 @@ TEST(InputTextCheck, SameSecondRewriteOnWholeSecondTimesEndsTheRun)
             unlink(dir.file(name).c_str());
         wait_for_a_new_second();
         dir.write("fs/in.map", map);
-        trel_process run(c.args, dir.file("fs"), failing(c.stop));
+        trel_process run(c.args, dir.file("fs"), held(c));
         ASSERT_TRUE(run.wait_stopped());
         // As a program that updates the file in place would.
         const int fd = open(dir.file("fs/in.map").c_str(), O_WRONLY);
@@ -175,15 +189,34 @@ TEST(InputTextCheck, SameSecondRewriteOnWholeSecondTimesEndsTheRun)
 
 namespace {
 
-// The sums cover the text the reader parsed, which begins behind a
-// byte-order mark: a map that holds still is never taken for changed.
-TEST(InputTextCheck, MappedMapWithAByteOrderMarkHoldsStill)
+// A map that holds still is never taken for changed: the sums cover the
+// text the reader parsed, which begins behind a byte-order mark, and the
+// pages a change gave back read again as they were.
+TEST(InputTextCheck, MappedMapThatHoldsStillIsNotTakenForChanged)
 {
     const std::string map = large_map();
+    std::string renamed;
+    for (std::size_t at = 0; at < map.size();) {
+        const std::size_t end = map.find('\n', at) + 1;
+        const std::string line = map.substr(at, end - at);
+        std::string name = line.substr(0, line.find(';'));
+        std::string lower = name;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        renamed += name + ";CAT;FS;/n/" + lower + ";;0;\n";
+        at = end;
+    }
+    run_options two_threads;
+    two_threads.env["TREL_THREADS"] = "2";
     expect_run({.name = "mapped, with a mark",
                 .files = {{"in.map", "\xEF\xBB\xBF" + map}},
                 .args = {"-i", "in.map", "-g", "0", "-o", "new.map"},
                 .results = {{"new.map", map}}});
+    expect_run({.name = "changed in pieces that give their pages back",
+                .files = {{"in.map", map}},
+                .args = {"-i", "in.map", "-F", "/n/%{d*}", "-o", "new.map"},
+                .results = {{"new.map", renamed}},
+                .options = two_threads});
 }
 
 }  // namespace

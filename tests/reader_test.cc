@@ -9,16 +9,6 @@
 
 namespace {
 
-struct reader_case {
-    const char* name;
-    std::string map;  // the content of in.map
-    std::string out;
-    std::string err;
-    int status;
-    std::vector<std::string> args = {"-i", "in.map", "-p"};
-    std::optional<std::string> output = std::nullopt;  // out.map as written, if any
-};
-
 std::string warning(int number, const std::string& what, int line)
 {
     char num[8];
@@ -37,24 +27,27 @@ const std::string p1024 = "/" + std::string(1023, 'p');
 const std::string r1024 = std::string(1024, 'r');
 const std::string d64 = std::string(60, 'D') + ".SET";
 
-const std::vector<reader_case>& reader_cases()
+const std::vector<map_run>& reader_cases()
 {
-    static const std::vector<reader_case> cases = {
-        {"EmptyFile", "", search_listing(""), no_match_banner("in.map"), 1},
-        {"OnlyCommentsAndBlankLines", "# a comment\n\n\r\n#A;CAT;FS;/a;;0;\n\r", search_listing(""),
+    static const std::vector<map_run> cases = {
+        {"EmptyFile", "", {"-p"}, search_listing(""), no_match_banner("in.map"), 1},
+        {"OnlyCommentsAndBlankLines", "# a comment\n\n\r\n#A;CAT;FS;/a;;0;\n\r", {"-p"}, search_listing(""),
          no_match_banner("in.map"), 1},
-        {"SixSemicolons", ";;;;;;\n", search_listing(gdg_line("", "", "", "")), "", 0},
-        {"NoFinalNewline", "A;CAT;FS;/a;;0;", search_listing(plain_line("A", "CAT", "FS", "/a")), "", 0},
+        {"SixSemicolons", ";;;;;;\n", {"-p"}, search_listing(gdg_line("", "", "", "")), "", 0},
+        {"NoFinalNewline", "A;CAT;FS;/a;;0;", {"-p"}, search_listing(plain_line("A", "CAT", "FS", "/a")), "", 0},
         {"TextAfterSixthSeparatorIgnored", "A;CAT;FS;/a;;0;more;text;;;;;;\n",
+         {"-p"},
          search_listing(plain_line("A", "CAT", "FS", "/a")), "", 0},
         {"CarriageReturns", "A;CAT;FS;/a;;0;\r\n\r\nB;CAT;FS;/b;;0;\r\nC\r\n",
+         {"-p"},
          search_listing(plain_line("A", "CAT", "FS", "/a") + plain_line("B", "CAT", "FS", "/b")),
          warning(25, "Dataset Name", 4), 1},
-        {"BlanksStay", "  A.B  ;CAT ; FS;/p ;;0;\n", search_listing(plain_line("  A.B  ", "CAT ", " FS", "/p ")), "",
-         0},
-        {"BlankThenHashIsData", " #x;CAT;FS;/x;;0;\n #y\n", search_listing(plain_line(" #x", "CAT", "FS", "/x")),
-         warning(25, "Dataset Name", 2), 1},
+        {"BlanksStay", "  A.B  ;CAT ; FS;/p ;;0;\n", {"-p"},
+         search_listing(plain_line("  A.B  ", "CAT ", " FS", "/p ")), "", 0},
+        {"BlankThenHashIsData", " #x;CAT;FS;/x;;0;\n #y\n", {"-p"},
+         search_listing(plain_line(" #x", "CAT", "FS", "/x")), warning(25, "Dataset Name", 2), 1},
         {"HashOnlyInFirstColumnIsComment", "#x;CAT;FS;/x;;0;\nA;CAT;FS;/a;;0;\n",
+         {"-p"},
          search_listing(plain_line("A", "CAT", "FS", "/a")), "", 0},
         {"EveryWarningWithItsLine",
          "# line 1\n"
@@ -66,6 +59,7 @@ const std::vector<reader_case>& reader_cases()
          "A.B;CAT;FS;/a/b;props\n"
          "A.B;CAT;FS;/a/b;props;0\n"
          "GOOD;CAT;FS;/g;;0;\n",
+         {"-p"},
          search_listing(plain_line("GOOD", "CAT", "FS", "/g")),
          warning(25, "Dataset Name", 3) + warning(32, "Catalog Name", 4) + warning(34, "Type Name", 5) +
              warning(36, "Mapped Name", 6) + warning(40, "Record Properties File Name", 7) +
@@ -73,56 +67,59 @@ const std::vector<reader_case>& reader_cases()
          1},
         {"WarningsDoNotStopTheOutput",
          "BAD\nA;CAT;FS;/a;;0;\n",
+         {"-d", "", "-o", "out.map"},
          "",
          warning(25, "Dataset Name", 1),
          1,
-         {"-i", "in.map", "-d", "", "-o", "out.map"},
          "A;CAT;FS;/a;;0;\n"},
         {"LimitsExactly", d64 + ";CATALOG_10;VSX;" + p1024 + ";" + r1024 + ";1234;\n",
+         {"-p"},
          search_listing(gdg_line(d64, "CATALOG_10", p1024, "1234")), "", 0},
 
-        {"DatasetTooLong", std::string(65, 'D') + ";\n", "",
+        {"DatasetTooLong", std::string(65, 'D') + ";\n", {"-p"}, "",
          fatal("FM0026(S) ERROR Dataset Name " + std::string(65, 'D') + " exceedes the limit of 64. Command aborted."),
          2},
-        {"DatasetFarTooLongShownWhole", std::string(3000, 'D') + ";CAT;FS;/d;;0;\n", "",
+        {"DatasetFarTooLongShownWhole", std::string(3000, 'D') + ";CAT;FS;/d;;0;\n", {"-p"}, "",
          fatal("FM0026(S) ERROR Dataset Name " + std::string(3000, 'D') +
                " exceedes the limit of 64. Command aborted."),
          2},
-        {"CatalogTooLong", "A;CCCCCCCCCCC;\n", "",
+        {"CatalogTooLong", "A;CCCCCCCCCCC;\n", {"-p"}, "",
          fatal("FM0033(S) ERROR Catalog Name CCCCCCCCCCC exceedes the limit of 10. Command aborted."), 2},
-        {"TypeTooLong", "A;CAT;FSXX;\n", "",
+        {"TypeTooLong", "A;CAT;FSXX;\n", {"-p"}, "",
          fatal("FM0035(S) ERROR dataset type FSXX exceedes the limit of 3. Command aborted."), 2},
-        {"MappedNameTooLong", "A;CAT;FS;" + p1024 + "p;\n", "",
+        {"MappedNameTooLong", "A;CAT;FS;" + p1024 + "p;\n", {"-p"}, "",
          fatal("FM0037(S) ERROR Mapped Name " + p1024 + "p exceedes the limit of 1024. Command aborted."), 2},
-        {"RecordPropertyTooLong", "A;CAT;FS;/a;" + r1024 + "r;\n", "",
+        {"RecordPropertyTooLong", "A;CAT;FS;/a;" + r1024 + "r;\n", {"-p"}, "",
          fatal("FM0041(S) ERROR Record Property File Name " + r1024 + "r exceedes the limit of 1024. Command aborted."),
          2},
-        {"GdgNumberTooLong", "A;CAT;FS;/a;;12345;\n", "",
+        {"GdgNumberTooLong", "A;CAT;FS;/a;;12345;\n", {"-p"}, "",
          fatal("FM0043(S) ERROR GDG number 12345 exceedes the limit of 4. Command aborted."), 2},
-        {"FatalAfterWarning", "BAD\nA;CCCCCCCCCCC;\nGOOD;;;;;;\n", "",
+        {"FatalAfterWarning", "BAD\nA;CCCCCCCCCCC;\nGOOD;;;;;;\n", {"-p"}, "",
          warning(25, "Dataset Name", 1) +
              fatal("FM0033(S) ERROR Catalog Name CCCCCCCCCCC exceedes the limit of 10. Command aborted."),
          2},
-        {"FatalOnTheFirstBadLine", "A;CCCCCCCCCCC;\nA;CAT;FSXX;\n", "",
+        {"FatalOnTheFirstBadLine", "A;CCCCCCCCCCC;\nA;CAT;FSXX;\n", {"-p"}, "",
          fatal("FM0033(S) ERROR Catalog Name CCCCCCCCCCC exceedes the limit of 10. Command aborted."), 2},
 
         {"ThirtyTwoParts", std::string(31, '.') + ";CAT;FS;/p;;0;\n",
+         {"-p"},
          search_listing(plain_line(std::string(31, '.'), "CAT", "FS", "/p")), "", 0},
-        {"ThirtyThirdPartAtPeriod", std::string(32, '.') + ";CAT;FS;/p;;0;\n", "",
+        {"ThirtyThirdPartAtPeriod", std::string(32, '.') + ";CAT;FS;/p;;0;\n", {"-p"}, "",
          fatal("FM0028(S) ERROR dataset " + std::string(32, '.') +
                " exceedes the imposed limit on number of fields 32. Command aborted."),
          2},
-        {"ThirtyThirdPartAtOpeningBracket", std::string(31, '.') + "(;\n", "",
+        {"ThirtyThirdPartAtOpeningBracket", std::string(31, '.') + "(;\n", {"-p"}, "",
          fatal("FM0030(S) ERROR dataset " + std::string(31, '.') +
                "( exceedes the imposed limit on number of fields 32. Command aborted."),
          2},
-        {"ThirtyThirdPartAtClosingBracket", std::string(31, '.') + ")1;\n", "",
+        {"ThirtyThirdPartAtClosingBracket", std::string(31, '.') + ")1;\n", {"-p"}, "",
          fatal("FM0030(S) ERROR dataset " + std::string(31, '.') +
                ")1 exceedes the imposed limit on number of fields 32. Command aborted."),
          2},
         {"PeriodAfterVariableStartsNoPart", "&A." + std::string(31, '.') + ";CAT;FS;/p;;0;\n",
+         {"-p"},
          search_listing(plain_line("&A." + std::string(31, '.'), "CAT", "FS", "/p")), "", 0},
-        {"PeriodAfterVariableThenThirtyTwoMore", "&A." + std::string(32, '.') + ";\n", "",
+        {"PeriodAfterVariableThenThirtyTwoMore", "&A." + std::string(32, '.') + ";\n", {"-p"}, "",
          fatal("FM0028(S) ERROR dataset &A." + std::string(32, '.') +
                " exceedes the imposed limit on number of fields 32. Command aborted."),
          2},
@@ -137,42 +134,47 @@ const std::vector<reader_case>& reader_cases()
                  return tail;
              }() +
              "\nB;CAT;FS;/b;;0;\n",
+         {"-p"},
          search_listing(plain_line("A", "CAT", "FS", p1024) + plain_line("B", "CAT", "FS", "/b")), "", 0},
-        {"OverlongBadLineCountsOnce", std::string(8000, 'x') + "\ny\n", search_listing(""),
+        {"OverlongBadLineCountsOnce", std::string(8000, 'x') + "\ny\n", {"-p"}, search_listing(""),
          warning(25, "Dataset Name", 1) + warning(25, "Dataset Name", 2) + no_match_banner("in.map"), 1},
 
         {"MissingFile",
          "",
+         {"-p", "-o", "out.map"},
          "",
          "fopen(): No such file or directory\n" +
              fatal("FM0023(S) ERROR accessing input file nope.map, errno=2. Command aborted."),
          2,
-         {"-i", "nope.map", "-p", "-o", "out.map"}},
+         std::nullopt,
+         {},
+         "nope.map"},
         {"InputIsADirectory",
          "",
+         {"-p"},
          "",
          "fopen(): Is a directory\n" + fatal("FM0023(S) ERROR accessing input file sub, errno=21. Command aborted."),
          2,
-         {"-i", "sub", "-p"}},
+         std::nullopt,
+         {},
+         "sub"},
     };
     return cases;
 }
 
-void PrintTo(const reader_case& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class MapReader : public ::testing::TestWithParam<reader_case> {};
+class MapReader : public ::testing::TestWithParam<map_run> {};
 
 TEST_P(MapReader, AcceptsWarnsOrEndsTheRun)
 {
-    const reader_case& c = GetParam();
-    expect_run({c.name, {{"in.map", c.map}}, c.args, c.out, c.err, c.status, {{"out.map", c.output}}, {"sub"}});
+    const map_run& c = GetParam();
+    trel_case run = as_run(c);
+    run.results = {{"out.map", c.written}};
+    run.dirs = {"sub"};
+    run.listings = {};
+    expect_run(run);
 }
 
-INSTANTIATE_TEST_SUITE_P(Maps, MapReader, ::testing::ValuesIn(reader_cases()),
-                         [](const ::testing::TestParamInfo<reader_case>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Maps, MapReader, ::testing::ValuesIn(reader_cases()), case_name());
 
 TEST(ReaderBanner, MessageFortyBreaksBeforeTheClosingStars)
 {

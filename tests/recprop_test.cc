@@ -208,11 +208,6 @@ void PrintTo(const rec_case& c, std::ostream* os)
     *os << c.name;
 }
 
-std::string case_name(const ::testing::TestParamInfo<rec_case>& param)
-{
-    return param.param.name;
-}
-
 class RecordPropertyAction : public ::testing::TestWithParam<rec_case> {};
 
 TEST_P(RecordPropertyAction, WritesPropertyFilesAndTheirPathsInTheMap)
@@ -232,7 +227,7 @@ TEST_P(RecordPropertyAction, WritesPropertyFilesAndTheirPathsInTheMap)
     expect_run(run);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RecordPropertyAction, ::testing::ValuesIn(rec_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(Cases, RecordPropertyAction, ::testing::ValuesIn(rec_cases()), case_name());
 
 TEST(RecordDescriptorTable, MissingTableEndsTheRun)
 {

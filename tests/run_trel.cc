@@ -293,18 +293,43 @@ void expect_run(const trel_case& c)
 
 trel_case as_run(const map_run& c)
 {
-    trel_case run{c.name, {{"in.map", c.map}}, joined({"-i", "in.map"}, c.args), c.out, c.err, c.status};
-    if (c.written)
+    trel_case run{c.name, {{"in.map", c.map}}, joined({"-i", c.input}, c.args), c.out, c.err, c.status};
+    run.files.insert(run.files.end(), c.files.begin(), c.files.end());
+    if (c.written) {
         run.results = {{"out.map", c.written}};
-    else
-        run.listings = {{".", {"in.map"}}};
+    } else {
+        std::vector<std::string> names;
+        for (const auto& [name, content] : run.files)
+            names.push_back(name);
+        std::sort(names.begin(), names.end());
+        run.listings = {{".", names}};
+    }
     return run;
+}
+
+void expect_runs(const std::vector<trel_case>& cases)
+{
+    for (const trel_case& c : cases)
+        expect_run(c);
+}
+
+void expect_runs(std::vector<trel_case> cases, const run_options& options)
+{
+    for (trel_case& c : cases) {
+        c.options = options;
+        expect_run(c);
+    }
 }
 
 void expect_runs(const std::vector<map_run>& cases)
 {
     for (const map_run& c : cases)
         expect_run(as_run(c));
+}
+
+void PrintTo(const map_run& c, std::ostream* os)
+{
+    *os << c.name;
 }
 
 void expect_outcome(const trel_case& c, const trel_result& r, const scratch_dir& dir)

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <optional>
 #include <string>
@@ -80,10 +81,14 @@ struct trel_case {
 
 // Runs the case in a fresh scratch directory and checks all that it names.
 void expect_run(const trel_case& c);
+// Runs every case of a table, each in a fresh scratch directory.
+void expect_runs(const std::vector<trel_case>& cases);
+// The same, every case with these options (another program, say).
+void expect_runs(std::vector<trel_case> cases, const run_options& options);
 
 // The case most tables hold: trel -i in.map and the words after it on a map,
 // what it prints and ends with, and out.map afterwards; without it no file
-// is left but in.map.
+// is left but in.map and the files written beside it.
 struct map_run {
     std::string name;
     std::string map;
@@ -92,10 +97,23 @@ struct map_run {
     std::string err = "";
     int status = 0;
     std::optional<std::string> written = std::nullopt;
+    std::vector<std::pair<std::string, std::string>> files = {};  // beside in.map (a table): name and content
+    std::string input = "in.map";  // the name after -i: one that is no map, say
 };
 trel_case as_run(const map_run& c);
 // Runs every case of a table, each in a fresh scratch directory.
 void expect_runs(const std::vector<map_run>& cases);
+// For suites whose parameter is a case: gtest prints it by its name, and
+// INSTANTIATE_TEST_SUITE_P(..., ::testing::ValuesIn(cases), case_name())
+// names each test after it.
+void PrintTo(const map_run& c, std::ostream* os);
+struct case_name {
+    template <class Info>
+    std::string operator()(const Info& info) const
+    {
+        return info.param.name;
+    }
+};
 // Checks the result of a run in the directory against what the case names
 // for after the run, for runs the test drives itself (trel_process).
 void expect_outcome(const trel_case& c, const trel_result& r, const scratch_dir& dir);

@@ -20,16 +20,6 @@
 
 namespace {
 
-struct writer_case {
-    const char* name;
-    std::string map;
-    std::vector<std::string> args;
-    std::string out;
-    std::string err;
-    int status;
-    std::optional<std::string> output;  // the map written to the -o name, if any
-};
-
 const char* const mixed_map = "# File_Map of the tests\n"
                               "\n"
                               "A.ONE;CAT;FS;/a/one;props/a.one;0;\n"
@@ -46,34 +36,34 @@ const char* const mixed_entries = "A.ONE;CAT;FS;/a/one;props/a.one;0;\n"
                                   "  B.TWO ;;;;;;\n"
                                   "LIB.ONE;__LIB;FS;/lib/one;;0;\n";
 
-const std::vector<writer_case>& writer_cases()
+const std::vector<map_run>& writer_cases()
 {
     const std::string bad_line = banner("FM0025(W) WARNING. Invalid Dataset Name in in.map at line 7.");
-    static const std::vector<writer_case> cases = {
+    static const std::vector<map_run> cases = {
         {"EntriesOnlyInInputOrder",
          mixed_map,
-         {"-i", "in.map", "-d", "", "-o", "out.map"},
+         {"-d", "", "-o", "out.map"},
          "",
          bad_line,
          1,
          mixed_entries},
         {"ListingThenOutput",
          "A;CAT;FS;/a;;0;\n",
-         {"-i", "in.map", "-p", "-o", "out.map"},
+         {"-p", "-o", "out.map"},
          search_listing(plain_line("A", "CAT", "FS", "/a")),
          "",
          0,
          "A;CAT;FS;/a;;0;\n"},
         {"EmptyListWritesEmptyMap",
          "# nothing but a comment\n",
-         {"-i", "in.map", "-c", "", "-o", "out.map"},
+         {"-c", "", "-o", "out.map"},
          "",
          "",
          0,
          ""},
         {"ErasedEntriesLeftOut",
          mixed_map,
-         {"-i", "in.map", "-e", "-d", "B.", "-o", "out.map"},
+         {"-e", "-d", "B.", "-o", "out.map"},
          erase_listing(gdg_line("B.ONE", "CAT", "/b/one", "3") + gdg_line("  B.TWO ", "", "", "")),
          bad_line,
          1,
@@ -82,14 +72,14 @@ const std::vector<writer_case>& writer_cases()
          "LIB.ONE;__LIB;FS;/lib/one;;0;\n"},
         {"OutputInAnotherDirectory",
          "A;CAT;FS;/a;;0;\n",
-         {"-i", "in.map", "-t", "FS", "-o", "sub/out.map"},
+         {"-t", "FS", "-o", "sub/out.map"},
          "",
          "",
          0,
          std::nullopt},
         {"OutputDirectoryMissing",
          "A;CAT;FS;/a;;0;\n",
-         {"-i", "in.map", "-t", "FS", "-o", "nodir/out.map"},
+         {"-t", "FS", "-o", "nodir/out.map"},
          "",
          "fopen(): No such file or directory\n" +
              banner("FM0153(S) ERROR accesing output file nodir/out.map, errno=2. Command aborted."),
@@ -97,14 +87,14 @@ const std::vector<writer_case>& writer_cases()
          std::nullopt},
         {"NoMatchWritesNothing",
          "A;CAT;FS;/a;;0;\n",
-         {"-i", "in.map", "-p", "-d", "NOPE", "-o", "out.map"},
+         {"-p", "-d", "NOPE", "-o", "out.map"},
          search_listing(""),
          no_match_banner("in.map"),
          1,
          std::nullopt},
         {"NoMatchWithChangesWritesNothing",
          "A;CAT;FS;/a;;0;\n",
-         {"-i", "in.map", "-p", "-d", "NOPE", "-T", "VS", "-C", "NEW", "-o", "out.map"},
+         {"-p", "-d", "NOPE", "-T", "VS", "-C", "NEW", "-o", "out.map"},
          search_listing(""),
          no_match_banner("in.map"),
          1,
@@ -115,7 +105,7 @@ const std::vector<writer_case>& writer_cases()
          "A.TWO;CAT;FS;/a/two;;0;\r\n"
          "A.THREE;CAT;FS;/a/three;;0;trailing text\n"
          "A.FOUR;CAT;FS;/a/four;;0;",
-         {"-i", "in.map", "-F", "/p/%{d2}", "-G", "12", "-o", "out.map"},
+         {"-F", "/p/%{d2}", "-G", "12", "-o", "out.map"},
          "",
          "",
          0,
@@ -132,7 +122,7 @@ const std::vector<writer_case>& writer_cases()
          "A.FOUR;CAT;FS;/a/four;;0;\n"
          "\n"
          "A.FIVE;CAT;FS;/a/five;;0;X",
-         {"-i", "in.map", "-e", "-d", "A.FOUR", "-o", "out.map"},
+         {"-e", "-d", "A.FOUR", "-o", "out.map"},
          erase_listing(plain_line("A.FOUR", "CAT", "FS", "/a/four")),
          "",
          0,
@@ -143,7 +133,7 @@ const std::vector<writer_case>& writer_cases()
         {"UnchangedLastLineWithoutLineEnd",
          "A.ONE;CAT;FS;/a/one;;0;\n"
          "A.TWO;CAT;FS;/a/two;;0;",
-         {"-i", "in.map", "-t", "FS", "-o", "out.map"},
+         {"-t", "FS", "-o", "out.map"},
          "",
          "",
          0,
@@ -152,7 +142,7 @@ const std::vector<writer_case>& writer_cases()
         {"ChangedLinesLongerThanRead",
          "A.ONE;CAT;FS;/a;;0;\n"
          "B.TWO;CAT;FS;/b;;0;",
-         {"-i", "in.map", "-F", "/a/much/longer/path/than/before/%{d*}", "-o", "out.map"},
+         {"-F", "/a/much/longer/path/than/before/%{d*}", "-o", "out.map"},
          "",
          "",
          0,
@@ -162,7 +152,7 @@ const std::vector<writer_case>& writer_cases()
          "A;C;FS;/x;;0;\n"
          "B;C;FS;/y;;0;\n"
          "C;C;FS;/z;;0;",
-         {"-i", "in.map", "-d", "", "-G", "12", "-o", "out.map"},
+         {"-d", "", "-G", "12", "-o", "out.map"},
          "",
          "",
          0,
@@ -171,7 +161,7 @@ const std::vector<writer_case>& writer_cases()
          "C;C;FS;/z;;12;\n"},
         {"FatalReaderErrorWritesNothing",
          "A;CAT;FS;/a;;0;\nB;CAT;FSXX;\n",
-         {"-i", "in.map", "-p", "-o", "out.map"},
+         {"-p", "-o", "out.map"},
          "",
          banner("FM0035(S) ERROR dataset type FSXX exceedes the limit of 3. Command aborted."),
          2,
@@ -180,35 +170,22 @@ const std::vector<writer_case>& writer_cases()
     return cases;
 }
 
-void PrintTo(const writer_case& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class MapWriter : public ::testing::TestWithParam<writer_case> {};
+class MapWriter : public ::testing::TestWithParam<map_run> {};
 
 // The input map stays as it was, and nothing else is left in the directory:
 // no temporary file.
 TEST_P(MapWriter, WritesTheEntriesAndLeavesNothingElse)
 {
-    const writer_case& c = GetParam();
-    std::vector<std::string> names = {"in.map", "sub"};
-    if (c.output)
-        names.push_back("out.map");
-    std::sort(names.begin(), names.end());
-    expect_run({.name = c.name,
-                .files = {{"in.map", c.map}},
-                .args = c.args,
-                .out = c.out,
-                .err = c.err,
-                .status = c.status,
-                .results = {{"in.map", c.map}, {"out.map", c.output}},
-                .dirs = {"sub"},
-                .listings = {{".", names}}});
+    const map_run& c = GetParam();
+    trel_case run = as_run(c);
+    run.results = {{"in.map", c.map}, {"out.map", c.written}};
+    run.dirs = {"sub"};
+    run.listings = {{".", c.written ? std::vector<std::string>{"in.map", "out.map", "sub"}
+                                    : std::vector<std::string>{"in.map", "sub"}}};
+    expect_run(run);
 }
 
-INSTANTIATE_TEST_SUITE_P(Maps, MapWriter, ::testing::ValuesIn(writer_cases()),
-                         [](const ::testing::TestParamInfo<writer_case>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Maps, MapWriter, ::testing::ValuesIn(writer_cases()), case_name());
 
 TEST(WriterFiles, AnotherDirectoryHoldsOnlyTheMap)
 {
