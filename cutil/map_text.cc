@@ -375,7 +375,7 @@ void orv_check_map_text_unchanged()
     // back, the text is read from the file instead, so that the map does
     // not take its room once more.
     const bool read = pages_given_back.load(std::memory_order_relaxed);
-    const std::size_t stretch = std::size_t(256) << 10;
+    const std::size_t stretch = std::size_t(64) << 10;
     std::vector<char> buffers(read ? kept_sums.size() * stretch : 0);
     std::vector<char> unchanged(kept_sums.size());
     run_pieces(kept_sums.size(), [&](std::size_t k) {
