@@ -10,6 +10,7 @@
 #include "byte_scan.h"
 #include "console.h"
 #include "map_text.h"
+#include "piece_storage.h"
 #include "name_split.h"
 
 std::string_view filemap_entry::as_read(int field) const

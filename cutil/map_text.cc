@@ -1,5 +1,5 @@
 // The input map's text: opened, mapped or read, with the guard against a
-// file that changes meanwhile, and the storage of large pieces.
+// file that changes meanwhile.
 #include "map_text.h"
 
 #include <fcntl.h>
@@ -23,64 +23,10 @@
 #include "filemap_entry.h"
 #include "options.h"
 #include "parallel.h"
+#include "piece_storage.h"
 #include "text_sum.h"
 
 namespace {
-
-struct storage_piece {
-    void* base = nullptr;
-    std::size_t length = 0;  // of a mapping; 0 for storage from malloc
-};
-
-class storage_pieces {
-public:
-    ~storage_pieces() { release(); }
-    void add(storage_piece piece) { list_.push_back(piece); }
-    void make_room() { list_.reserve(list_.size() + 1); }
-    void release()
-    {
-        for (const storage_piece& piece : list_) {
-            if (piece.length != 0)
-                ::munmap(piece.base, piece.length);
-            else
-                std::free(piece.base);
-        }
-        list_.clear();
-    }
-
-private:
-    std::vector<storage_piece> list_;
-};
-storage_pieces pieces;
-
-}  // namespace
-
-// Large pieces come directly from the system, in pages of the common size.
-// Huge pages would mean far fewer faults, but a huge page that the system
-// must first find and clear costs more than the faults of its small pages,
-// which the pieces of a map take on all processors at once.
-char* map_storage(std::size_t size)
-{
-    const std::size_t large = std::size_t(2) << 20;
-    pieces.make_room();
-    if (size < large) {
-        void* p = std::malloc(size + window_bytes);
-        if (p == nullptr)
-            storage_exhausted();
-        pieces.add({p, 0});
-        std::memset(static_cast<char*>(p) + size, 0, window_bytes);
-        return static_cast<char*>(p);
-    }
-    const std::size_t length = size + window_bytes;
-    void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
-        storage_exhausted();
-    pieces.add({p, length});
-    return static_cast<char*>(p);
-}
-
-namespace {
-
 
 // The text of the map loaded, followed by a NUL byte.
 char* map_buffer = nullptr;
@@ -125,7 +71,7 @@ bool same_state(const struct stat& a, const struct stat& b)
 // A map loaded anew in one process: what the last one held goes.
 void begin_new_map()
 {
-    pieces.release();
+    release_map_storage();
     kept_sums.clear();
     sums_checked = false;
     pages_given_back.store(false, std::memory_order_relaxed);
@@ -217,7 +163,7 @@ bool map_whole_file(int fd, const struct stat& st)
     const auto size = static_cast<std::size_t>(st.st_size);
     const std::size_t file_pages = (size + page_size - 1) / page_size * page_size;
     const std::size_t length = file_pages + page_size;
-    pieces.make_room();
+    reserve_storage_piece();
     void* room = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (room == MAP_FAILED)
         storage_exhausted();
@@ -228,7 +174,7 @@ bool map_whole_file(int fd, const struct stat& st)
             storage_exhausted();
         return false;
     }
-    pieces.add({room, length});
+    keep_mapping(room, length);
     map_buffer = static_cast<char*>(p);
     map_size = size;
     static const bool handled = [] {

@@ -1,7 +1,6 @@
 // The input map's text in memory: the file opened, mapped or read whole,
 // followed by a NUL byte and a window of zero bytes that the scans may read;
-// the guard against a file that changes while the run uses it; and the
-// storage of large pieces that the map and the entries' new lines live in.
+// and the guard against a file that changes while the run uses it.
 #pragma once
 
 #include <cstddef>
@@ -9,10 +8,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-// One piece of `size` bytes, followed by a window of zero bytes, kept until
-// the map is loaded anew.
-char* map_storage(std::size_t size);
 
 // The pages of the map's text in [from, to) that no longer hold anything
 // the run needs: a mapped map drops them, to be read again from the file if
