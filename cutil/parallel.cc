@@ -48,10 +48,9 @@ std::size_t allowed_processors()
 
 // The processor worker number `worker` (from 0) starts on: an allowed one
 // after the caller's, the next for each worker, so that each begins on a
-// processor of its own. Left to the
-// system, a new thread may be put beside the one that made it and stay
-// there for tens of milliseconds, which on two processors is most of a
-// run. False where there is no such choice.
+// processor of its own. Left to the system, a new thread may be put beside
+// the one that made it and stay there for tens of milliseconds, which on
+// two processors is most of a run. False where there is no such choice.
 bool first_processor(std::size_t worker, cpu_set_t& one)
 {
     const cpu_set_t& allowed = allowed_set();
