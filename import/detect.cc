@@ -184,3 +184,27 @@ bool detect_form(std::string_view text, input_form& form)
     }
     return true;
 }
+
+void read_form(input_form form, const import_input& in, import_result& out, std::string_view macro)
+{
+    switch (form) {
+    case input_form::listing:
+        read_listing(in, out);
+        break;
+    case input_form::deck:
+        read_deck(in, out);
+        break;
+    case input_form::names:
+        read_names(in, out);
+        break;
+    case input_form::csv:
+        read_csv(in, out);
+        break;
+    case input_form::csd:
+        read_csd(in, out);
+        break;
+    case input_form::fct:
+        read_fct(in, out, macro);
+        break;
+    }
+}
