@@ -30,9 +30,8 @@ enum class dataset_kind : std::uint8_t {
     library,   // FS in the catalog __LIB
 };
 
-// A CSV row's own fields, each used where the row has it.
+// A CSV row's own fields, each used where the row gives it (not empty).
 struct csv_fields {
-    bool has_catalog = false, has_type = false, has_path = false, has_gdg = false, has_recproperty = false;
     std::string catalog, type, mapped_path, gdg, recproperty;
 };
 
