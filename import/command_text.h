@@ -33,7 +33,7 @@ struct command_text {
 std::vector<command_node> parse_command(const import_input& in, const command_text& command);
 
 // Case-insensitive comparison of a word with an upper-case keyword.
-bool is_word(const std::string& word, std::string_view keyword);
+bool is_word(std::string_view word, std::string_view keyword);
 // The first value of the node's parameter `key` (or its abbreviation), or null.
 const command_node* find_param(const std::vector<command_node>& nodes, std::string_view key,
                                std::string_view abbreviation = {});
