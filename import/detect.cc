@@ -52,11 +52,7 @@ bool is_catalog_object(std::string_view o)
     static const char* const objects[] = {"CLUSTER", "CL", "GENERATIONDATAGROUP", "GDG", "NONVSAM", "NVSAM",
                                           "PATH", "ALTERNATEINDEX", "AIX", "ALIAS", "USERCATALOG", "UCAT",
                                           "PAGESPACE", "PGSPC"};
-    for (const char* w : objects) {
-        if (is_word(o, w))
-            return true;
-    }
-    return false;
+    return is_any_word(o, objects);
 }
 
 // A header of one column is a CSV file's all the same.
