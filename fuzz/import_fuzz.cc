@@ -79,26 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         import_result result;
         std::string out;
         int status = fuzz_step([&] {
-            switch (static_cast<input_form>(form)) {
-            case input_form::listing:
-                read_listing(in, result);
-                break;
-            case input_form::deck:
-                read_deck(in, result);
-                break;
-            case input_form::names:
-                read_names(in, result);
-                break;
-            case input_form::csv:
-                read_csv(in, result);
-                break;
-            case input_form::csd:
-                read_csd(in, result);
-                break;
-            case input_form::fct:
-                read_fct(in, result, "DFHFCT");
-                break;
-            }
+            read_form(static_cast<input_form>(form), in, result, "DFHFCT");
             import_options options;
             options.kind = static_cast<import_kind>(kind);
             options.has_catalog = true;  // a long catalog of the input would end the run

@@ -33,7 +33,17 @@ struct command_text {
 std::vector<command_node> parse_command(const import_input& in, const command_text& command);
 
 // Case-insensitive comparison of a word with an upper-case keyword.
-bool is_word(const std::string& word, std::string_view keyword);
+bool is_word(std::string_view word, std::string_view keyword);
+// Whether the word is one of the keywords, by is_word.
+template <std::size_t N>
+bool is_any_word(std::string_view word, const char* const (&keywords)[N])
+{
+    for (const char* k : keywords) {
+        if (is_word(word, k))
+            return true;
+    }
+    return false;
+}
 // The first value of the node's parameter `key` (or its abbreviation), or null.
 const command_node* find_param(const std::vector<command_node>& nodes, std::string_view key,
                                std::string_view abbreviation = {});

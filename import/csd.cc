@@ -15,11 +15,7 @@ bool is_verb(const std::string& w)
                                         "DELETE", "EXTRACT", "INITIALIZE", "INSTALL", "LIST", "LOCK",
                                         "MIGRATE", "PROCESS", "REMOVE", "SCAN", "SERVICE", "UNLOCK",
                                         "UPGRADE", "VERIFY"};
-    for (const char* v : verbs) {
-        if (is_word(w, v))
-            return true;
-    }
-    return false;
+    return is_any_word(w, verbs);
 }
 
 // The resource types that begin an object of the LIST output.
@@ -31,11 +27,7 @@ bool is_resource(const std::string& w)
         "DB2CONN",    "DB2ENTRY",   "DB2TRAN",     "DOCTEMPLATE", "ENQMODEL",   "TCPIPSERVICE", "URIMAP",
         "PIPELINE",   "WEBSERVICE", "LIBRARY",     "BUNDLE",     "PROCESSTYPE", "REQUESTMODEL", "TRANCLASS",
         "PARTNER",    "MQCONN",     "ATOMSERVICE", "JVMSERVER",  "IPCONN"};
-    for (const char* t : types) {
-        if (is_word(w, t))
-            return true;
-    }
-    return false;
+    return is_any_word(w, types);
 }
 
 std::string first_value(const command_node& n)

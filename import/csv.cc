@@ -109,30 +109,25 @@ void read_csv(const import_input& in, import_result& out)
                 d.name = v;
                 break;
             case col_catalog:
-                own.has_catalog = !v.empty();
                 own.catalog = v;
                 break;
             case col_type:
-                own.has_type = !v.empty();
                 own.type = v;
                 break;
             case col_path:
-                own.has_path = !v.empty();
                 own.mapped_path = v;
                 break;
             case col_recproperty:
-                own.has_recproperty = !v.empty();
                 own.recproperty = v;
                 break;
             case col_gdg:
-                own.has_gdg = !v.empty();
                 own.gdg = v;
                 break;
             case col_other:
                 break;
             }
         }
-        if (own.has_catalog && own.catalog == "__LIB")
+        if (own.catalog == "__LIB")
             d.kind = dataset_kind::library;
         out.datasets.push_back(std::move(d));
     }

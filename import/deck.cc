@@ -8,7 +8,7 @@
 #include "command_text.h"
 #include "import.h"
 
-bool is_word(const std::string& word, std::string_view keyword)
+bool is_word(std::string_view word, std::string_view keyword)
 {
     if (word.size() != keyword.size())
         return false;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string>
 
+#include "command_text.h"
 #include "import.h"
 #include "listing_entry.h"
 
@@ -15,13 +16,7 @@ bool is_national(char c)
 
 bool iequal_prefix(std::string_view text, std::string_view word)
 {
-    if (text.size() < word.size())
-        return false;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(text[i])) != word[i])
-            return false;
-    }
-    return true;
+    return is_word(text.substr(0, word.size()), word);
 }
 
 std::string_view skip_blanks(std::string_view s)
@@ -40,28 +35,24 @@ std::string_view first_word(std::string_view s)
     return s.substr(0, i);
 }
 
-// The word after DEFINE or DEF, upper-cased, with what follows it.
-bool define_object(std::string_view line, std::string& object)
+// The word after DEFINE or DEF, with what follows it.
+bool define_object(std::string_view line, std::string_view& object)
 {
     line = skip_blanks(line);
-    std::string verb = upper(first_word(line));
-    if (verb != "DEFINE" && verb != "DEF")
+    std::string_view verb = first_word(line);
+    if (!is_word(verb, "DEFINE") && !is_word(verb, "DEF"))
         return false;
     line = skip_blanks(line.substr(verb.size()));
-    object = upper(first_word(line));
+    object = first_word(line);
     return true;
 }
 
-bool is_catalog_object(const std::string& o)
+bool is_catalog_object(std::string_view o)
 {
     static const char* const objects[] = {"CLUSTER", "CL", "GENERATIONDATAGROUP", "GDG", "NONVSAM", "NVSAM",
                                           "PATH", "ALTERNATEINDEX", "AIX", "ALIAS", "USERCATALOG", "UCAT",
                                           "PAGESPACE", "PGSPC"};
-    for (const char* w : objects) {
-        if (o == w)
-            return true;
-    }
-    return false;
+    return is_any_word(o, objects);
 }
 
 // A header of one column is a CSV file's all the same.
@@ -126,7 +117,7 @@ bool detect_form(std::string_view text, input_form& form)
     // commands show it to be their FILE parameter.
     bool deck = false, csd = false, csd_list = false, fct = false, jcl = false;
     std::size_t at = 0;
-    std::string object;
+    std::string_view object;
     std::string_view first_line;
     bool have_first = false, one_word_lines = true;
     while (at < text.size()) {
@@ -143,7 +134,7 @@ bool detect_form(std::string_view text, input_form& form)
         if (!comment && line.find("DFHFCT") != std::string_view::npos)
             fct = true;
         if (!comment && define_object(line, object)) {
-            if (object == "FILE")
+            if (is_word(object, "FILE"))
                 csd = true;
             else if (is_catalog_object(object))
                 deck = true;
@@ -151,9 +142,9 @@ bool detect_form(std::string_view text, input_form& form)
         std::string_view s = skip_blanks(line);
         if (!comment && iequal_prefix(s, "FILE("))
             csd_list = true;
-        std::string verb = upper(first_word(s));
-        if (verb == "LISTCAT" || verb == "LISTC" || verb == "DELETE" || verb == "DEL" ||
-            (verb == "SET" && iequal_prefix(skip_blanks(s.substr(3)), "MAXCC")))
+        std::string_view verb = first_word(s);
+        if (is_word(verb, "LISTCAT") || is_word(verb, "LISTC") || is_word(verb, "DELETE") || is_word(verb, "DEL") ||
+            (is_word(verb, "SET") && iequal_prefix(skip_blanks(s.substr(3)), "MAXCC")))
             deck = true;
         if (!s.empty() && s[0] != '#') {
             if (!have_first) {
@@ -183,4 +174,28 @@ bool detect_form(std::string_view text, input_form& form)
         return false;
     }
     return true;
+}
+
+void read_form(input_form form, const import_input& in, import_result& out, std::string_view macro)
+{
+    switch (form) {
+    case input_form::listing:
+        read_listing(in, out);
+        break;
+    case input_form::deck:
+        read_deck(in, out);
+        break;
+    case input_form::names:
+        read_names(in, out);
+        break;
+    case input_form::csv:
+        read_csv(in, out);
+        break;
+    case input_form::csd:
+        read_csd(in, out);
+        break;
+    case input_form::fct:
+        read_fct(in, out, macro);
+        break;
+    }
 }

@@ -30,9 +30,8 @@ enum class dataset_kind : std::uint8_t {
     library,   // FS in the catalog __LIB
 };
 
-// A CSV row's own fields, each used where the row has it.
+// A CSV row's own fields, each used where the row gives it (not empty).
 struct csv_fields {
-    bool has_catalog = false, has_type = false, has_path = false, has_gdg = false, has_recproperty = false;
     std::string catalog, type, mapped_path, gdg, recproperty;
 };
 
@@ -80,6 +79,8 @@ void read_csv(const import_input& in, import_result& out);
 void read_csd(const import_input& in, import_result& out);
 // `macro` is the macro name whose TYPE=FILE and TYPE=REMOTE define files.
 void read_fct(const import_input& in, import_result& out, std::string_view macro);
+// The reader of the form; `macro` is read_fct's.
+void read_form(input_form form, const import_input& in, import_result& out, std::string_view macro);
 
 // The form of an input from its content, or false when none fits.
 bool detect_form(std::string_view text, input_form& form);

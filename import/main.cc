@@ -236,26 +236,7 @@ int run(int argc, char** argv)
         if (!kind_takes(o.import.kind, form))
             import_fail(import_format(129, in.name.c_str(), form_names[static_cast<int>(form)],
                                       kind_names[static_cast<int>(o.import.kind)]));
-        switch (form) {
-        case input_form::listing:
-            read_listing(in, result);
-            break;
-        case input_form::deck:
-            read_deck(in, result);
-            break;
-        case input_form::names:
-            read_names(in, result);
-            break;
-        case input_form::csv:
-            read_csv(in, result);
-            break;
-        case input_form::csd:
-            read_csd(in, result);
-            break;
-        case input_form::fct:
-            read_fct(in, result, o.macro);
-            break;
-        }
+        read_form(form, in, result, o.macro);
     }
     import_counts counts;
     std::string text = write_kind(o.import, result, counts);

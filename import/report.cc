@@ -7,6 +7,7 @@
 
 #include "console.h"
 #include "import.h"
+#include "messages.h"
 
 namespace {
 
@@ -39,14 +40,7 @@ std::string import_format(int number, ...)
 {
     va_list args;
     va_start(args, number);
-    va_list copy;
-    va_copy(copy, args);
-    const char* format = import_text(number);
-    int n = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string out(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-    if (n > 0)
-        std::vsnprintf(out.data(), out.size() + 1, format, args);
+    std::string out = format_args(import_text(number), args);
     va_end(args);
     return out;
 }

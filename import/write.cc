@@ -135,16 +135,16 @@ std::string map_text(const import_options& o, const std::vector<dataset_def*>& d
         static const csv_fields none;
         const csv_fields& own = d->own ? *d->own : none;
         std::string catalog = o.has_catalog ? o.catalog : d->catalog;
-        if (own.has_catalog)
+        if (!own.catalog.empty())
             catalog = own.catalog;
         else if (!o.has_catalog && catalog.size() > field_limit[FIELD_CATALOG])
             import_fail(import_format(125, catalog.c_str()));
         if (d->kind == dataset_kind::library)
             catalog = "__LIB";
         std::string type = d->kind == dataset_kind::cluster || d->kind == dataset_kind::path ? "VS" : "FS";
-        if (own.has_type)
+        if (!own.type.empty())
             type = own.type;
-        if (own.has_gdg)
+        if (!own.gdg.empty())
             gdg = own.gdg;
         const struct {
             const char* field;
@@ -170,7 +170,7 @@ std::string map_text(const import_options& o, const std::vector<dataset_def*>& d
         out += ';';
         out += type;
         out += ';';
-        out += own.has_path ? own.mapped_path : path(d->name);
+        out += !own.mapped_path.empty() ? own.mapped_path : path(d->name);
         out += ';';
         out += own.recproperty;
         out += ';';
