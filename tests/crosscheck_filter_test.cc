@@ -10,18 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "crosscheck_tables.h"
 #include "listing.h"
 #include "run_trel.h"
 
 namespace {
-
-// The banner of a numbered message.
-std::string fm(int number, const std::string& text)
-{
-    char prefix[8];
-    std::snprintf(prefix, sizeof prefix, "FM%04d", number);
-    return banner(prefix + text);
-}
 
 std::string row(const std::string& ds, const std::string& cat, const std::string& type, const std::string& path,
                 const std::string& rp, const std::string& num)
@@ -32,7 +25,7 @@ std::string row(const std::string& ds, const std::string& cat, const std::string
 const std::string payroll_map = row("PROD.PAYROLL.MASTER", "MASTERCAT", "FS", "/u01/data/file.dat", "", "0") +
                                 row("SYS1.PROCLIB", "__LIB", "FS", "/lib/proclib", "", "0") +
                                 row("GDG.BASE", "CAT2", "FS", "/gdg/base", "", "3");
-const std::string no_match_151 = fm(151, "(W) WARNING:No matching entries found in in.map.");
+const std::string no_match_151 = msg(151, "(W) WARNING:No matching entries found in in.map.");
 
 TEST(CrosscheckFilter, StepsRunInOrderAndReport)
 {
@@ -46,7 +39,7 @@ TEST(CrosscheckFilter, StepsRunInOrderAndReport)
              row("SYS1.PROCLIB", "__LIB", "FS", "/lib/proclib", "", "0") +
              row("GDG.BASE", "CAT2", "FS", "/gdg/base", "", "3")},
         {"the warning names the input map as given", payroll_map, {"-p", "-i", "./in.map", "-d", "NOPE"},
-         search_listing(""), fm(130, "(W) WARNING: No matching entries found in input filemap ./in.map."), 1, {}},
+         search_listing(""), msg(130, "(W) WARNING: No matching entries found in input filemap ./in.map."), 1, {}},
         {"no value is judged while nothing is selected", payroll_map,
          {"-d", "NOPE", "-C", "ABCDEFGHIJK", "-D", "%{X1}", "-F", "%{D*}%{D*}", "-G", "00042", "-o", "out.map"}, "", "",
          0, payroll_map},
@@ -74,11 +67,11 @@ TEST(CrosscheckFilter, LengthChecksInStepOrder)
         {"-F at the limit", map, {"-d", "E2", "-F", f1024, "-o", "out.map"}, "", "", 0,
          e1 + row("E2", "MASTERCAT", "FS", f1024, "", "0") + row("E21", "MASTERCAT", "FS", f1024, "", "0")},
         {"-C is checked before -F", map, {"-d", "E2", "-F", f1025, "-C", "ABCDEFGHIJK", "-o", "out.map"}, "",
-         fm(94, "(S) ERROR Catalog Name ABCDEFGHIJK exceedes the limit of 10. Command aborted."), 2, {}},
+         msg(94, "(S) ERROR Catalog Name ABCDEFGHIJK exceedes the limit of 10. Command aborted."), 2, {}},
         {"-F is checked before -G", map, {"-d", "E2", "-G", "00042", "-F", f1025, "-o", "out.map"}, "",
-         fm(95, "(S) ERROR mapped pathname " + f1025 + " exceedes the limit of 1024. Command aborted."), 2, {}},
+         msg(95, "(S) ERROR mapped pathname " + f1025 + " exceedes the limit of 1024. Command aborted."), 2, {}},
         {"the length is checked before the template", map, {"-d", "E2", "-D", "%{X1}" + std::string(60, 'x')}, "",
-         fm(79, "(S) ERROR dataset name %{X1}" + std::string(60, 'x') + " exceedes the limit of 64. Command aborted."),
+         msg(79, "(S) ERROR dataset name %{X1}" + std::string(60, 'x') + " exceedes the limit of 64. Command aborted."),
          2, {}},
     });
 }
