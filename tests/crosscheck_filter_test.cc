@@ -5,7 +5,6 @@
 // status and the files left in the directory.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,25 +82,19 @@ std::string new_line(const std::string& ds, const std::string& path)
 
 std::string absent(int number, const char* kind, const std::string& ref, const std::string& ds)
 {
-    char prefix[8];
-    std::snprintf(prefix, sizeof prefix, "FM%04d", number);
-    return prefix + std::string("(S) ERROR:Specified ") + kind + " field " + ref + " does not exist for dataset " +
-           ds + ". Command aborted.";
+    return numbered(number) + "(S) ERROR:Specified " + kind + " field " + ref + " does not exist for dataset " + ds +
+           ". Command aborted.";
 }
 
 std::string bad_field(int number, const std::string& value, bool in)
 {
-    char prefix[8];
-    std::snprintf(prefix, sizeof prefix, "FM%04d", number);
-    return prefix + std::string("(S) ERROR:Invalid field specification in command option ") + (in ? "in " : "") +
-           value + ". Command aborted.";
+    return numbered(number) + "(S) ERROR:Invalid field specification in command option " + (in ? "in " : "") + value +
+           ". Command aborted.";
 }
 
 std::string bad_number(int number, const std::string& shown)
 {
-    char prefix[8];
-    std::snprintf(prefix, sizeof prefix, "FM%04d", number);
-    return prefix + std::string("(S) ERROR: ") + shown + " invalid field number. Command aborted.";
+    return numbered(number) + "(S) ERROR: " + shown + " invalid field number. Command aborted.";
 }
 
 const std::string pm = "PROD.PAYROLL.MASTER";

@@ -19,18 +19,22 @@ inline std::string entry(const std::string& ds, const std::string& cat, const st
     return lib_line(ds, path);
 }
 
-inline std::string msg(int number, const std::string& text)
+// The number of a message as it leads its text: FM and four digits.
+inline std::string numbered(int number)
 {
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, "FM%04d", number);
-    return banner(prefix + text);
+    return prefix;
+}
+
+inline std::string msg(int number, const std::string& text)
+{
+    return banner(numbered(number) + text);
 }
 
 inline std::string usage_msg(int number, const std::string& text)
 {
-    char prefix[16];
-    std::snprintf(prefix, sizeof prefix, "FM%04d", number);
-    return prefix + text + help_hint;
+    return numbered(number) + text + help_hint;
 }
 
 inline const std::string no_file = "fopen(): No such file or directory\n";
