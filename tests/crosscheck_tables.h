@@ -42,17 +42,11 @@ inline const std::string no_file = "fopen(): No such file or directory\n";
 // The map text with the lines of the named datasets replaced.
 inline std::string with_lines(const std::string& map, const std::vector<std::pair<std::string, std::string>>& lines)
 {
-    std::string result;
-    std::size_t pos = 0;
-    while (pos < map.size()) {
-        std::size_t end = map.find('\n', pos);
-        std::string line = map.substr(pos, end - pos);
-        pos = end + 1;
+    return each_line(map, [&](const std::string& line) {
         for (const auto& [ds, replacement] : lines)
-            if (line.compare(0, ds.size() + 1, ds + ";") == 0) line = replacement;
-        result += line + "\n";
-    }
-    return result;
+            if (line.compare(0, ds.size() + 1, ds + ";") == 0) return replacement + "\n";
+        return line;
+    });
 }
 
 // The command lines: -i in.map and the table of each action, then `more`.
