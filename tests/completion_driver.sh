@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the completion tests: drives a bash completion as bash drives
 # it (COMP_WORDS and COMP_CWORD set, the function that `complete -p`
 # names called) and compares COMPREPLY, sorted, with what it must offer.
@@ -12,7 +13,7 @@ enter_scratch()
     completion=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
     scratch=$(mktemp -d)
     trap 'rm -rf "$scratch"' EXIT
-    cd "$scratch"
+    cd "$scratch" || exit
 }
 
 # complete_line PROGRAM LINE: the sorted offers for LINE, its last word
