@@ -5,23 +5,15 @@
 // status and the files left in the directory.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "crosscheck_tables.h"
 #include "listing.h"
 #include "run_trel.h"
 
 namespace {
-
-// The banner of a numbered message.
-std::string fm(int number, const std::string& text)
-{
-    char prefix[8];
-    std::snprintf(prefix, sizeof prefix, "FM%04d", number);
-    return banner(prefix + text);
-}
 
 std::string row(const std::string& ds, const std::string& cat, const std::string& type, const std::string& path,
                 const std::string& rp, const std::string& num)
@@ -32,7 +24,7 @@ std::string row(const std::string& ds, const std::string& cat, const std::string
 const std::string payroll_map = row("PROD.PAYROLL.MASTER", "MASTERCAT", "FS", "/u01/data/file.dat", "", "0") +
                                 row("SYS1.PROCLIB", "__LIB", "FS", "/lib/proclib", "", "0") +
                                 row("GDG.BASE", "CAT2", "FS", "/gdg/base", "", "3");
-const std::string no_match_151 = fm(151, "(W) WARNING:No matching entries found in in.map.");
+const std::string no_match_151 = msg(151, "(W) WARNING:No matching entries found in in.map.");
 
 TEST(CrosscheckFilter, StepsRunInOrderAndReport)
 {
@@ -46,7 +38,7 @@ TEST(CrosscheckFilter, StepsRunInOrderAndReport)
              row("SYS1.PROCLIB", "__LIB", "FS", "/lib/proclib", "", "0") +
              row("GDG.BASE", "CAT2", "FS", "/gdg/base", "", "3")},
         {"the warning names the input map as given", payroll_map, {"-p", "-i", "./in.map", "-d", "NOPE"},
-         search_listing(""), fm(130, "(W) WARNING: No matching entries found in input filemap ./in.map."), 1, {}},
+         search_listing(""), msg(130, "(W) WARNING: No matching entries found in input filemap ./in.map."), 1, {}},
         {"no value is judged while nothing is selected", payroll_map,
          {"-d", "NOPE", "-C", "ABCDEFGHIJK", "-D", "%{X1}", "-F", "%{D*}%{D*}", "-G", "00042", "-o", "out.map"}, "", "",
          0, payroll_map},
@@ -74,11 +66,11 @@ TEST(CrosscheckFilter, LengthChecksInStepOrder)
         {"-F at the limit", map, {"-d", "E2", "-F", f1024, "-o", "out.map"}, "", "", 0,
          e1 + row("E2", "MASTERCAT", "FS", f1024, "", "0") + row("E21", "MASTERCAT", "FS", f1024, "", "0")},
         {"-C is checked before -F", map, {"-d", "E2", "-F", f1025, "-C", "ABCDEFGHIJK", "-o", "out.map"}, "",
-         fm(94, "(S) ERROR Catalog Name ABCDEFGHIJK exceedes the limit of 10. Command aborted."), 2, {}},
+         msg(94, "(S) ERROR Catalog Name ABCDEFGHIJK exceedes the limit of 10. Command aborted."), 2, {}},
         {"-F is checked before -G", map, {"-d", "E2", "-G", "00042", "-F", f1025, "-o", "out.map"}, "",
-         fm(95, "(S) ERROR mapped pathname " + f1025 + " exceedes the limit of 1024. Command aborted."), 2, {}},
+         msg(95, "(S) ERROR mapped pathname " + f1025 + " exceedes the limit of 1024. Command aborted."), 2, {}},
         {"the length is checked before the template", map, {"-d", "E2", "-D", "%{X1}" + std::string(60, 'x')}, "",
-         fm(79, "(S) ERROR dataset name %{X1}" + std::string(60, 'x') + " exceedes the limit of 64. Command aborted."),
+         msg(79, "(S) ERROR dataset name %{X1}" + std::string(60, 'x') + " exceedes the limit of 64. Command aborted."),
          2, {}},
     });
 }
@@ -90,25 +82,19 @@ std::string new_line(const std::string& ds, const std::string& path)
 
 std::string absent(int number, const char* kind, const std::string& ref, const std::string& ds)
 {
-    char prefix[8];
-    std::snprintf(prefix, sizeof prefix, "FM%04d", number);
-    return prefix + std::string("(S) ERROR:Specified ") + kind + " field " + ref + " does not exist for dataset " +
-           ds + ". Command aborted.";
+    return numbered(number) + "(S) ERROR:Specified " + kind + " field " + ref + " does not exist for dataset " + ds +
+           ". Command aborted.";
 }
 
 std::string bad_field(int number, const std::string& value, bool in)
 {
-    char prefix[8];
-    std::snprintf(prefix, sizeof prefix, "FM%04d", number);
-    return prefix + std::string("(S) ERROR:Invalid field specification in command option ") + (in ? "in " : "") +
-           value + ". Command aborted.";
+    return numbered(number) + "(S) ERROR:Invalid field specification in command option " + (in ? "in " : "") + value +
+           ". Command aborted.";
 }
 
 std::string bad_number(int number, const std::string& shown)
 {
-    char prefix[8];
-    std::snprintf(prefix, sizeof prefix, "FM%04d", number);
-    return prefix + std::string("(S) ERROR: ") + shown + " invalid field number. Command aborted.";
+    return numbered(number) + "(S) ERROR: " + shown + " invalid field number. Command aborted.";
 }
 
 const std::string pm = "PROD.PAYROLL.MASTER";

@@ -19,18 +19,22 @@ inline std::string entry(const std::string& ds, const std::string& cat, const st
     return lib_line(ds, path);
 }
 
-inline std::string msg(int number, const std::string& text)
+// The number of a message as it leads its text: FM and four digits.
+inline std::string numbered(int number)
 {
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, "FM%04d", number);
-    return banner(prefix + text);
+    return prefix;
+}
+
+inline std::string msg(int number, const std::string& text)
+{
+    return banner(numbered(number) + text);
 }
 
 inline std::string usage_msg(int number, const std::string& text)
 {
-    char prefix[16];
-    std::snprintf(prefix, sizeof prefix, "FM%04d", number);
-    return prefix + text + help_hint;
+    return numbered(number) + text + help_hint;
 }
 
 inline const std::string no_file = "fopen(): No such file or directory\n";
@@ -38,17 +42,11 @@ inline const std::string no_file = "fopen(): No such file or directory\n";
 // The map text with the lines of the named datasets replaced.
 inline std::string with_lines(const std::string& map, const std::vector<std::pair<std::string, std::string>>& lines)
 {
-    std::string result;
-    std::size_t pos = 0;
-    while (pos < map.size()) {
-        std::size_t end = map.find('\n', pos);
-        std::string line = map.substr(pos, end - pos);
-        pos = end + 1;
+    return each_line(map, [&](const std::string& line) {
         for (const auto& [ds, replacement] : lines)
-            if (line.compare(0, ds.size() + 1, ds + ";") == 0) line = replacement;
-        result += line + "\n";
-    }
-    return result;
+            if (line.compare(0, ds.size() + 1, ds + ";") == 0) return replacement + "\n";
+        return line;
+    });
 }
 
 // The command lines: -i in.map and the table of each action, then `more`.

@@ -382,17 +382,12 @@ TEST(Faults, OutputThatCannotBeLinkedIsRenamedIntoPlace)
 TEST(Faults, ShortWritesOfTheMapAreCarriedOn)
 {
     const std::string map = large_map();
-    std::string changed;
-    for (std::size_t at = 0; at < map.size();) {
-        const std::size_t end = map.find('\n', at) + 1;
-        std::string line = map.substr(at, end - at);
-        if (line.find("N1000") != std::string::npos) {
-            const std::size_t path = line.find(";/") + 1;
-            line = line.substr(0, path) + "/x" + line.substr(line.find(';', path));
-        }
-        changed += line;
-        at = end;
-    }
+    const std::string changed = each_line(map, [](const std::string& line) {
+        if (line.find("N1000") == std::string::npos)
+            return line;
+        const std::size_t path = line.find(";/") + 1;
+        return line.substr(0, path) + "/x" + line.substr(line.find(';', path));
+    });
     for (const std::string rules : {"write:short=7:tmpfile", "write:short=100000:tmpfile"}) {
         expect_run({.name = rules,
                     .files = {{"in.map", map}},

@@ -195,17 +195,13 @@ namespace {
 TEST(InputTextCheck, MappedMapThatHoldsStillIsNotTakenForChanged)
 {
     const std::string map = large_map();
-    std::string renamed;
-    for (std::size_t at = 0; at < map.size();) {
-        const std::size_t end = map.find('\n', at) + 1;
-        const std::string line = map.substr(at, end - at);
-        std::string name = line.substr(0, line.find(';'));
+    const std::string renamed = each_line(map, [](const std::string& line) {
+        const std::string name = line.substr(0, line.find(';'));
         std::string lower = name;
         for (char& c : lower)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        renamed += name + ";CAT;FS;/n/" + lower + ";;0;\n";
-        at = end;
-    }
+        return name + ";CAT;FS;/n/" + lower + ";;0;\n";
+    });
     run_options two_threads;
     two_threads.env["TREL_THREADS"] = "2";
     expect_run({.name = "mapped, with a mark",

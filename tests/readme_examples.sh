@@ -21,6 +21,32 @@ unset NLSPATH
 
 failures=0
 blocks=0
+
+# expect_quiet_run LABEL DIR PASS SCRIPT CATOPEN [BASH_OPTION...]: SCRIPT,
+# run in DIR by bash, ends with status 0 and prints nothing on standard
+# error; on pass 2 it prints what it printed on pass 1. With CATOPEN
+# "catopen", a script that sets ORVHOME itself names a catalog that need
+# not be there, and the line that says so is let pass.
+expect_quiet_run()
+{
+    local label=$1 dir=$2 pass=$3 script=$4 catopen=$5 status=0
+    shift 5
+    (cd "$dir" && bash "$@" "$script") >"$script.out$pass" 2>"$script.err" || status=$?
+    if [ "$catopen" = catopen ] && grep -q '^ORVHOME=' "$script"; then
+        sed -i '/^catopen: /d' "$script.err"
+    fi
+    if [ "$status" -ne 0 ] || [ -s "$script.err" ]; then
+        echo "$label, run $pass: status $status:"
+        cat "$script" "$script.err"
+        failures=$((failures + 1))
+    elif [ "$pass" = 2 ] && ! cmp -s "$script.out1" "$script.out2"; then
+        echo "$label prints otherwise when run again:"
+        cat "$script"
+        diff "$script.out1" "$script.out2" | head -20
+        failures=$((failures + 1))
+    fi
+}
+
 # Each console block: the commands and the expected output, separated per
 # command. Each recipe: one file of shell commands.
 awk -v dir="$scratch/blocks" '
@@ -37,18 +63,7 @@ awk -v dir="$scratch/blocks" '
 ls "$scratch"/blocks/recipe*.sh >/dev/null 2>&1 || { echo "no README recipes found"; exit 1; }
 for pass in 1 2; do
     for recipe in "$scratch"/blocks/recipe*.sh; do
-        status=0
-        (cd "$scratch/run" && bash "$recipe") >"$recipe.out$pass" 2>"$recipe.err" || status=$?
-        if [ "$status" -ne 0 ] || [ -s "$recipe.err" ]; then
-            echo "README recipe, run $pass: status $status:"
-            cat "$recipe" "$recipe.err"
-            failures=$((failures + 1))
-        elif [ "$pass" = 2 ] && ! cmp -s "$recipe.out1" "$recipe.out2"; then
-            echo "README recipe prints otherwise when run again:"
-            cat "$recipe"
-            diff "$recipe.out1" "$recipe.out2" | head -20
-            failures=$((failures + 1))
-        fi
+        expect_quiet_run "README recipe" "$scratch/run" "$pass" "$recipe" ""
     done
     for cmd_file in "$scratch"/blocks/block*.cmd; do
         [ -e "$cmd_file" ] || break
@@ -127,18 +142,7 @@ mkdir "$scratch/man"
 cp "$src"/examples/prod.* "$scratch/man/"
 for pass in 1 2; do
     for block in "$scratch"/blocks/man*.sh; do
-        status=0
-        (cd "$scratch/man" && bash -e "$block") >"$block.out$pass" 2>"$block.err" || status=$?
-        grep -q '^ORVHOME=' "$block" && sed -i '/^catopen: /d' "$block.err"
-        if [ "$status" -ne 0 ] || [ -s "$block.err" ]; then
-            echo "manual page example, run $pass: status $status:"
-            cat "$block" "$block.err"
-            failures=$((failures + 1))
-        elif [ "$pass" = 2 ] && ! cmp -s "$block.out1" "$block.out2"; then
-            echo "manual page example prints otherwise when run again:"
-            cat "$block"
-            failures=$((failures + 1))
-        fi
+        expect_quiet_run "manual page example" "$scratch/man" "$pass" "$block" catopen -e
     done
 done
 for made in moved.map prod-only.map vsam.map ceda.map gdg.map rec.map recprop/FB80.trel root/data/prod/payroll; do

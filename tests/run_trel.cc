@@ -95,6 +95,18 @@ void scratch_dir::write(const std::string& name, const std::string& content) con
     f << content;
 }
 
+std::string each_line(const std::string& text, const std::function<std::string(const std::string&)>& change)
+{
+    std::string result;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t newline = text.find('\n', at);
+        const std::size_t end = newline == std::string::npos ? text.size() : newline + 1;
+        result += change(text.substr(at, end - at));
+        at = end;
+    }
+    return result;
+}
+
 std::string slurp(const std::string& path)
 {
     std::ifstream f(path, std::ios::binary);

@@ -176,6 +176,10 @@ extern const std::string full_usage;
 // What --help prints.
 extern const std::string long_help;
 
+// The text with each of its lines, newline and all, replaced by what
+// change makes of it.
+std::string each_line(const std::string& text, const std::function<std::string(const std::string&)>& change);
+
 std::string slurp(const std::string& path);
 // The names in a directory, sorted, without "." and "..".
 std::vector<std::string> names_in(const std::string& path);
