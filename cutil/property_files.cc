@@ -288,10 +288,8 @@ bool property_files::planted_link() const
     struct stat st;
     if (::lstat(link.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || st.st_uid == user_)
         return false;
-    const std::size_t slash = link.rfind('/');
-    const std::string parent = slash == std::string::npos ? "." : link.substr(0, std::max<std::size_t>(slash, 1));
     struct stat in;
-    return ::stat(parent.c_str(), &in) == 0 && (in.st_mode & S_ISVTX) && (in.st_mode & S_IWOTH) &&
+    return ::stat(directory_of(link).c_str(), &in) == 0 && (in.st_mode & S_ISVTX) && (in.st_mode & S_IWOTH) &&
            st.st_uid != in.st_uid;
 }
 
