@@ -1,21 +1,7 @@
-// The console: the banners on standard error, the system-call lines before
-// them, and the usage text.
+// The console: the banners on standard error and the usage text.
 #include "console.h"
 
-#include <cstring>
-
 std::string errstr;
-
-// A banner that cannot be written to standard error changes nothing else.
-void print_sys_error(const char* label, int err)
-{
-    print_sys_label(label, std::strerror(err));
-}
-
-void print_sys_label(const char* label, const char* description)
-{
-    err_write(std::string(label) + ": " + description + "\n");
-}
 
 void print_err_msg(int errnum, char severity, const char* text)
 {

@@ -59,8 +59,8 @@ void durable_file::open_named(const std::string& target)
 std::string durable_file::take_target(const std::string& target)
 {
     target_ = target;
+    dir_ = directory_of(target);
     const std::size_t slash = target.rfind('/');
-    dir_ = slash == std::string::npos ? std::string(".") : target.substr(0, std::max<std::size_t>(slash, 1));
     return slash == std::string::npos ? target : target.substr(slash + 1);
 }
 
@@ -261,6 +261,12 @@ void durable_file::start_writeback()
 void durable_file::keep(const char* label, int err)
 {
     kept_ = {label, err};
+}
+
+std::string directory_of(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, std::max<std::size_t>(slash, 1));
 }
 
 // A file that cannot be synced (EINVAL) has nothing of its own to sync.

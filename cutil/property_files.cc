@@ -102,7 +102,7 @@ void property_files::write(const std::string& path, const std::string& line, std
 void property_files::write_anew(const std::string& path, const std::string& line, std::string_view dataset)
 {
     if (unsynced_.size() >= keep_limit_)
-        sync_kept();
+        sync();
     const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 && errno != ENOENT)
         fail("fopen()", errno, path, dataset);
@@ -177,14 +177,9 @@ void property_files::write_in_place(file& f, int fd, const struct stat& st, cons
     unsynced_.push_back(files_.size() - 1);
 }
 
-void property_files::sync()
-{
-    sync_kept();
-}
-
 // Syncs the files kept, in the order they were written; the first that
 // fails ends the run, the others are let go.
-void property_files::sync_kept()
+void property_files::sync()
 {
     const std::vector<std::size_t> kept = std::move(unsynced_);
     unsynced_.clear();
@@ -293,10 +288,8 @@ bool property_files::planted_link() const
     struct stat st;
     if (::lstat(link.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || st.st_uid == user_)
         return false;
-    const std::size_t slash = link.rfind('/');
-    const std::string parent = slash == std::string::npos ? "." : link.substr(0, std::max<std::size_t>(slash, 1));
     struct stat in;
-    return ::stat(parent.c_str(), &in) == 0 && (in.st_mode & S_ISVTX) && (in.st_mode & S_IWOTH) &&
+    return ::stat(directory_of(link).c_str(), &in) == 0 && (in.st_mode & S_ISVTX) && (in.st_mode & S_IWOTH) &&
            st.st_uid != in.st_uid;
 }
 

@@ -63,7 +63,7 @@ void out_check()
     if (out_error == 0 || out_error_reported || out_quiet > 0)
         return;
     out_error_reported = true;
-    err_write(std::string("write(): ") + std::strerror(out_error) + "\n");
+    print_sys_error("write()", out_error);
     err_write(banner_text(format_text(numbered_text(153), "standard output", out_error).c_str()));
     end_run(2);
 }
@@ -72,6 +72,17 @@ void err_write(std::string_view text)
 {
     flush_buffer();
     (void)write_all(2, text.data(), text.size());
+}
+
+// A banner that cannot be written to standard error changes nothing else.
+void print_sys_error(const char* label, int err)
+{
+    print_sys_label(label, std::strerror(err));
+}
+
+void print_sys_label(const char* label, const char* description)
+{
+    err_write(std::string(label) + ": " + description + "\n");
 }
 
 void out_flush()

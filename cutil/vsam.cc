@@ -58,8 +58,6 @@ void lex_fct_line(std::string_view line, int number, std::vector<fct_line>& out)
     out.push_back(l);
 }
 
-}  // namespace
-
 void parse_fct_table(std::string_view data, std::vector<vsam_entry>& list, diagnostics& log, alloc_site& site)
 {
     enum { ORV_FALSE, DATASET, DSNAME } VSAM_ENT_NAME = ORV_FALSE;
@@ -141,8 +139,6 @@ void parse_fct_table(std::string_view data, std::vector<vsam_entry>& list, diagn
         log.fatal(55, 0, diagnostic::text_only, 0, "");
 }
 
-namespace {
-
 // What the CEDA reader needs of a line that starts with FILE( or DSNAME(,
 // found for all lines at once, as for the FCT.
 struct ceda_line {
@@ -163,8 +159,6 @@ void lex_ceda_line(std::string_view line, int number, std::vector<ceda_line>& ou
         out.push_back({text, text.find(')', 7), number, false, false});
     }
 }
-
-}  // namespace
 
 void parse_ceda_table(std::string_view data, std::vector<vsam_entry>& list, diagnostics& log, alloc_site& site)
 {
@@ -215,8 +209,6 @@ void parse_ceda_table(std::string_view data, std::vector<vsam_entry>& list, diag
         }
     }
 }
-
-namespace {
 
 // Makes each entry the table names a VSAM entry with the table's file.
 long orv_update_filemap_for_vsam(const table_action<vsam_entry>& action, loaded_table<vsam_entry>& table)

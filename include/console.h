@@ -18,10 +18,6 @@ void print_err_msg(int errnum, char severity, const char* text);
 // The usage after `message`: in full, or the line that points to -h.
 void print_Usage(int line, const char* message, bool full);
 
-// The standard error-print call's form: "label: description".
-void print_sys_error(const char* label, int err);
-void print_sys_label(const char* label, const char* description);
-
 // Formats message `number` with its arguments into errstr and prints the
 // banner with the message's error number and severity.
 template <class... Args>

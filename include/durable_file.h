@@ -92,6 +92,9 @@ private:
     std::size_t started_ = 0;  // of them, those sent to the disk
 };
 
+// The directory that holds the name `path`: "." for a bare name, "/" for
+// one at the root.
+std::string directory_of(const std::string& path);
 // 0, or the errno of the sync of a file; or of the directory that holds
 // new names, where the descriptor of a file in it (or -1) stands in when
 // the directory cannot be opened.

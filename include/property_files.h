@@ -39,7 +39,7 @@ public:
 
     // Writes `line` for the file `path`, for the pair of `dataset`.
     void write(const std::string& path, const std::string& line, std::string_view dataset);
-    // Syncs the files written.
+    // Syncs the files written and not synced yet.
     void sync();
     // Renames the new files into place, in the order of their last pairs
     // (two names may be one file where names ignore case), and syncs the
@@ -69,7 +69,6 @@ private:
     void write_anew(const std::string& path, const std::string& line, std::string_view dataset);
     void write_temporary(file& f, const std::string& line, const struct stat* old);
     void write_in_place(file& f, int fd, const struct stat& st, const std::string& line);
-    void sync_kept();
     bool run_may_write(const struct stat& st) const;
     bool may_replace(const struct stat& st) const;
     int unfit_for_writing(const struct stat& st);

@@ -23,6 +23,10 @@ void out_set_unbuffered();
 // Writes to standard error what standard output holds first; a failure
 // there changes nothing.
 void err_write(std::string_view text);
+// The line of a failed call before its banner, in the standard error-print
+// call's form: "label: description".
+void print_sys_error(const char* label, int err);
+void print_sys_label(const char* label, const char* description);
 // Reports a failed write to standard output, once, unless a quiet_output
 // lives: inside a banner a failure is only noted, for the banner to come
 // out whole first.

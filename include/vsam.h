@@ -3,9 +3,7 @@
 // entries.
 #pragma once
 
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "console.h"
 #include "table_action.h"
@@ -20,8 +18,3 @@ struct vsam_entry {
 
 extern const table_action<vsam_entry> fct_table_action;
 extern const table_action<vsam_entry> ceda_table_action;
-
-// The VSAM table readers on their own: the table's text into entries and
-// the diagnostics of its lines.
-void parse_fct_table(std::string_view text, std::vector<vsam_entry>& list, diagnostics& log, alloc_site& site);
-void parse_ceda_table(std::string_view text, std::vector<vsam_entry>& list, diagnostics& log, alloc_site& site);
